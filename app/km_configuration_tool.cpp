@@ -1,0 +1,195 @@
+// Construction, destruction, page switching, the connection indicator and the two control
+// groups that follow the connection state.
+#include "app/km_configuration_tool.h"
+
+#include "app/event_log.h"
+#include "app/messages.h"
+#include "ui_km_configuration_tool.h"
+
+#include <QHeaderView>
+#include <QIcon>
+#include <QSerialPort>
+#include <QTextCursor>
+#include <QUdpSocket>
+
+namespace {
+const QString selected_page_style =
+    QStringLiteral("background-color: rgb(77, 156, 238); border: 2.5px solid rgb(189, 189, 189); "
+                   "border-radius: 10px");
+const QString normal_page_style = QStringLiteral(
+    "QPushButton {background-color: rgb(189, 189, 189);border: 2.5px solid rgb(77, 156, "
+    "238);border-radius: 10px;}QPushButton:hover {background-color: rgb(77, 156, "
+    "238);border-radius: 10px;}QPushButton:pressed {background-color: rgb(189, 189, "
+    "189);border: 2.5px solid rgb(77, 156, 238);border-radius: 10px;}");
+const QString indicator_connected_style =
+    QStringLiteral("background-color: green; border-radius: 10px; height: 20px; width: 20px;");
+const QString indicator_not_connected_style =
+    QStringLiteral("background-color: red; border-radius: 10px; height: 20px; width: 20px;");
+} // namespace
+
+KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent)
+    : QMainWindow(parent), ui(new Ui::XNT_Mobile_Setter_UI)
+{
+    ui->setupUi(this);
+    setFixedSize(1305, 693);
+    setFocusPolicy(Qt::StrongFocus);
+    setWindowTitle(QStringLiteral("Quorin® Pylora Utility"));
+    setWindowIcon(QIcon(QStringLiteral(":/img/logos/Pylora_app_icon.png")));
+    ui->pushButton_Refresh->setIconSize(QSize(25, 25));
+    ui->pushButton_Refresh->setIcon(QIcon(QStringLiteral(":/img/logos/refresh.png")));
+    on_ConfigurationBtn_clicked();
+    disable_device_actions();
+    disable_setting_controls();
+    show_disconnected_state();
+    resolution_combos = {ui->comboBox_mouse_movement_resolution_setting_1,
+                         ui->comboBox_mouse_movement_resolution_setting_2,
+                         ui->comboBox_mouse_movement_resolution_setting_3,
+                         ui->comboBox_mouse_movement_resolution_setting_4};
+    ui->tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    ui->tableWidget->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    ui->tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    init_layout_grid();
+    custom_labels = {ui->label_Custom_1, ui->label_Custom_2, ui->label_Custom_3,
+                     ui->label_Custom_4};
+    write_enabled = true;
+    controls_live = false;
+
+    on_pushButton_Connection_Settings_clicked();
+
+    // The device may have answered while the wizard's dialogs were open.
+    if (!ui->pushButton_ON_Connection->isEnabled()) {
+        send_initial_command();
+        send_status_query();
+        send_layout_query();
+    }
+}
+
+KM_Configuration_Tool_Quorin::~KM_Configuration_Tool_Quorin()
+{
+    if (method_dialog.network_method_chosen()) {
+        if (udp_socket)
+            close_network_link();
+    } else if (serial_port) {
+        close_serial_link();
+    }
+    close_log();
+    delete ui;
+}
+
+void KM_Configuration_Tool_Quorin::show_page(int index)
+{
+    QPushButton *const buttons[] = {ui->ConfigurationBtn, ui->pushButton_Mouse_Speed_Settings,
+                                    ui->TopologyAndDisplayBtn};
+    for (int i = 0; i < 3; ++i)
+        buttons[i]->setStyleSheet(i == index ? selected_page_style : normal_page_style);
+    ui->stackedWidget->setCurrentIndex(index);
+}
+
+void KM_Configuration_Tool_Quorin::on_ConfigurationBtn_clicked()
+{
+    show_page(0);
+}
+
+void KM_Configuration_Tool_Quorin::on_pushButton_Mouse_Speed_Settings_clicked()
+{
+    show_page(1);
+}
+
+void KM_Configuration_Tool_Quorin::on_TopologyAndDisplayBtn_clicked()
+{
+    show_page(2);
+}
+
+void KM_Configuration_Tool_Quorin::show_connected_state()
+{
+    ui->pushButton_Connection_Indicator->setStyleSheet(indicator_connected_style);
+    ui->pushButton_ON_Connection->setEnabled(false);
+    ui->pushButton_OFF_Connection->setEnabled(true);
+}
+
+void KM_Configuration_Tool_Quorin::show_disconnected_state()
+{
+    is_connected = false;
+    ui->pushButton_Connection_Indicator->setStyleSheet(indicator_not_connected_style);
+    ui->pushButton_OFF_Connection->setEnabled(false);
+    ui->pushButton_ON_Connection->setEnabled(true);
+}
+
+QList<QWidget *> KM_Configuration_Tool_Quorin::device_action_widgets() const
+{
+    return {ui->pushButton_Create_Settings_File,
+            ui->pushButton_Load_Settings_File,
+            ui->pushButton_Refresh,
+            ui->pushButtonSubmit,
+            ui->pushButton_Submit_Custom_Mouse_Movement_Settings,
+            ui->pushButton_Factory_Reset,
+            ui->pushButton_Soft_Reset,
+            ui->pushButton_ON_Beep,
+            ui->pushButton_OFF_Beep,
+            ui->pushButton_Mouse_Speed_Settings,
+            ui->TopologyAndDisplayBtn,
+            ui->pushButton_Admin_Settings};
+}
+
+QList<QWidget *> KM_Configuration_Tool_Quorin::setting_control_widgets() const
+{
+    return {ui->comboBox_KM_Control,
+            ui->comboBox_USB_Control,
+            ui->comboBox_Select_Display_Mode,
+            ui->comboBox_Select_active_port,
+            ui->comboBox_Enable_or_Disable_Cursor_Roll,
+            ui->comboBox_mouse_movement_resolution_setting_1,
+            ui->comboBox_mouse_movement_resolution_setting_2,
+            ui->comboBox_mouse_movement_resolution_setting_3,
+            ui->comboBox_mouse_movement_resolution_setting_4};
+}
+
+void KM_Configuration_Tool_Quorin::disable_device_actions()
+{
+    for (QWidget *w : device_action_widgets())
+        w->setEnabled(false);
+}
+
+void KM_Configuration_Tool_Quorin::enable_device_actions()
+{
+    for (QWidget *w : device_action_widgets())
+        w->setEnabled(true);
+}
+
+void KM_Configuration_Tool_Quorin::disable_setting_controls()
+{
+    for (QWidget *w : setting_control_widgets())
+        w->setEnabled(false);
+}
+
+void KM_Configuration_Tool_Quorin::enable_setting_controls()
+{
+    for (QWidget *w : setting_control_widgets())
+        w->setEnabled(true);
+}
+
+void KM_Configuration_Tool_Quorin::scroll_Cursor_to_the_end()
+{
+    QTextCursor cursor = ui->textEdit_Main_Terminal->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    ui->textEdit_Main_Terminal->setTextCursor(cursor);
+    ui->textEdit_Main_Terminal->ensureCursorVisible();
+}
+
+void KM_Configuration_Tool_Quorin::disable_refresh_button()
+{
+    ui->pushButton_Refresh->setEnabled(false);
+}
+
+void KM_Configuration_Tool_Quorin::enable_refresh_button()
+{
+    refresh_enabled = true;
+    ui->pushButton_Refresh->setEnabled(true);
+}
+
+void KM_Configuration_Tool_Quorin::is_not_Connected_Message()
+{
+    if (!ui->pushButton_ON_Connection->isEnabled())
+        return;
+    fatal_warning(this, QStringLiteral("Check if the device is on the same network as the PC"));
+}

@@ -1,0 +1,204 @@
+#pragma once
+
+#include "device/layout_cell.h"
+#include "wizard/select_connection_method_dialog.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QSerialPortInfo>
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <utility>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSerialPort;
+class QUdpSocket;
+
+namespace Ui {
+class XNT_Mobile_Setter_UI;
+}
+
+// The main window: owns the form, the device link, the reply texts and the flags of the
+// query cycle. Its members are defined in one source file per subsystem (see the section
+// comments); byte strings (commands, replies) are std::string holding UTF-8.
+class KM_Configuration_Tool_Quorin : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit KM_Configuration_Tool_Quorin(QWidget *parent = nullptr);
+    ~KM_Configuration_Tool_Quorin() override;
+
+private slots:
+    void send_initial_command();
+    void scroll_Cursor_to_the_end();
+    void refresh_UI();
+    void onReadyRead();
+    void serialRecieve();
+    void is_not_Connected_Message();
+    void on_pushButton_Mouse_Speed_Settings_clicked();
+    void on_TopologyAndDisplayBtn_clicked();
+    void on_comboBox_SelectPort_currentIndexChanged();
+    void on_pushButton_OFF_Connection_clicked();
+    void on_pushButton_ON_Connection_clicked();
+    void on_ConfigurationBtn_clicked();
+    void on_pushButton_Refresh_clicked();
+    void on_pushButton_Connection_Settings_clicked();
+    void enable_refresh_button();
+    void disable_refresh_button();
+    void on_comboBox_Select_Display_Mode_currentIndexChanged();
+    void on_comboBox_Enable_or_Disable_Cursor_Roll_currentIndexChanged();
+    void on_comboBox_KM_Control_currentIndexChanged();
+    void on_comboBox_USB_Control_currentIndexChanged();
+    void on_comboBox_Select_active_port_currentIndexChanged();
+    void get_data_from_XNT_by_serial_port();
+    void on_pushButton_Factory_Reset_clicked();
+    void on_pushButton_Soft_Reset_clicked();
+    void on_pushButton_ON_Beep_clicked();
+    void on_pushButton_OFF_Beep_clicked();
+    void on_pushButton_Submit_Custom_Mouse_Movement_Settings_clicked();
+    void on_comboBox_mouse_movement_resolution_setting_1_currentIndexChanged();
+    void on_comboBox_mouse_movement_resolution_setting_2_currentIndexChanged();
+    void on_comboBox_mouse_movement_resolution_setting_3_currentIndexChanged();
+    void on_comboBox_mouse_movement_resolution_setting_4_currentIndexChanged();
+    void on_comboBox_number_of_setting_currentIndexChanged(int index);
+    void on_pushButtonSubmit_clicked();
+    void on_tableWidget_cellChanged(int row, int column);
+    void on_tableWidget_cellPressed(int row, int column);
+    void set_current_layout_from_buff();
+
+private:
+    // Frame: app/km_configuration_tool.cpp
+    void show_connected_state();
+    void show_disconnected_state();
+    void disable_device_actions();
+    void enable_device_actions();
+    void disable_setting_controls();
+    void enable_setting_controls();
+    void show_page(int index);
+    QList<QWidget *> device_action_widgets() const;
+    QList<QWidget *> setting_control_widgets() const;
+
+    // Serial link: link/serial_link.cpp
+    void fill_port_list();
+    void open_serial_link(const std::string &port_name);
+    void close_serial_link();
+    void close_link();
+
+    // Network link: link/network_link.cpp
+    void open_network_link();
+    void close_network_link();
+    QString usr_name() const;
+
+    // Command transmission: link/command_transmission.cpp
+    void send_command(std::string &command);
+    void write_bytes(const QByteArray &bytes);
+
+    // Status query cycle: device/query_cycle.cpp
+    void send_status_query();
+    void send_layout_query();
+    void append_to_terminal(const QString &piece);
+
+    // Reply parsing: device/reply_parsing.cpp
+    std::string find_value(const std::string &key, const std::string &text);
+    std::string find_first_word(const std::string &key, const std::string &text);
+    std::string find_layout_code(const std::string &key);
+    void set_combo_from_number(QComboBox *combo, const std::string &text);
+    void set_label_text(QLabel *label, const std::string &text);
+    bool detect_connection(const std::string &text);
+    void check_layout_saved(const std::string &text);
+    void parse_km_control(const std::string &text);
+    void parse_usb_control(const std::string &text);
+    void parse_mode_control(const std::string &text);
+    void apply_status_reply();
+    void apply_settings_reply();
+    void apply_port_limit(int n);
+    void apply_channel_resolutions();
+    void apply_device_replies();
+
+    // Configuration commands: device/config_commands.cpp
+    std::string km_control_command() const;
+    std::string usb_control_command() const;
+    std::string active_ports_command() const;
+    std::string mouse_mode_command() const;
+    std::string cursor_rolling_command() const;
+    std::string buzzer_command() const;
+    void apply_mouse_mode(const std::string &value);
+    void apply_cursor_rolling(const std::string &value);
+    void apply_buzzer_state(const std::string &value);
+    void set_buzzer_buttons(bool buzzer_on);
+
+    // Layout grid: device/layout_grid.cpp
+    void set_grid_cell(int row, int column, const QString &text, const QBrush &brush);
+    void init_layout_grid();
+    void add_layout_cell(int row, int column, const QString &text, const QBrush &brush);
+    void place_channels(std::pair<int, int> p1, std::pair<int, int> p2, std::pair<int, int> p3,
+                        std::pair<int, int> p4);
+    void apply_active_ports(int index);
+    void set_cell_colour(int i, const QBrush &brush);
+    void redraw_grid();
+    void scan_grid();
+    int count_neighbours(const LayoutCell &cell) const;
+    void select_grid_cell(int row, int column);
+    void deselect_grid_cell(int row, int column);
+    void enable_cell_drag();
+    void disable_cell_drag();
+
+    // Topology commands: device/topology.cpp
+    QString topology_command() const;
+    void update_layout_from_reply();
+
+    // Custom mouse movement settings: device/mouse_settings.cpp
+    void show_custom_setting(int index);
+    bool validate_custom_setting();
+    bool check_range(QLineEdit *line_edit, int min, int max);
+    void add_custom_resolution_items(const std::string &text, int offset);
+    void remove_custom_resolution_items(int first, int last);
+    std::string custom_setting_command(int n) const;
+
+    // Channel resolution settings: device/resolution_settings.cpp
+    std::string resolution_command(char channel_digit, const QComboBox *list) const;
+    void send_resolution(char channel_digit, const QComboBox *list);
+
+    // Fields, in this order: construction follows it, and method_dialog's constructor
+    // opens the event log before anything below the form can fail.
+    std::string status_reply_text;
+    std::string settings_reply_text;
+    std::string layout_reply_text;
+    QString reply_buffer;
+    std::string value_buffer;
+    bool write_enabled = false;
+    bool controls_live = false;
+    bool refresh_enabled = true;
+    bool expect_status_reply = false;
+    bool expect_layout_reply = false;
+    bool layout_saved = false;
+    bool is_connected = false;
+    bool reply_consumed = false;
+    bool expect_settings_reply = false;
+    qint32 serial_open_count = 0;
+    qint32 socket_open_count = 0;
+    qint32 apply_retry_count = 0;
+    QList<QSerialPortInfo> available_ports;
+    std::unique_ptr<QSerialPort> serial_port;
+    QList<QLabel *> custom_labels;
+    QList<QComboBox *> resolution_combos;
+    bool custom_submit_ready = true;
+    std::unique_ptr<QUdpSocket> udp_socket;
+    QList<LayoutCell> layout_cells;
+    QList<LayoutCell> scanned_cells;
+    bool grid_busy = true;
+    qint32 cell_change_count = 0;
+    qint32 saved_active_ports_index = 0;
+    std::array<QString, 4> channel_topology_text;
+    QString usr_ip;
+    Select_connection_method_Dialog method_dialog;
+    Ui::XNT_Mobile_Setter_UI *ui = nullptr;
+
+    friend class MainWindowProbe; // tests read and drive the window's state
+};

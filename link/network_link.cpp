@@ -1,0 +1,78 @@
+// The network link: a UDP socket connected to the USR module's port 23, which relays the
+// device's serial line.
+#include "app/km_configuration_tool.h"
+
+#include "app/messages.h"
+#include "ui_km_configuration_tool.h"
+
+#include <QHostAddress>
+#include <QSerialPort>
+#include <QTimer>
+#include <QUdpSocket>
+
+namespace {
+constexpr quint16 usr_relay_port = 23;
+constexpr int connection_wait_ms = 3000;
+} // namespace
+
+void KM_Configuration_Tool_Quorin::open_network_link()
+{
+    try {
+        ui->textEdit_Main_Terminal->clear();
+        if (socket_open_count == 1) {
+            udp_socket->close();
+            udp_socket.reset();
+            show_disconnected_state();
+            socket_open_count = 0;
+        }
+        close_serial_link();
+
+        udp_socket = std::make_unique<QUdpSocket>();
+        udp_socket->connectToHost(QHostAddress(usr_ip), usr_relay_port, QIODevice::ReadWrite);
+        ui->label_current_Ip->setText(QStringLiteral("  IP: ") + usr_ip);
+        ui->label_name_of_USR->setText(QStringLiteral("  Name: ") + usr_name());
+        connect(udp_socket.get(), &QUdpSocket::readyRead, this,
+                &KM_Configuration_Tool_Quorin::onReadyRead);
+        if (udp_socket->waitForConnected(connection_wait_ms)) {
+            socket_open_count = 1;
+            return;
+        }
+    } catch (...) {
+        report_failure(QStringLiteral("Connection to socket error"));
+        return;
+    }
+    fatal_warning(this, QStringLiteral("No connection"));
+}
+
+void KM_Configuration_Tool_Quorin::close_network_link()
+{
+    if (!udp_socket)
+        return;
+    try {
+        disable_device_actions();
+        disable_setting_controls();
+        socket_open_count = 0;
+        udp_socket->close();
+        udp_socket.reset();
+    } catch (...) {
+        report_failure(QStringLiteral("Close socket error"));
+    }
+}
+
+void KM_Configuration_Tool_Quorin::on_pushButton_ON_Connection_clicked()
+{
+    if (method_dialog.network_method_chosen()) {
+        open_network_link();
+        QTimer::singleShot(7000, this, &KM_Configuration_Tool_Quorin::is_not_Connected_Message);
+    } else {
+        open_serial_link(ui->comboBox_SelectPort->currentText().toStdString());
+    }
+    refresh_UI();
+}
+
+QString KM_Configuration_Tool_Quorin::usr_name() const
+{
+    // The module's name comes from the IP settings of the last network set-up; without
+    // one the label shows the prefix alone.
+    return {};
+}

@@ -1,0 +1,389 @@
+// Application shell: event log, notification and confirmation dialogs, the fatal warning,
+// the main window frame and the connection-method dialog.
+#include "app/event_log.h"
+#include "app/km_configuration_tool.h"
+#include "app/messages.h"
+#include "app/yes_no_dialog.h"
+#include "support/main_window_probe.h"
+#include "support/modal_driver.h"
+#include "ui_select_connection_method_dialog.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+QStringList log_lines()
+{
+    QFile file(QString::fromStdString(log_file_path()));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+const QRegularExpression
+    stamped_line(QStringLiteral("^(.*)   \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"),
+                 QRegularExpression::DotMatchesEverythingOption);
+
+const QString selected_style =
+    QStringLiteral("background-color: rgb(77, 156, 238); border: 2.5px solid rgb(189, 189, 189); "
+                   "border-radius: 10px");
+
+// Child-process scenarios: run by the test binary itself with "--child NAME".
+int run_child(const char *name)
+{
+    if (std::strcmp(name, "fatal") == 0) {
+        open_log();
+        write_log_line("before the end");
+        ModalDriver driver;
+        fatal_warning(nullptr, QStringLiteral("No available port"));
+    }
+    return 2;
+}
+
+} // namespace
+
+class TestApp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void log_lines_have_their_formats();
+    void log_is_truncated_at_every_open();
+    void log_that_cannot_be_opened_is_silent();
+    void message_box_look_data();
+    void message_box_look();
+    void message_box_close_button_acts_as_ok();
+    void yes_no_dialog_result_data();
+    void yes_no_dialog_result();
+    void fatal_warning_ends_with_code_1_and_no_stop_line();
+    void method_dialog_records_the_choice();
+    void method_dialog_refuses_continue_without_choice();
+    void main_window_starts_not_connected();
+    void page_buttons_switch_pages_data();
+    void page_buttons_switch_pages();
+    void refresh_button_enable_and_disable();
+    void not_connected_check_does_nothing_once_answered();
+    void normal_close_writes_the_stop_line();
+};
+
+void TestApp::log_lines_have_their_formats()
+{
+    QCOMPARE(open_log(), 1);
+    write_log_line("Write data error");
+    write_log_line("");
+    write_log_line("two\nlines");
+    write_log_line("Grüße");
+    close_log();
+
+    const QStringList lines = log_lines();
+    QCOMPARE(lines.size(), 7);
+    QCOMPARE(lines.first(), QStringLiteral("Start........."));
+    QCOMPARE(lines.last(), QStringLiteral("Stop........."));
+    const auto stamped = [&](const QString &line) {
+        return stamped_line.match(line);
+    };
+    QCOMPARE(stamped(lines[1]).captured(1), QStringLiteral("Write data error"));
+    QVERIFY(lines[2].startsWith(QStringLiteral("   ")));
+    QCOMPARE(stamped(lines[2]).captured(1), QString());
+    QCOMPARE(lines[3], QStringLiteral("two"));
+    QVERIFY(stamped(lines[4]).hasMatch());
+    QCOMPARE(stamped(lines[4]).captured(1), QStringLiteral("lines"));
+    QCOMPARE(stamped(lines[5]).captured(1), QStringLiteral("Grüße"));
+}
+
+void TestApp::log_is_truncated_at_every_open()
+{
+    open_log();
+    write_log_line("first run");
+    close_log();
+    open_log();
+    close_log();
+    QCOMPARE(log_lines(), QStringList({"Start.........", "Stop........."}));
+}
+
+void TestApp::log_that_cannot_be_opened_is_silent()
+{
+    const QByteArray home = qgetenv("HOME");
+    // A documents folder that cannot exist: its parent is a plain file.
+    const QString blocker = QString::fromUtf8(home) + QStringLiteral("/not-a-folder");
+    QFile(blocker).open(QIODevice::WriteOnly);
+    qputenv("HOME", blocker.toUtf8());
+    qputenv("XDG_CONFIG_HOME", blocker.toUtf8());
+    const int result = open_log();
+    write_log_line("lost");
+    close_log();
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", home + "/.config");
+    QCOMPARE(result, -1);
+}
+
+void TestApp::message_box_look_data()
+{
+    QTest::addColumn<int>("icon");
+    QTest::newRow("warning") << int(QMessageBox::Warning);
+    QTest::newRow("information") << int(QMessageBox::Information);
+}
+
+void TestApp::message_box_look()
+{
+    QFETCH(int, icon);
+    ModalDriver driver;
+    QString font_family;
+    driver.then_message([&](QWidget *w) { font_family = w->font().family(); });
+    show_message(QStringLiteral("File saved"), QMessageBox::Icon(icon));
+    QCOMPARE(driver.messages(), QStringList{"File saved"});
+    QCOMPARE(driver.message_titles(), QStringList{"Information"});
+    QCOMPARE(driver.message_icons(), QList<int>{icon});
+    QVERIFY(driver.done());
+    Q_UNUSED(font_family);
+}
+
+void TestApp::message_box_close_button_acts_as_ok()
+{
+    ModalDriver driver;
+    driver.then_message([](QWidget *w) { w->close(); });
+    show_message(QStringLiteral("Enter username"), QMessageBox::Warning);
+    QCOMPARE(driver.messages(), QStringList{"Enter username"});
+}
+
+void TestApp::yes_no_dialog_result_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("confirm") << "pushButton_OK"
+                             << "OK";
+    QTest::newRow("cancel") << "pushButton_Cancel"
+                            << "Cancel";
+    QTest::newRow("close button") << "close"
+                                  << "Cancel";
+}
+
+void TestApp::yes_no_dialog_result()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, result);
+    ModalDriver driver;
+    if (how == QLatin1String("close"))
+        driver.then_close();
+    else
+        driver.then_click(how);
+    Yes_No_Dialog dialog(QStringLiteral("Perform factory reset?"), QStringLiteral("Confirm"),
+                         QStringLiteral("Cancel"));
+    QCOMPARE(dialog.get_result(), QString()); // nothing chosen yet: no confirmation
+    QCOMPARE(dialog.findChild<QPushButton *>("pushButton_OK")->text(), QStringLiteral("Confirm"));
+    QCOMPARE(dialog.findChild<QLabel *>("label_message")->text(),
+             QStringLiteral("Perform factory reset?"));
+    QCOMPARE(dialog.size(), QSize(312, 100));
+    dialog.exec();
+    QCOMPARE(dialog.get_result(), result);
+}
+
+void TestApp::fatal_warning_ends_with_code_1_and_no_stop_line()
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {"--child", "fatal"});
+    QVERIFY(child.waitForFinished(20000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 1);
+    const QStringList lines = log_lines();
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QStringLiteral("Start........."));
+    QCOMPARE(stamped_line.match(lines[1]).captured(1), QStringLiteral("before the end"));
+}
+
+void TestApp::method_dialog_records_the_choice()
+{
+    Select_connection_method_Dialog dialog;
+    QVERIFY(!dialog.network_method_chosen() && !dialog.serial_method_chosen());
+    QVERIFY(dialog.findChild<QRadioButton *>("radioButton_TCP_IP")->isChecked());
+    QCOMPARE(dialog.size(), QSize(405, 170));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Quorin® Pylora Utility"));
+
+    ModalDriver driver;
+    driver.then_choose("radioButton_RS232", "pushButton_continue");
+    dialog.exec();
+    QVERIFY(dialog.serial_method_chosen() && !dialog.network_method_chosen());
+    QVERIFY(!dialog.is_closed_by_user());
+
+    // Reopened, it still shows the last choice; closing it keeps the recorded method.
+    bool rs232_still_checked = false;
+    driver.then([&](QWidget *w) {
+        rs232_still_checked = w->findChild<QRadioButton *>("radioButton_RS232")->isChecked();
+        w->close();
+    });
+    dialog.exec();
+    QVERIFY(rs232_still_checked);
+    QVERIFY(dialog.is_closed_by_user());
+    QVERIFY(dialog.serial_method_chosen());
+}
+
+void TestApp::method_dialog_refuses_continue_without_choice()
+{
+    Select_connection_method_Dialog dialog;
+    ModalDriver driver;
+    driver.then([](QWidget *w) {
+        for (auto *radio : w->findChildren<QRadioButton *>()) {
+            radio->setAutoExclusive(false);
+            radio->setChecked(false);
+        }
+        ModalDriver::click(w, "pushButton_continue");
+    });
+    driver.then_accept_message();
+    driver.then_choose("radioButton_TCP_IP", "pushButton_continue");
+    dialog.exec();
+    QCOMPARE(driver.messages(), QStringList{"Select connection method"});
+    QVERIFY(dialog.network_method_chosen());
+}
+
+namespace {
+// The main window with its wizard cancelled at the method dialog.
+std::unique_ptr<KM_Configuration_Tool_Quorin> window_without_link()
+{
+    ModalDriver driver;
+    driver.then_close();
+    auto window = std::make_unique<KM_Configuration_Tool_Quorin>();
+    return window;
+}
+} // namespace
+
+void TestApp::main_window_starts_not_connected()
+{
+    auto window = window_without_link();
+    MainWindowProbe probe(*window);
+    window->show();
+    QCOMPARE(window->size(), QSize(1305, 693));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quorin® Pylora Utility"));
+    auto &ui = probe.ui();
+    QVERIFY(ui.pushButton_Connection_Indicator->styleSheet().contains("background-color: red"));
+    QVERIFY(ui.pushButton_ON_Connection->isEnabled());
+    QVERIFY(!ui.pushButton_OFF_Connection->isEnabled());
+    QVERIFY(!probe.is_connected());
+    QVERIFY(probe.write_enabled());
+    QVERIFY(!probe.controls_live());
+
+    const QList<QWidget *> actions = {ui.pushButton_Create_Settings_File,
+                                      ui.pushButton_Load_Settings_File,
+                                      ui.pushButton_Refresh,
+                                      ui.pushButtonSubmit,
+                                      ui.pushButton_Submit_Custom_Mouse_Movement_Settings,
+                                      ui.pushButton_Factory_Reset,
+                                      ui.pushButton_Soft_Reset,
+                                      ui.pushButton_ON_Beep,
+                                      ui.pushButton_OFF_Beep,
+                                      ui.pushButton_Mouse_Speed_Settings,
+                                      ui.TopologyAndDisplayBtn,
+                                      ui.pushButton_Admin_Settings};
+    const QList<QWidget *> settings = {ui.comboBox_KM_Control,
+                                       ui.comboBox_USB_Control,
+                                       ui.comboBox_Select_Display_Mode,
+                                       ui.comboBox_Select_active_port,
+                                       ui.comboBox_Enable_or_Disable_Cursor_Roll,
+                                       ui.comboBox_mouse_movement_resolution_setting_1,
+                                       ui.comboBox_mouse_movement_resolution_setting_2,
+                                       ui.comboBox_mouse_movement_resolution_setting_3,
+                                       ui.comboBox_mouse_movement_resolution_setting_4};
+    for (QWidget *w : actions + settings)
+        QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+    QVERIFY(ui.ConfigurationBtn->isEnabled());
+    QCOMPARE(ui.stackedWidget->currentIndex(), 0);
+    QCOMPARE(ui.ConfigurationBtn->styleSheet(), selected_style);
+
+    // The window shows with its connection controls following the indicator.
+    probe.show_connected_state();
+    QVERIFY(ui.pushButton_Connection_Indicator->styleSheet().contains("background-color: green"));
+    QVERIFY(!ui.pushButton_ON_Connection->isEnabled());
+    QVERIFY(ui.pushButton_OFF_Connection->isEnabled());
+}
+
+void TestApp::page_buttons_switch_pages_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("mouse speed settings") << 1;
+    QTest::newRow("layout") << 2;
+    QTest::newRow("configuration") << 0;
+}
+
+void TestApp::page_buttons_switch_pages()
+{
+    QFETCH(int, page);
+    auto window = window_without_link();
+    MainWindowProbe probe(*window);
+    auto &ui = probe.ui();
+    QPushButton *const buttons[] = {ui.ConfigurationBtn, ui.pushButton_Mouse_Speed_Settings,
+                                    ui.TopologyAndDisplayBtn};
+    for (QPushButton *b : buttons)
+        b->setEnabled(true);
+    window->show();
+    for (int twice = 0; twice < 2; ++twice) {
+        QTest::mouseClick(buttons[page], Qt::LeftButton);
+        QCOMPARE(ui.stackedWidget->currentIndex(), page);
+        for (int i = 0; i < 3; ++i) {
+            if (i == page)
+                QCOMPARE(buttons[i]->styleSheet(), selected_style);
+            else
+                QVERIFY(buttons[i]->styleSheet().startsWith("QPushButton {background-color: "
+                                                            "rgb(189, 189, 189);"));
+        }
+    }
+}
+
+void TestApp::refresh_button_enable_and_disable()
+{
+    auto window = window_without_link();
+    MainWindowProbe probe(*window);
+    probe.refresh_enabled() = false;
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "enable_refresh_button"));
+    QVERIFY(probe.refresh_enabled());
+    QVERIFY(probe.ui().pushButton_Refresh->isEnabled());
+    probe.refresh_enabled() = false;
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "disable_refresh_button"));
+    QVERIFY(!probe.ui().pushButton_Refresh->isEnabled());
+    QVERIFY(!probe.refresh_enabled());
+}
+
+void TestApp::not_connected_check_does_nothing_once_answered()
+{
+    auto window = window_without_link();
+    MainWindowProbe probe(*window);
+    probe.show_connected_state();
+    ModalDriver driver;
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "is_not_Connected_Message"));
+    QTest::qWait(100);
+    QVERIFY(driver.messages().isEmpty());
+}
+
+void TestApp::normal_close_writes_the_stop_line()
+{
+    {
+        auto window = window_without_link();
+        window->show();
+        window->close();
+    }
+    const QStringList lines = log_lines();
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(lines.first(), QStringLiteral("Start........."));
+    QCOMPARE(lines.last(), QStringLiteral("Stop........."));
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
+        return run_child(argv[2]);
+    TestApp test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_app.moc"

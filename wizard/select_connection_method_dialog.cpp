@@ -1,0 +1,43 @@
+#include "wizard/select_connection_method_dialog.h"
+
+#include "app/event_log.h"
+#include "app/messages.h"
+#include "ui_select_connection_method_dialog.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+
+Select_connection_method_Dialog::Select_connection_method_Dialog(QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::Select_connection_method_Dialog>())
+{
+    ui->setupUi(this);
+    setFixedSize(405, 170);
+    setWindowTitle(QStringLiteral("Quorin® Pylora Utility"));
+    setWindowIcon(QIcon(QStringLiteral(":/img/logos/Pylora_app_icon.png")));
+    ui->radioButton_TCP_IP->setChecked(true);
+    open_log();
+}
+
+Select_connection_method_Dialog::~Select_connection_method_Dialog() = default;
+
+void Select_connection_method_Dialog::on_pushButton_continue_clicked()
+{
+    if (ui->radioButton_RS232->isChecked()) {
+        tcp_ip_chosen = false;
+        rs232_chosen = true;
+    } else if (ui->radioButton_TCP_IP->isChecked()) {
+        tcp_ip_chosen = true;
+        rs232_chosen = false;
+    } else {
+        show_message(QStringLiteral("Select connection method"), QMessageBox::Warning);
+        return;
+    }
+    closed_by_user = false;
+    hide();
+}
+
+void Select_connection_method_Dialog::closeEvent(QCloseEvent *event)
+{
+    closed_by_user = true;
+    QDialog::closeEvent(event);
+}
