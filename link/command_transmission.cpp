@@ -1,7 +1,7 @@
 // The one send operation for every device command.
 #include "app/km_configuration_tool.h"
 
-#include "app/messages.h"
+#include "link/guarded.h"
 #include "link/wire_format.h"
 
 #include <QSerialPort>
@@ -11,11 +11,8 @@ void KM_Configuration_Tool_Quorin::send_command(std::string &command)
 {
     if ((serial_open_count < 1 && socket_open_count < 1) || !write_enabled)
         return;
-    try {
-        write_bytes(command_to_bytes(command));
-    } catch (...) {
-        report_failure(QStringLiteral("Write data error"));
-    }
+    run_guarded(QStringLiteral("Write data error"),
+                [&] { write_bytes(command_to_bytes(command)); });
 }
 
 void KM_Configuration_Tool_Quorin::write_bytes(const QByteArray &bytes)

@@ -3,6 +3,7 @@
 #include "app/km_configuration_tool.h"
 
 #include "app/messages.h"
+#include "link/guarded.h"
 #include "ui_km_configuration_tool.h"
 
 #include <QHostAddress>
@@ -17,7 +18,8 @@ constexpr int connection_wait_ms = 3000;
 
 void KM_Configuration_Tool_Quorin::open_network_link()
 {
-    try {
+    bool connected = false;
+    const bool completed = run_guarded(QStringLiteral("Connection to socket error"), [&] {
         ui->textEdit_Main_Terminal->clear();
         if (socket_open_count == 1) {
             udp_socket->close();
@@ -33,30 +35,25 @@ void KM_Configuration_Tool_Quorin::open_network_link()
         ui->label_name_of_USR->setText(QStringLiteral("  Name: ") + usr_name());
         connect(udp_socket.get(), &QUdpSocket::readyRead, this,
                 &KM_Configuration_Tool_Quorin::onReadyRead);
-        if (udp_socket->waitForConnected(connection_wait_ms)) {
+        connected = udp_socket->waitForConnected(connection_wait_ms);
+        if (connected)
             socket_open_count = 1;
-            return;
-        }
-    } catch (...) {
-        report_failure(QStringLiteral("Connection to socket error"));
-        return;
-    }
-    fatal_warning(this, QStringLiteral("No connection"));
+    });
+    if (completed && !connected)
+        fatal_warning(this, QStringLiteral("No connection"));
 }
 
 void KM_Configuration_Tool_Quorin::close_network_link()
 {
     if (!udp_socket)
         return;
-    try {
+    run_guarded(QStringLiteral("Close socket error"), [&] {
         disable_device_actions();
         disable_setting_controls();
         socket_open_count = 0;
         udp_socket->close();
         udp_socket.reset();
-    } catch (...) {
-        report_failure(QStringLiteral("Close socket error"));
-    }
+    });
 }
 
 void KM_Configuration_Tool_Quorin::on_pushButton_ON_Connection_clicked()

@@ -2,6 +2,7 @@
 #include "app/km_configuration_tool.h"
 
 #include "app/messages.h"
+#include "link/guarded.h"
 #include "ui_km_configuration_tool.h"
 
 #include <QSerialPort>
@@ -18,7 +19,7 @@ void KM_Configuration_Tool_Quorin::fill_port_list()
 
 void KM_Configuration_Tool_Quorin::open_serial_link(const std::string &port_name)
 {
-    try {
+    run_guarded(QStringLiteral("Connection to serial port error"), [&] {
         if (serial_open_count == 1) {
             serial_port->close();
             serial_port.reset();
@@ -39,24 +40,20 @@ void KM_Configuration_Tool_Quorin::open_serial_link(const std::string &port_name
             serial_open_count = 1;
         connect(serial_port.get(), &QSerialPort::readyRead, this,
                 &KM_Configuration_Tool_Quorin::serialRecieve);
-    } catch (...) {
-        report_failure(QStringLiteral("Connection to serial port error"));
-    }
+    });
 }
 
 void KM_Configuration_Tool_Quorin::close_serial_link()
 {
     if (!serial_port)
         return;
-    try {
+    run_guarded(QStringLiteral("Close serial error"), [&] {
         disable_device_actions();
         disable_setting_controls();
         serial_open_count = 0;
         serial_port->close();
         serial_port.reset();
-    } catch (...) {
-        report_failure(QStringLiteral("Close serial error"));
-    }
+    });
 }
 
 void KM_Configuration_Tool_Quorin::close_link()

@@ -1,0 +1,189 @@
+// km-sim: a stand-in for the KM device on a pseudo-terminal (and, with --usr, behind simulated
+// network modules), driven by tests through a local control socket.
+#include "control/control_protocol.h"
+#include "control/control_server.h"
+#include "device/km_device.h"
+#include "device/reply_shaper.h"
+#include "serial/pty_port.h"
+
+#ifdef KM_SIM_WITH_USR
+#include "usr/usr_modules.h"
+#endif
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace km_sim;
+
+namespace {
+
+int signal_fds[2] = {-1, -1};
+
+void on_signal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signal_fds[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the event loop, so that sockets and files are cleaned up normally.
+bool quit_on_signals(QCoreApplication *app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signal_fds) != 0)
+        return false;
+    auto *notifier = new QSocketNotifier(signal_fds[0], QSocketNotifier::Read, app);
+    QObject::connect(notifier, &QSocketNotifier::activated, app, &QCoreApplication::quit);
+    struct sigaction action
+    {
+    };
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGTERM, &action, nullptr) == 0 &&
+           ::sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+// Readers poll for the file; the rename makes it appear complete or not at all.
+bool write_ready_file(const QString &path, const QByteArray &content, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
+        !file.commit()) {
+        *error = path + ": " + file.errorString();
+        return false;
+    }
+    return true;
+}
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "km-sim: %s\n", qPrintable(message));
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("km-sim");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Simulated KM device. Without --serial-path or --usr it opens a pseudo-terminal.");
+    parser.addHelpOption();
+    const QCommandLineOption serial_option("serial", "Open a new pseudo-terminal for the program.");
+    const QCommandLineOption path_option("serial-path", "Use this pseudo-terminal slave instead.",
+                                         "PATH");
+    const QCommandLineOption control_option("control", "Listen for test control here.", "PATH");
+    const QCommandLineOption ready_option(
+        "ready-file", "When ready, write pty=... and control=... lines here.", "PATH");
+    const QCommandLineOption usr_option("usr", "Simulate a network module (repeatable).", "SPEC");
+    const QCommandLineOption fault_option(
+        "fault",
+        "A fault as the control request takes it, e.g. \"split 3 50\" (repeatable; "
+        "commas may stand for blanks).",
+        "SPEC");
+    const QCommandLineOption crlf_option("crlf", "End reply lines with CR LF.");
+    const QCommandLineOption orphan_option("die-with-parent",
+                                           "Quit when the process that started km-sim ends.");
+    parser.addOptions({serial_option, path_option, control_option, ready_option, usr_option,
+                       fault_option, crlf_option, orphan_option});
+    parser.process(app);
+
+    if (!quit_on_signals(&app))
+        return fail("cannot install signal handlers");
+    // A runner killed outright must not leave the simulator behind.
+    if (parser.isSet(orphan_option)) {
+        const pid_t parent = ::getppid();
+        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent)
+            return fail("parent gone");
+    }
+
+    KmDevice device;
+    ReplyShaper shaper;
+    QObject::connect(&device, &KmDevice::reply, &shaper, &ReplyShaper::send_reply);
+
+    QString error;
+    QByteArray fault_error;
+    QStringList faults = parser.values(fault_option);
+    if (parser.isSet(crlf_option))
+        faults << "crlf on";
+    for (QString spec : faults) {
+        if (!shaper.set_fault(spec.replace(',', ' ').toUtf8(), &fault_error))
+            return fail(QString::fromUtf8(fault_error));
+    }
+
+    const QStringList usr_specs = parser.values(usr_option);
+    std::unique_ptr<PtyPort> port;
+    if (parser.isSet(serial_option) || parser.isSet(path_option) || usr_specs.isEmpty()) {
+        port = std::make_unique<PtyPort>();
+        const bool opened = parser.isSet(path_option)
+                                ? port->open_path(parser.value(path_option), &error)
+                                : port->open_own(&error);
+        if (!opened)
+            return fail(error);
+        QObject::connect(port.get(), &PtyPort::received, &device,
+                         [&device](const QByteArray &bytes) {
+                             device.receive(KmDevice::Source::serial, bytes);
+                         });
+        QObject::connect(&shaper, &ReplyShaper::output, port.get(), &PtyPort::write);
+        std::printf("km-sim: serial %s\n", qPrintable(port->path()));
+    }
+
+    ControlProtocol::UsrHandler usr_handler;
+#ifdef KM_SIM_WITH_USR
+    std::unique_ptr<UsrModules> modules;
+    if (!usr_specs.isEmpty()) {
+        modules = std::make_unique<UsrModules>();
+        modules->set_device_input([&device](const QByteArray &bytes) {
+            device.receive(KmDevice::Source::network, bytes);
+        });
+        QObject::connect(&shaper, &ReplyShaper::output, modules.get(),
+                         [&modules](const QByteArray &chunk) { modules->device_output(chunk); });
+        if (!modules->start(usr_specs, &error))
+            return fail(error);
+        usr_handler = [&modules](const QByteArray &line) {
+            return modules->control(line);
+        };
+    }
+#else
+    if (!usr_specs.isEmpty())
+        return fail("built without the network side; --usr is not available");
+#endif
+
+    ControlProtocol protocol(&device, &shaper, usr_handler);
+    ControlServer control([&protocol](const QByteArray &line) { return protocol.handle(line); });
+    const QString control_path = parser.value(control_option);
+    if (!control_path.isEmpty()) {
+        if (!control.listen(control_path, &error))
+            return fail(error);
+        std::printf("km-sim: control %s\n", qPrintable(control_path));
+    }
+
+    const QString ready_path = parser.value(ready_option);
+    if (!ready_path.isEmpty()) {
+        QByteArray ready;
+        if (port)
+            ready += "pty=" + port->path().toLocal8Bit() + '\n';
+        if (!control_path.isEmpty())
+            ready += "control=" + control_path.toLocal8Bit() + '\n';
+        if (!write_ready_file(ready_path, ready, &error))
+            return fail(error);
+    }
+    std::fflush(stdout);
+
+    const int code = app.exec();
+    if (!ready_path.isEmpty())
+        QFile::remove(ready_path);
+    return code;
+}

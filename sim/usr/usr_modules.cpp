@@ -1,0 +1,541 @@
+#include "usr/usr_modules.h"
+
+#include "usr/usr_wire.h"
+
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUdpSocket>
+
+using namespace usr_sim;
+
+namespace {
+
+const QString lan_interface = QStringLiteral("kmlan");
+constexpr quint16 config_port = 1901;
+constexpr quint16 relay_port = 23;
+constexpr quint16 searcher_port = 4242;
+constexpr int flood_interval_ms = 100;
+
+const auto share = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
+
+bool run_ip(const QStringList &args, QString *error)
+{
+    static const QString tool = [] {
+        const QString found = QStandardPaths::findExecutable(QStringLiteral("ip"));
+        return found.isEmpty()
+                   ? QStandardPaths::findExecutable(QStringLiteral("ip"),
+                                                    {"/usr/sbin", "/sbin", "/usr/bin", "/bin"})
+                   : found;
+    }();
+    if (tool.isEmpty()) {
+        *error = QStringLiteral("the ip tool is not installed");
+        return false;
+    }
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        *error =
+            QStringLiteral("ip %1: %2")
+                .arg(args.join(' '), QString::fromLocal8Bit(p.readAllStandardError()).trimmed());
+        return false;
+    }
+    return true;
+}
+
+bool lan_present()
+{
+    return QNetworkInterface::interfaceFromName(lan_interface).isValid();
+}
+
+void send(QUdpSocket *socket, const QByteArray &data, const QHostAddress &to, quint16 port)
+{
+    if (socket->writeDatagram(data, to, port) != data.size())
+        qWarning("usr: sending %lld bytes to %s:%u failed: %s", qlonglong(data.size()),
+                 qPrintable(to.toString()), port, qPrintable(socket->errorString()));
+}
+
+void close_later(QUdpSocket *&socket)
+{
+    if (!socket)
+        return;
+    socket->disconnect();
+    socket->close();
+    // Not deleted at once: this may run inside the socket's own readyRead.
+    socket->deleteLater();
+    socket = nullptr;
+}
+
+} // namespace
+
+struct UsrModules::Module
+{
+    enum class State { up, restarting, broken };
+    enum class Fault { none, silent, badlen, slowlogin, flood_badlen };
+
+    int index = 0;
+    ModuleConfig initial; // as described on the command line; `usr reset` returns here
+    ModuleConfig config;  // what the module runs with now
+    ModuleConfig next;    // what it comes back with after a restart
+    bool has_pending = false;
+    SettingsRequest pending; // accepted settings frame, applied by the commit
+    State state = State::broken;
+    Fault fault = Fault::none;
+    int slow_login_ms = 0;
+    quint32 held_ip = 0; // address this module has put on the LAN interface
+    QUdpSocket *config_socket = nullptr;
+    QUdpSocket *relay_socket = nullptr;
+    QTimer restart_timer;
+    QTimer flood_timer;
+    quint64 generation = 0; // bumped to drop late replies queued before a restart or reset
+};
+
+UsrModules::UsrModules(QObject *parent) : QObject(parent) {}
+
+UsrModules::~UsrModules()
+{
+    QString ignored;
+    for (auto &m : modules) {
+        take_down(*m);
+        if (m->held_ip)
+            move_address(m->held_ip, 0, &ignored);
+    }
+}
+
+bool UsrModules::start(const QStringList &descriptions, QString *error)
+{
+    if (descriptions.isEmpty())
+        return true;
+    if (!lan_present()) {
+        *error = QStringLiteral("no interface %1: simulated modules run only inside the test "
+                                "network namespace")
+                     .arg(lan_interface);
+        return false;
+    }
+    for (int i = 0; i < descriptions.size(); ++i) {
+        auto m = std::make_unique<Module>();
+        m->index = i;
+        m->config = default_module(i);
+        QString why;
+        if (!apply_module_description(&m->config, descriptions[i], &why)) {
+            *error = QStringLiteral("--usr %1: %2").arg(descriptions[i], why);
+            return false;
+        }
+        for (const auto &other : modules) {
+            if (other->config.ip == m->config.ip || other->config.mac == m->config.mac) {
+                *error = QStringLiteral("--usr %1: address or MAC used twice").arg(descriptions[i]);
+                return false;
+            }
+        }
+        m->initial = m->config;
+        Module *raw = m.get();
+        m->restart_timer.setSingleShot(true);
+        connect(&m->restart_timer, &QTimer::timeout, this, [this, raw] { finish_restart(*raw); });
+        m->flood_timer.setInterval(flood_interval_ms);
+        connect(&m->flood_timer, &QTimer::timeout, this, [this, raw] { flood(*raw); });
+        modules.push_back(std::move(m));
+    }
+
+    listener = new QUdpSocket(this);
+    if (!listener->bind(QHostAddress::AnyIPv4, config_port, share)) {
+        *error =
+            QStringLiteral("binding port %1: %2").arg(config_port).arg(listener->errorString());
+        return false;
+    }
+    connect(listener, &QUdpSocket::readyRead, this, &UsrModules::on_listener_readyRead);
+
+    for (auto &m : modules) {
+        if (!address_usable(m->config.ip, m.get())) {
+            *error = QStringLiteral("module %1: address %2 is in use or unusable")
+                         .arg(m->index)
+                         .arg(ip_text(m->config.ip));
+            return false;
+        }
+        if (!bring_up(*m, error))
+            return false;
+        qInfo("usr: module %d at %s", m->index, qPrintable(ip_text(m->config.ip)));
+    }
+    return true;
+}
+
+void UsrModules::set_device_input(std::function<void(const QByteArray &)> f)
+{
+    device_input = std::move(f);
+}
+
+void UsrModules::device_output(const QByteArray &chunk)
+{
+    if (relay_module && relay_module->relay_socket && !chunk.isEmpty())
+        send(relay_module->relay_socket, chunk, relay_peer, relay_peer_port);
+}
+
+void UsrModules::on_listener_readyRead()
+{
+    read_config_socket(listener);
+}
+
+void UsrModules::read_config_socket(QUdpSocket *socket)
+{
+    // Drained first: handling a commit may close this very socket.
+    std::vector<QNetworkDatagram> pending;
+    while (socket->hasPendingDatagrams())
+        pending.push_back(socket->receiveDatagram());
+    for (const auto &d : pending)
+        if (d.isValid())
+            handle_frame(d.data(), d.senderAddress(), quint16(d.senderPort()));
+}
+
+void UsrModules::handle_frame(const QByteArray &datagram, const QHostAddress &from, quint16 port)
+{
+    const FrameCheck check = check_frame(datagram);
+    QByteArray verdict = check.verdict;
+    if (check.kind != FrameKind::invalid)
+        verdict = handle_valid_frame(check.kind, datagram, from, port);
+    frames.push_back({datagram.toHex(), verdict});
+}
+
+QByteArray UsrModules::handle_valid_frame(FrameKind kind, const QByteArray &frame,
+                                          const QHostAddress &from, quint16 port)
+{
+    if (kind == FrameKind::search) {
+        last_searcher = from;
+        send_search_replies(from, port);
+        return "ok";
+    }
+    const Authentication auth = frame_authentication(frame);
+    Module *m = module_by_mac(auth.mac);
+    if (!m)
+        return "unknown-mac";
+    if (m->state != Module::State::up || m->fault == Module::Fault::silent)
+        return "ignored";
+    if (!authenticates(m->config, auth)) {
+        if (kind == FrameKind::login)
+            send_login_reply(*m, refusal_reply(), from, port);
+        return "refused";
+    }
+    switch (kind) {
+    case FrameKind::login:
+        send_login_reply(*m, login_reply(m->config), from, port);
+        return "ok";
+    case FrameKind::settings: {
+        const SettingsRequest request = parse_settings(frame);
+        const ModuleConfig after = with_settings(m->config, request);
+        if (after.ip != m->config.ip && !address_usable(after.ip, m))
+            return "bad-address";
+        m->pending = request;
+        m->has_pending = true;
+        return "ok";
+    }
+    case FrameKind::commit:
+        restart(*m);
+        return "ok";
+    default:
+        return "bad-command";
+    }
+}
+
+void UsrModules::send_search_replies(const QHostAddress &to, quint16 port)
+{
+    for (auto &m : modules) {
+        if (m->state != Module::State::up || m->fault == Module::Fault::silent)
+            continue;
+        QByteArray reply = search_reply(m->config);
+        if (m->fault == Module::Fault::badlen)
+            reply.append('\0');
+        send(m->config_socket, reply, to, port);
+    }
+}
+
+void UsrModules::send_login_reply(Module &m, QByteArray reply, const QHostAddress &to, quint16 port)
+{
+    if (m.fault == Module::Fault::badlen)
+        reply.append('\0');
+    if (m.fault != Module::Fault::slowlogin) {
+        send(m.config_socket, reply, to, port);
+        return;
+    }
+    const quint64 generation = m.generation;
+    Module *raw = &m;
+    QTimer::singleShot(m.slow_login_ms, this, [raw, generation, reply, to, port] {
+        if (raw->generation == generation && raw->config_socket)
+            send(raw->config_socket, reply, to, port);
+    });
+}
+
+void UsrModules::restart(Module &m)
+{
+    m.next = m.has_pending ? with_settings(m.config, m.pending) : m.config;
+    m.has_pending = false;
+    take_down(m);
+    m.state = Module::State::restarting;
+    m.restart_timer.start(m.next.hang_ms);
+}
+
+void UsrModules::finish_restart(Module &m)
+{
+    m.config = m.next;
+    QString error;
+    if (!bring_up(m, &error))
+        qWarning("usr: module %d did not come back: %s", m.index, qPrintable(error));
+}
+
+bool UsrModules::bring_up(Module &m, QString *error)
+{
+    m.state = Module::State::broken;
+    if (!move_address(m.held_ip, m.config.ip, error))
+        return false;
+    m.held_ip = m.config.ip;
+    const QHostAddress address(m.config.ip);
+    m.config_socket = new QUdpSocket(this);
+    m.relay_socket = new QUdpSocket(this);
+    if (!m.config_socket->bind(address, config_port, share) ||
+        !m.relay_socket->bind(address, relay_port, share)) {
+        *error = QStringLiteral("module %1: binding %2: %3 / %4")
+                     .arg(m.index)
+                     .arg(address.toString(), m.config_socket->errorString(),
+                          m.relay_socket->errorString());
+        take_down(m);
+        m.state = Module::State::broken;
+        return false;
+    }
+    QUdpSocket *config_socket = m.config_socket;
+    connect(config_socket, &QUdpSocket::readyRead, this,
+            [this, config_socket] { read_config_socket(config_socket); });
+    Module *raw = &m;
+    connect(m.relay_socket, &QUdpSocket::readyRead, this, [this, raw] {
+        while (raw->relay_socket && raw->relay_socket->hasPendingDatagrams()) {
+            const QNetworkDatagram d = raw->relay_socket->receiveDatagram();
+            if (!d.isValid())
+                continue;
+            relay_module = raw;
+            relay_peer = d.senderAddress();
+            relay_peer_port = quint16(d.senderPort());
+            if (device_input)
+                device_input(d.data());
+        }
+    });
+    m.state = Module::State::up;
+    return true;
+}
+
+void UsrModules::take_down(Module &m)
+{
+    ++m.generation;
+    close_later(m.config_socket);
+    close_later(m.relay_socket);
+    if (relay_module == &m)
+        relay_module = nullptr;
+}
+
+bool UsrModules::move_address(quint32 from, quint32 to, QString *error)
+{
+    if (from == to)
+        return true;
+    // Checked before every change, so nothing but the private test network is touched.
+    if (!lan_present()) {
+        *error = QStringLiteral("interface %1 is gone").arg(lan_interface);
+        return false;
+    }
+    if (to && !run_ip({"addr", "add", ip_text(to) + "/32", "dev", lan_interface}, error))
+        return false;
+    if (from && !run_ip({"addr", "del", ip_text(from) + "/32", "dev", lan_interface}, error))
+        return false;
+    return true;
+}
+
+bool UsrModules::address_usable(quint32 ip, const Module *own) const
+{
+    const quint32 first = ip >> 24;
+    if (ip == 0 || first == 127 || first >= 224)
+        return false;
+    for (const auto &m : modules) {
+        if (m.get() == own)
+            continue;
+        if (m->held_ip == ip || m->config.ip == ip ||
+            (m->state == Module::State::restarting && m->next.ip == ip))
+            return false;
+    }
+    if (own && own->held_ip == ip)
+        return true;
+    const QHostAddress address(ip);
+    for (const QHostAddress &local : QNetworkInterface::allAddresses())
+        if (local == address)
+            return false;
+    return true;
+}
+
+void UsrModules::flood(Module &m)
+{
+    if (!m.config_socket)
+        return;
+    QByteArray junk = search_reply(m.config);
+    junk.append('\0');
+    send(m.config_socket, junk, last_searcher, searcher_port);
+}
+
+UsrModules::Module *UsrModules::module_by_mac(const QByteArray &mac)
+{
+    for (auto &m : modules)
+        if (m->config.mac == mac)
+            return m.get();
+    return nullptr;
+}
+
+QByteArray UsrModules::control(const QByteArray &line)
+{
+    const QString text = QString::fromUtf8(line).trimmed();
+    const QStringList words = text.split(' ', Qt::SkipEmptyParts);
+    if (words.size() < 2 || words[0] != "usr")
+        return "err expected: usr list|frames|clear|reset|set|fault";
+    const QString &command = words[1];
+    if (command == "list" && words.size() == 2)
+        return "ok " + list_text();
+    if (command == "frames" && words.size() == 2) {
+        QByteArrayList items;
+        for (const Frame &f : frames)
+            items << f.hex + ':' + f.verdict;
+        return items.isEmpty() ? QByteArray("ok") : "ok " + items.join(' ');
+    }
+    if (command == "clear" && words.size() == 2) {
+        frames.clear();
+        return "ok";
+    }
+    if (command == "reset" && words.size() == 2)
+        return control_reset();
+    if (command == "set")
+        return control_set(text.toUtf8());
+    if (command == "fault")
+        return control_fault(words);
+    return "err unknown usr command: " + text.toUtf8();
+}
+
+QByteArray UsrModules::control_set(const QByteArray &line)
+{
+    // The value is the rest of the line, so a name may contain blanks.
+    static const QRegularExpression form(
+        QStringLiteral(R"(^usr\s+set\s+(\d+)\s+(\S+)(?:\s(.*))?$)"));
+    const auto match = form.match(QString::fromUtf8(line));
+    if (!match.hasMatch())
+        return "err usage: usr set <n> <key> <value>";
+    const int n = match.captured(1).toInt();
+    if (n < 0 || n >= int(modules.size()))
+        return "err no module " + match.captured(1).toUtf8();
+    Module &m = *modules[n];
+    const bool restarting = m.state == Module::State::restarting;
+    ModuleConfig changed = restarting ? m.next : m.config;
+    QString error;
+    if (!apply_module_key(&changed, match.captured(2), match.captured(3), &error))
+        return "err " + error.toUtf8();
+    const quint32 old_ip = restarting ? m.next.ip : m.config.ip;
+    if (changed.ip != old_ip && !address_usable(changed.ip, &m))
+        return "err address in use or unusable: " + ip_text(changed.ip).toUtf8();
+    for (const auto &other : modules)
+        if (other.get() != &m && other->config.mac == changed.mac)
+            return "err MAC used by module " + QByteArray::number(other->index);
+    if (restarting) {
+        m.next = changed;
+        return "ok";
+    }
+    if (changed.ip == m.config.ip && m.state == Module::State::up) {
+        m.config = changed;
+        return "ok";
+    }
+    take_down(m);
+    m.config = changed;
+    if (!bring_up(m, &error))
+        return "err " + error.toUtf8();
+    return "ok";
+}
+
+QByteArray UsrModules::control_fault(const QStringList &words)
+{
+    if (words.size() < 4)
+        return "err usage: usr fault <n> none|silent|badlen|slowlogin <ms>|flood-badlen";
+    bool ok = false;
+    const int n = words[2].toInt(&ok);
+    if (!ok || n < 0 || n >= int(modules.size()))
+        return "err no module " + words[2].toUtf8();
+    Module &m = *modules[n];
+    const QString &name = words[3];
+    Module::Fault fault;
+    int slow_ms = 0;
+    if (name == "none" && words.size() == 4) {
+        fault = Module::Fault::none;
+    } else if (name == "silent" && words.size() == 4) {
+        fault = Module::Fault::silent;
+    } else if (name == "badlen" && words.size() == 4) {
+        fault = Module::Fault::badlen;
+    } else if (name == "flood-badlen" && words.size() == 4) {
+        fault = Module::Fault::flood_badlen;
+    } else if (name == "slowlogin" && words.size() == 5) {
+        slow_ms = words[4].toInt(&ok);
+        if (!ok || slow_ms < 0)
+            return "err bad delay: " + words[4].toUtf8();
+        fault = Module::Fault::slowlogin;
+    } else {
+        return "err unknown fault: " + words.mid(3).join(' ').toUtf8();
+    }
+    m.fault = fault;
+    m.slow_login_ms = slow_ms;
+    if (fault == Module::Fault::flood_badlen)
+        m.flood_timer.start();
+    else
+        m.flood_timer.stop();
+    return "ok";
+}
+
+QByteArray UsrModules::control_reset()
+{
+    QString error;
+    // Every address is released before any is taken again: a module may hold another's.
+    for (auto &m : modules) {
+        m->restart_timer.stop();
+        m->flood_timer.stop();
+        m->fault = Module::Fault::none;
+        m->has_pending = false;
+        take_down(*m);
+        if (!move_address(m->held_ip, 0, &error))
+            return "err " + error.toUtf8();
+        m->held_ip = 0;
+        m->config = m->initial;
+    }
+    for (auto &m : modules)
+        if (!bring_up(*m, &error))
+            return "err " + error.toUtf8();
+    frames.clear();
+    return "ok";
+}
+
+QByteArray UsrModules::list_text() const
+{
+    QStringList items;
+    for (const auto &m : modules) {
+        QString fault;
+        switch (m->fault) {
+        case Module::Fault::none:
+            fault = "none";
+            break;
+        case Module::Fault::silent:
+            fault = "silent";
+            break;
+        case Module::Fault::badlen:
+            fault = "badlen";
+            break;
+        case Module::Fault::slowlogin:
+            fault = QStringLiteral("slowlogin:%1").arg(m->slow_login_ms);
+            break;
+        case Module::Fault::flood_badlen:
+            fault = "flood-badlen";
+            break;
+        }
+        const char *state = m->state == Module::State::up           ? "up"
+                            : m->state == Module::State::restarting ? "restarting"
+                                                                    : "broken";
+        items << QStringLiteral("%1,state=%2,fault=%3")
+                     .arg(module_description_text(m->config), state, fault);
+    }
+    return items.join(';').toUtf8();
+}

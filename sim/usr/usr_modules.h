@@ -1,0 +1,104 @@
+#pragma once
+
+// Simulated serial-to-Ethernet modules: each answers the UDP configuration protocol on
+// port 1901 and relays the simulated device's serial line on its own address, port 23.
+//
+// Module description (one per --usr option): comma-separated key=value items, all optional.
+//   ip=10.99.0.20          address (default 10.99.0.<20+n>); added to `kmlan` as /32
+//   mac=d8:b0:4c:00:00:01  (default d8:b0:4c:00:00:<n+1>; ':' or '-' or none between bytes)
+//   name=USR-A             device name, at most 16 UTF-8 bytes (default USR-<letter>)
+//   name_hex=<32 digits>   the 16-byte name field exactly (bytes after a zero survive)
+//   user=admin pass=admin  credentials, at most 6 bytes each
+//   mode=static|dhcp       (default static)
+//   mask=255.255.255.0 gw=10.99.0.1
+//   dhcp_ip=A              address taken when switched to DHCP (default: keep the address)
+//   reply_ip=A             address written into the search reply (default: the real one)
+//   static_code=80         login reply byte 3 for a static module, hex (DHCP gives 40)
+//   hang=1500              ms of silence after a commit before answering at the new address
+// n is the module's index, 0-based, in the order of the --usr options.
+//
+// Control lines, one reply line each: "ok", "ok <payload>" or "err <reason>".
+//   usr list                  ok <module>;<module>...  in index order: each its description
+//                             plus state=up|restarting|broken and fault=...
+//   usr frames                ok <hex>:<verdict> <hex>:<verdict> ...  every datagram received
+//                             on port 1901 since the last clear, in order, hex lowercase
+//   usr clear                 forget the recorded frames
+//   usr reset                 every module back to its description, faults off, frames cleared
+//   usr set <n> <key> <value> change a description item now (ip moves the module at once)
+//   usr fault <n> none|silent|badlen|slowlogin <ms>|flood-badlen
+//       silent: no configuration frame is answered or acted on (the relay keeps working);
+//       badlen: search reply 37 bytes, login reply 261, refusal 5;
+//       slowlogin: login replies (both kinds) sent <ms> late;
+//       flood-badlen: a 37-byte datagram every 100 ms to port 4242 of the last searcher.
+//
+// Verdicts: ok; malformed: bad-length, bad-header, bad-checksum, bad-command, bad-fixed
+// (settings frame fixed bytes, mode byte or repeated MAC); well formed but not acted on:
+// unknown-mac, refused (credentials), ignored (module silent or restarting), bad-address
+// (settings naming an address that is in use or unusable). Only "ok" frames are answered,
+// besides the 4-byte refusal of a login with wrong credentials. An accepted settings frame
+// takes effect at the next commit; a commit restarts the module (silent for `hang` ms) even
+// without one. A module switched to DHCP moves to its dhcp_ip, if it has one.
+//
+// start() refuses to run unless the interface `kmlan` exists: addresses are added to it, so
+// it must be the private test network.
+
+#include "usr/usr_wire.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QUdpSocket;
+
+class UsrModules : public QObject
+{
+public:
+    explicit UsrModules(QObject *parent = nullptr);
+    ~UsrModules() override;
+
+    bool start(const QStringList &descriptions, QString *error);
+    void set_device_input(std::function<void(const QByteArray &)> f);
+    void device_output(const QByteArray &chunk);
+    QByteArray control(const QByteArray &line);
+
+private:
+    struct Module;
+    struct Frame
+    {
+        QByteArray hex, verdict;
+    };
+
+    void on_listener_readyRead();
+    void read_config_socket(QUdpSocket *socket);
+    void handle_frame(const QByteArray &datagram, const QHostAddress &from, quint16 port);
+    QByteArray handle_valid_frame(usr_sim::FrameKind kind, const QByteArray &frame,
+                                  const QHostAddress &from, quint16 port);
+    void send_search_replies(const QHostAddress &to, quint16 port);
+    void send_login_reply(Module &m, QByteArray reply, const QHostAddress &to, quint16 port);
+    void restart(Module &m);
+    void finish_restart(Module &m);
+    bool bring_up(Module &m, QString *error);
+    void take_down(Module &m);
+    bool move_address(quint32 from, quint32 to, QString *error);
+    bool address_usable(quint32 ip, const Module *own) const;
+    void flood(Module &m);
+    Module *module_by_mac(const QByteArray &mac);
+    QByteArray control_set(const QByteArray &line);
+    QByteArray control_fault(const QStringList &words);
+    QByteArray control_reset();
+    QByteArray list_text() const;
+
+    std::vector<std::unique_ptr<Module>> modules;
+    QUdpSocket *listener = nullptr;
+    std::vector<Frame> frames;
+    std::function<void(const QByteArray &)> device_input;
+    Module *relay_module = nullptr;
+    QHostAddress relay_peer;
+    quint16 relay_peer_port = 0;
+    QHostAddress last_searcher{QStringLiteral("10.99.0.1")};
+};

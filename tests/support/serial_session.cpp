@@ -1,0 +1,40 @@
+#include "support/serial_session.h"
+
+#include <QTest>
+
+SerialSession::SerialSession() = default;
+
+SerialSession::~SerialSession() = default;
+
+bool SerialSession::start()
+{
+    if (!sim.reset()) {
+        qWarning("simulator not reachable: %s", qPrintable(sim.error()));
+        return false;
+    }
+    driver.then_choose(QStringLiteral("radioButton_RS232"), QStringLiteral("pushButton_continue"));
+    main_window = std::make_unique<KM_Configuration_Tool_Quorin>();
+    main_window->show();
+    return true;
+}
+
+bool SerialSession::wait_for_queries(int timeout_ms)
+{
+    return QTest::qWaitFor(
+        [this] {
+            const QList<QByteArray> received = sim.commands();
+            return received.contains("//rl") && received.contains("//??") &&
+                   received.contains("//BP");
+        },
+        timeout_ms);
+}
+
+bool SerialSession::wait_until_live(int timeout_ms)
+{
+    return QTest::qWaitFor(
+        [this] {
+            MainWindowProbe p = probe();
+            return p.is_connected() && p.controls_live() && !p.expect_settings_reply();
+        },
+        timeout_ms);
+}

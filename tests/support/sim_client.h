@@ -1,0 +1,50 @@
+// Test-side client of km-sim's control socket: one blocking request, one reply line.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QLocalSocket>
+#include <QString>
+
+class SimClient
+{
+public:
+    // Defaults to the socket that scripts/ns-run exports as KM_SIM_CONTROL.
+    explicit SimClient(const QString &path = qEnvironmentVariable("KM_SIM_CONTROL"));
+
+    // The whole reply line ("ok ...", "err ..."); empty when the simulator did not answer in time,
+    // with the reason in error().
+    QByteArray request(const QByteArray &line, int timeout_ms = 3000);
+    // request() and true for an "ok" reply; the payload after "ok " goes to *payload.
+    bool ok(const QByteArray &line, QByteArray *payload = nullptr);
+    QString error() const { return error_; }
+
+    bool reset() { return ok("reset"); }
+    bool clear() { return ok("clear"); }
+    // Commands received since the last reset or clear, without their carriage returns.
+    QList<QByteArray> commands();
+    // Every byte received since the last reset or clear.
+    QByteArray raw();
+    // Every byte the simulator sent to the program since the last reset or clear.
+    QByteArray sent();
+    QByteArray get(const QByteArray &key);
+    bool set(const QByteArray &key, const QByteArray &value)
+    {
+        return ok("set " + key + ' ' + value);
+    }
+    // Bytes to the program at once, as if the device had sent them.
+    bool say(const QByteArray &bytes) { return ok("say " + bytes.toHex()); }
+    // A fault as km-sim's control protocol takes it: "split 3 50", "silent", "off", ...
+    bool fault(const QByteArray &spec) { return ok("fault " + spec); }
+
+    // Runs the event loop (so that the program's queued writes go out) until at least n commands
+    // have been received; false on timeout.
+    bool wait_for_commands(int n, int timeout_ms = 3000);
+
+private:
+    bool ensure_connected(int timeout_ms);
+
+    QString path_;
+    QLocalSocket socket_;
+    QString error_;
+};
