@@ -6,9 +6,7 @@
 #include "device/reply_shaper.h"
 #include "serial/pty_port.h"
 
-#ifdef KM_SIM_WITH_USR
 #include "usr/usr_modules.h"
-#endif
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -141,7 +139,6 @@ int main(int argc, char *argv[])
     }
 
     ControlProtocol::UsrHandler usr_handler;
-#ifdef KM_SIM_WITH_USR
     std::unique_ptr<UsrModules> modules;
     if (!usr_specs.isEmpty()) {
         modules = std::make_unique<UsrModules>();
@@ -156,10 +153,6 @@ int main(int argc, char *argv[])
             return modules->control(line);
         };
     }
-#else
-    if (!usr_specs.isEmpty())
-        return fail("built without the network side; --usr is not available");
-#endif
 
     ControlProtocol protocol(&device, &shaper, usr_handler);
     ControlServer control([&protocol](const QByteArray &line) { return protocol.handle(line); });

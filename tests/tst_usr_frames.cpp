@@ -122,7 +122,7 @@ void tst_usr_frames::encoding_failures_data()
         change(fields);
         QTest::newRow(name) << fields;
     };
-    row("IP part 256", [](auto &f) { f.ip = QStringLiteral("192.168.0.256"); });
+    row("IP octet 256", [](auto &f) { f.ip = QStringLiteral("192.168.0.256"); });
     row("IP with three parts", [](auto &f) { f.ip = QStringLiteral("192.168.1"); });
     row("IP with five parts", [](auto &f) { f.ip = QStringLiteral("1.2.3.4.5"); });
     row("empty IP", [](auto &f) { f.ip.clear(); });

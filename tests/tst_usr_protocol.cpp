@@ -451,7 +451,7 @@ void tst_usr_protocol::setup_refuses_unencodable_address_data()
     QTest::addColumn<QString>("ip");
     QTest::addColumn<QString>("gateway");
 
-    QTest::newRow("IP part 256") << "192.168.0.256"
+    QTest::newRow("IP octet 256") << "192.168.0.256"
                                  << "10.99.0.1";
     QTest::newRow("gateway from a failed read") << module0_ip << "-1";
 }
