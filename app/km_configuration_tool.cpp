@@ -144,28 +144,32 @@ QList<QWidget *> KM_Configuration_Tool_Quorin::setting_control_widgets() const
             ui->comboBox_mouse_movement_resolution_setting_4};
 }
 
+namespace {
+void set_all_enabled(const QList<QWidget *> &widgets, bool enabled)
+{
+    for (QWidget *w : widgets)
+        w->setEnabled(enabled);
+}
+} // namespace
+
 void KM_Configuration_Tool_Quorin::disable_device_actions()
 {
-    for (QWidget *w : device_action_widgets())
-        w->setEnabled(false);
+    set_all_enabled(device_action_widgets(), false);
 }
 
 void KM_Configuration_Tool_Quorin::enable_device_actions()
 {
-    for (QWidget *w : device_action_widgets())
-        w->setEnabled(true);
+    set_all_enabled(device_action_widgets(), true);
 }
 
 void KM_Configuration_Tool_Quorin::disable_setting_controls()
 {
-    for (QWidget *w : setting_control_widgets())
-        w->setEnabled(false);
+    set_all_enabled(setting_control_widgets(), false);
 }
 
 void KM_Configuration_Tool_Quorin::enable_setting_controls()
 {
-    for (QWidget *w : setting_control_widgets())
-        w->setEnabled(true);
+    set_all_enabled(setting_control_widgets(), true);
 }
 
 void KM_Configuration_Tool_Quorin::scroll_Cursor_to_the_end()

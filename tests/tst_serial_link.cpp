@@ -17,29 +17,18 @@
 
 namespace {
 
-QList<QWidget *> both_control_groups(Ui::XNT_Mobile_Setter_UI &ui)
+QList<QWidget *> both_control_groups(MainWindowProbe probe)
 {
-    return {ui.pushButton_Create_Settings_File,
-            ui.pushButton_Load_Settings_File,
-            ui.pushButton_Refresh,
-            ui.pushButtonSubmit,
-            ui.pushButton_Submit_Custom_Mouse_Movement_Settings,
-            ui.pushButton_Factory_Reset,
-            ui.pushButton_Soft_Reset,
-            ui.pushButton_ON_Beep,
-            ui.pushButton_OFF_Beep,
-            ui.pushButton_Mouse_Speed_Settings,
-            ui.TopologyAndDisplayBtn,
-            ui.pushButton_Admin_Settings,
-            ui.comboBox_KM_Control,
-            ui.comboBox_USB_Control,
-            ui.comboBox_Select_Display_Mode,
-            ui.comboBox_Select_active_port,
-            ui.comboBox_Enable_or_Disable_Cursor_Roll,
-            ui.comboBox_mouse_movement_resolution_setting_1,
-            ui.comboBox_mouse_movement_resolution_setting_2,
-            ui.comboBox_mouse_movement_resolution_setting_3,
-            ui.comboBox_mouse_movement_resolution_setting_4};
+    return probe.device_action_widgets() + probe.setting_control_widgets();
+}
+
+// The state a reply from the device leaves: green indicator, both groups enabled.
+void pretend_connected(MainWindowProbe probe)
+{
+    probe.is_connected() = true;
+    probe.show_connected_state();
+    for (QWidget *w : both_control_groups(probe))
+        w->setEnabled(true);
 }
 
 bool all_disabled(const QList<QWidget *> &widgets)
@@ -185,18 +174,14 @@ void TestSerialLink::port_change_reopens_and_requeries()
     QVERIFY(s.wait_for_queries());
     auto &ui = s.ui();
     auto probe = s.probe();
-    // As if the device had answered.
-    probe.is_connected() = true;
-    probe.show_connected_state();
-    for (QWidget *w : both_control_groups(ui))
-        w->setEnabled(true);
+    pretend_connected(probe);
     probe.reply_buffer() = QStringLiteral("old text");
 
     ui.comboBox_SelectPort->addItem(QStringLiteral("ttyKM_MISSING"));
     ui.comboBox_SelectPort->setCurrentIndex(1);
     QVERIFY(ui.pushButton_Connection_Indicator->styleSheet().contains("red"));
     QVERIFY(!probe.is_connected());
-    QVERIFY(all_disabled(both_control_groups(ui)));
+    QVERIFY(all_disabled(both_control_groups(probe)));
     QVERIFY(probe.reply_buffer().isEmpty());
     QCOMPARE(probe.serial_open_count(), 0); // the missing port fails quietly
     QVERIFY(probe.controls_live());
@@ -217,15 +202,12 @@ void TestSerialLink::off_closes_and_on_reopens()
     QVERIFY(s.wait_for_queries());
     auto &ui = s.ui();
     auto probe = s.probe();
-    probe.is_connected() = true;
-    probe.show_connected_state();
-    for (QWidget *w : both_control_groups(ui))
-        w->setEnabled(true);
+    pretend_connected(probe);
 
     QTest::mouseClick(ui.pushButton_OFF_Connection, Qt::LeftButton);
     QVERIFY(!probe.serial_port());
     QCOMPARE(probe.serial_open_count(), 0);
-    QVERIFY(all_disabled(both_control_groups(ui)));
+    QVERIFY(all_disabled(both_control_groups(probe)));
     QVERIFY(ui.pushButton_Connection_Indicator->styleSheet().contains("red"));
     QVERIFY(ui.pushButton_ON_Connection->isEnabled());
     QVERIFY(!ui.pushButton_OFF_Connection->isEnabled());
