@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/layout_cell.h"
+#include "device/reply_text.h"
 #include "wizard/select_connection_method_dialog.h"
 
 #include <QList>
@@ -103,6 +104,16 @@ private:
     void send_status_query();
     void send_layout_query();
     void append_to_terminal(const QString &piece);
+    void receive_serial_piece(const QString &piece);
+    void receive_datagram(const QString &piece);
+    void show_received(const QString &piece);
+    void gather_network_reply(const std::string &text);
+    void apply_network_replies();
+    // The network replies of the current query cycle: the device sends each in a datagram
+    // of its own, so the full update waits until all three are in or the wait runs out.
+    NetworkReplies network_replies;
+    bool network_cycle_open = false;
+    int network_cycle_number = 0; // tells a cycle's wait from a later cycle's
 
     // Reply parsing: device/reply_parsing.cpp
     std::string find_value(const std::string &key, const std::string &text);
@@ -150,13 +161,14 @@ private:
     void disable_cell_drag();
 
     // Topology commands: device/topology.cpp
-    QString topology_command() const;
+    QString topology_command(); // refills channel_topology_text
     void update_layout_from_reply();
 
     // Custom mouse movement settings: device/mouse_settings.cpp
     void show_custom_setting(int index);
     bool validate_custom_setting();
     bool check_range(QLineEdit *line_edit, int min, int max);
+    // Throws std::out_of_range, adding nothing, when text is shorter than offset.
     void add_custom_resolution_items(const std::string &text, int offset);
     void remove_custom_resolution_items(int first, int last);
     std::string custom_setting_command(int n) const;

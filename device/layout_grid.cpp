@@ -1,27 +1,232 @@
 // The 4 x 4 display layout grid: model, drawing, drag and drop, active-ports colouring.
 #include "app/km_configuration_tool.h"
 
+#include "app/event_log.h"
+#include "device/topology_text.h"
 #include "ui_km_configuration_tool.h"
 
-// TODO(layout grid): not written yet.
-void KM_Configuration_Tool_Quorin::set_grid_cell(int, int, const QString &, const QBrush &) {}
-void KM_Configuration_Tool_Quorin::init_layout_grid() {}
-void KM_Configuration_Tool_Quorin::add_layout_cell(int, int, const QString &, const QBrush &) {}
-void KM_Configuration_Tool_Quorin::place_channels(std::pair<int, int>, std::pair<int, int>,
-                                                  std::pair<int, int>, std::pair<int, int>)
+#include <QFont>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTableWidget>
+
+#include <algorithm>
+#include <array>
+#include <exception>
+
+namespace {
+const QString inactive_mark = QStringLiteral("\nINACTIVE");
+
+// Labels are "Channel 1" to "Channel 4": the mark never belongs to them.
+constexpr std::size_t label_bytes = 9;
+} // namespace
+
+void KM_Configuration_Tool_Quorin::set_grid_cell(int row, int column, const QString &text,
+                                                 const QBrush &brush)
 {
+    // QTableWidget ignores an item for a cell it does not have, and would leak it.
+    if (!is_inside_grid({row, column}))
+        return;
+    auto *item = new QTableWidgetItem;
+    ui->tableWidget->setItem(row, column, item);
+    item->setBackground(brush);
+    item->setText(text);
+    item->setTextAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    item->setFont(QFont(QStringLiteral("Arial"), 18, QFont::Bold));
 }
-void KM_Configuration_Tool_Quorin::apply_active_ports(int) {}
-void KM_Configuration_Tool_Quorin::set_cell_colour(int, const QBrush &) {}
-void KM_Configuration_Tool_Quorin::redraw_grid() {}
-void KM_Configuration_Tool_Quorin::scan_grid() {}
-int KM_Configuration_Tool_Quorin::count_neighbours(const LayoutCell &) const
+
+void KM_Configuration_Tool_Quorin::init_layout_grid()
 {
-    return 0;
+    grid_busy = true;
+    for (int channel = 1; channel <= 4; ++channel)
+        add_layout_cell(0, channel - 1, QStringLiteral("Channel %1").arg(channel),
+                        channel_brush(channel));
+    grid_busy = false;
 }
-void KM_Configuration_Tool_Quorin::select_grid_cell(int, int) {}
-void KM_Configuration_Tool_Quorin::deselect_grid_cell(int, int) {}
-void KM_Configuration_Tool_Quorin::enable_cell_drag() {}
-void KM_Configuration_Tool_Quorin::disable_cell_drag() {}
-void KM_Configuration_Tool_Quorin::on_tableWidget_cellChanged(int, int) {}
-void KM_Configuration_Tool_Quorin::on_tableWidget_cellPressed(int, int) {}
+
+void KM_Configuration_Tool_Quorin::add_layout_cell(int row, int column, const QString &text,
+                                                   const QBrush &brush)
+{
+    layout_cells.append(LayoutCell{row, column, text, brush});
+    set_grid_cell(row, column, text, brush);
+}
+
+void KM_Configuration_Tool_Quorin::place_channels(std::pair<int, int> p1, std::pair<int, int> p2,
+                                                  std::pair<int, int> p3, std::pair<int, int> p4)
+{
+    const std::array<std::pair<int, int>, 4> positions{p1, p2, p3, p4};
+    // A channel the grid cannot show would leave the model and the table disagreeing, so an
+    // unreadable or out-of-range position keeps the whole previous layout.
+    if (!std::all_of(positions.begin(), positions.end(), is_inside_grid))
+        return;
+    grid_busy = true;
+    ui->tableWidget->clearContents();
+    layout_cells.clear();
+    for (int channel = 1; channel <= 4; ++channel) {
+        const auto [row, column] = positions[static_cast<std::size_t>(channel - 1)];
+        add_layout_cell(row, column, QStringLiteral("Channel %1").arg(channel),
+                        channel_brush(channel));
+    }
+    apply_active_ports(ui->comboBox_Select_active_port->currentIndex());
+    grid_busy = false;
+}
+
+void KM_Configuration_Tool_Quorin::apply_active_ports(int index)
+{
+    grid_busy = true;
+    if (layout_cells.isEmpty()) {
+        grid_busy = false;
+        return;
+    }
+    // With the four labels sorted, position k holds channel k + 1.
+    std::stable_sort(layout_cells.begin(), layout_cells.end(),
+                     [](const LayoutCell &a, const LayoutCell &b) { return a.text < b.text; });
+    const int count = std::max(index + 2, 0);
+    for (int k = 0; k < std::min(count, int(layout_cells.size())); ++k) {
+        if (layout_cells[k].text == QLatin1String("Channel 3"))
+            set_cell_colour(k, channel_brush(3));
+        else if (layout_cells[k].text == QLatin1String("Channel 4"))
+            set_cell_colour(k, channel_brush(4));
+    }
+    for (int k = count; k < layout_cells.size(); ++k) {
+        LayoutCell &cell = layout_cells[k];
+        // Only an active channel 3 or 4 is greyed, so the mark is never added twice.
+        if (cell.brush != channel_brush(3) && cell.brush != channel_brush(4))
+            continue;
+        cell.brush = inactive_brush();
+        if (QTableWidgetItem *item = ui->tableWidget->item(cell.row, cell.column)) {
+            item->setBackground(inactive_brush());
+            item->setText(item->text() + inactive_mark);
+        }
+    }
+    grid_busy = false;
+}
+
+void KM_Configuration_Tool_Quorin::set_cell_colour(int i, const QBrush &brush)
+{
+    if (i < 0 || i >= layout_cells.size())
+        return;
+    LayoutCell &cell = layout_cells[i];
+    QTableWidgetItem *item = ui->tableWidget->item(cell.row, cell.column);
+    if (item)
+        item->setBackground(brush);
+    cell.brush = brush;
+    if (item) {
+        QString text = item->text();
+        item->setText(text.remove(inactive_mark));
+    }
+}
+
+void KM_Configuration_Tool_Quorin::redraw_grid()
+{
+    if (grid_busy)
+        return;
+    grid_busy = true;
+    ui->tableWidget->clearContents();
+    for (const LayoutCell &cell : std::as_const(layout_cells)) {
+        const QString text = cell.brush == inactive_brush() ? cell.text + inactive_mark : cell.text;
+        set_grid_cell(cell.row, cell.column, text, cell.brush);
+    }
+    grid_busy = false;
+}
+
+void KM_Configuration_Tool_Quorin::scan_grid()
+{
+    scanned_cells.clear();
+    try {
+        for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
+            for (int column = 0; column < ui->tableWidget->columnCount(); ++column) {
+                const QTableWidgetItem *item = ui->tableWidget->item(row, column);
+                if (!item)
+                    continue;
+                const std::string label = item->text().toStdString().substr(0, label_bytes);
+                scanned_cells.append(
+                    LayoutCell{row, column, QString::fromStdString(label), item->background()});
+            }
+        }
+    } catch (const std::exception &e) {
+        write_log_line(e.what());
+        write_log_line("Topology setting error");
+    }
+}
+
+int KM_Configuration_Tool_Quorin::count_neighbours(const LayoutCell &cell) const
+{
+    static constexpr std::array<std::pair<int, int>, 4> offsets{{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}};
+    int count = 0;
+    for (const auto &[row_offset, column_offset] : offsets) {
+        const std::pair<int, int> next{cell.row + row_offset, cell.column + column_offset};
+        if (is_inside_grid(next) && ui->tableWidget->item(next.first, next.second))
+            ++count;
+    }
+    return count;
+}
+
+void KM_Configuration_Tool_Quorin::select_grid_cell(int row, int column)
+{
+    ui->tableWidget->selectionModel()->select(ui->tableWidget->model()->index(row, column),
+                                              QItemSelectionModel::Select);
+}
+
+void KM_Configuration_Tool_Quorin::deselect_grid_cell(int row, int column)
+{
+    ui->tableWidget->selectionModel()->select(ui->tableWidget->model()->index(row, column),
+                                              QItemSelectionModel::Deselect);
+}
+
+void KM_Configuration_Tool_Quorin::enable_cell_drag()
+{
+    ui->tableWidget->setDragEnabled(true);
+    ui->tableWidget->setDragDropMode(QAbstractItemView::InternalMove);
+    ui->tableWidget->verticalHeader()->setSectionsMovable(true);
+}
+
+void KM_Configuration_Tool_Quorin::disable_cell_drag()
+{
+    ui->tableWidget->setDragEnabled(false);
+    ui->tableWidget->setDragDropMode(QAbstractItemView::NoDragDrop);
+    ui->tableWidget->verticalHeader()->setSectionsMovable(false);
+}
+
+// A drop is reported as two changes, the emptied source first and the filled target second;
+// only the second one shows the finished move.
+void KM_Configuration_Tool_Quorin::on_tableWidget_cellChanged(int row, int column)
+{
+    if (grid_busy)
+        return;
+    if (++cell_change_count == 1)
+        return;
+    deselect_grid_cell(row, column);
+    scan_grid();
+    // A drop onto another channel replaced it, leaving three cells: the redraw undoes it.
+    if (scanned_cells.size() == 4) {
+        layout_cells = std::move(scanned_cells);
+        scanned_cells.clear();
+    }
+    redraw_grid();
+    cell_change_count = 0;
+}
+
+void KM_Configuration_Tool_Quorin::on_tableWidget_cellPressed(int row, int column)
+{
+    QTableWidget *table = ui->tableWidget;
+    const QTableWidgetItem *item = table->item(row, column);
+    if (!item) {
+        deselect_grid_cell(row, column);
+        table->setSelectionMode(QAbstractItemView::NoSelection);
+        disable_cell_drag();
+        return;
+    }
+    const QColor colour = item->background().color();
+    table->setStyleSheet(
+        QStringLiteral("QTableWidget::item:selected { background-color: rgba(%1, %2, %3, %4); "
+                       "border: 5px solid black;} QTableWidget {background-color: rgb(109, 109, "
+                       "105); gridline-color: rgb(159, 159, 159);}")
+            .arg(colour.red())
+            .arg(colour.green())
+            .arg(colour.blue())
+            .arg(128));
+    select_grid_cell(row, column);
+    enable_cell_drag();
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+}

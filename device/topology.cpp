@@ -1,13 +1,78 @@
 // Topology commands: the layout as a device command and back from the layout reply.
 #include "app/km_configuration_tool.h"
 
+#include "app/messages.h"
+#include "device/topology_text.h"
+#include "link/wire_format.h"
 #include "ui_km_configuration_tool.h"
 
-// TODO(topology): not written yet.
-QString KM_Configuration_Tool_Quorin::topology_command() const
+#include <array>
+#include <exception>
+
+QString KM_Configuration_Tool_Quorin::topology_command()
 {
-    return {};
+    for (QString &text : channel_topology_text)
+        text.clear();
+    for (const LayoutCell &cell : std::as_const(layout_cells)) {
+        const int channel = channel_of_cell(cell);
+        if (channel != 0)
+            channel_topology_text[static_cast<std::size_t>(channel - 1)] +=
+                topology_fragment(channel, cell);
+    }
+    QString command = QStringLiteral("//");
+    for (const QString &text : channel_topology_text)
+        command += text;
+    return command;
 }
-void KM_Configuration_Tool_Quorin::update_layout_from_reply() {}
-void KM_Configuration_Tool_Quorin::on_pushButtonSubmit_clicked() {}
-void KM_Configuration_Tool_Quorin::set_current_layout_from_buff() {}
+
+void KM_Configuration_Tool_Quorin::update_layout_from_reply()
+{
+    // Every code is read before the grid changes, so a truncated reply changes nothing.
+    static const std::array<std::string, 4> keys{"01B", "02B", "03B", "04B"};
+    std::array<std::pair<int, int>, 4> positions;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        positions[i] = cell_from_number_text(find_layout_code(keys[i]));
+    place_channels(positions[0], positions[1], positions[2], positions[3]);
+}
+
+void KM_Configuration_Tool_Quorin::on_pushButtonSubmit_clicked()
+{
+    // Four cells form one orthogonally connected group exactly when they touch in three pairs
+    // (a chain or branch) or four (a square); each pair is counted from both sides.
+    int neighbours = 0;
+    for (const LayoutCell &cell : std::as_const(layout_cells))
+        neighbours += count_neighbours(cell);
+    if (layout_cells.isEmpty() || (neighbours != 6 && neighbours != 8)) {
+        show_message(QStringLiteral("Failed to update, connect all displays"),
+                     QMessageBox::Warning);
+        return;
+    }
+    show_message(QStringLiteral("Display topology has been updated"), QMessageBox::Information);
+
+    for (QString &text : channel_topology_text)
+        text.clear();
+    // All four ports are switched on while the layout is stored, so that every channel's
+    // position is taken; the user's setting comes back afterwards.
+    saved_active_ports_index = ui->comboBox_Select_active_port->currentIndex();
+    ui->comboBox_Select_active_port->setCurrentIndex(2);
+
+    QString command = topology_command();
+    // The direct write bypasses the send gate; closing the gate keeps anything a failure
+    // box's event loop might send from slipping in before the layout.
+    write_enabled = false;
+    write_bytes(text_command_to_bytes(command));
+    write_enabled = true;
+
+    ui->comboBox_Select_active_port->setCurrentIndex(saved_active_ports_index);
+}
+
+void KM_Configuration_Tool_Quorin::set_current_layout_from_buff()
+{
+    layout_reply_text = reply_buffer.toStdString();
+    expect_layout_reply = false;
+    // A reply that cannot be read leaves the grid as it was; the next query tries again.
+    try {
+        update_layout_from_reply();
+    } catch (const std::exception &) {
+    }
+}

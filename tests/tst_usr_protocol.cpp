@@ -452,7 +452,7 @@ void tst_usr_protocol::setup_refuses_unencodable_address_data()
     QTest::addColumn<QString>("gateway");
 
     QTest::newRow("IP octet 256") << "192.168.0.256"
-                                 << "10.99.0.1";
+                                  << "10.99.0.1";
     QTest::newRow("gateway from a failed read") << module0_ip << "-1";
 }
 

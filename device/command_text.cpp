@@ -1,0 +1,6 @@
+#include "device/command_text.h"
+
+std::string append_number(const std::string &prefix, int n)
+{
+    return prefix + std::to_string(n);
+}

@@ -1,0 +1,69 @@
+#include "device/topology_text.h"
+
+#include <array>
+#include <iostream>
+#include <stdexcept>
+
+const QBrush &channel_brush(int channel)
+{
+    static const std::array<QBrush, 4> brushes{QBrush(Qt::yellow), QBrush(Qt::green),
+                                               QBrush(Qt::blue), QBrush(Qt::red)};
+    return brushes.at(static_cast<std::size_t>(channel - 1));
+}
+
+const QBrush &inactive_brush()
+{
+    static const QBrush grey(Qt::gray);
+    return grey;
+}
+
+bool is_inside_grid(std::pair<int, int> position)
+{
+    return position.first >= 0 && position.first < grid_size && position.second >= 0 &&
+           position.second < grid_size;
+}
+
+int channel_of_cell(const LayoutCell &cell)
+{
+    for (int channel = 1; channel <= 4; ++channel) {
+        if (cell.brush == channel_brush(channel))
+            return channel;
+    }
+    if (cell.brush == inactive_brush()) {
+        if (cell.text == QLatin1String("Channel 3"))
+            return 3;
+        if (cell.text == QLatin1String("Channel 4"))
+            return 4;
+    }
+    return 0;
+}
+
+QString cell_number_text(const LayoutCell &cell)
+{
+    const int number = cell.row * grid_size + cell.column + 1;
+    const QString digits = QString::number(number);
+    return number >= 0 && number <= 9 ? QLatin1Char('0') + digits : digits;
+}
+
+QString topology_fragment(int channel, const LayoutCell &cell)
+{
+    return QStringLiteral("FF0") + QString::number(channel) + QLatin1Char('B') +
+           cell_number_text(cell);
+}
+
+std::pair<int, int> cell_from_number_text(const std::string &text)
+{
+    const std::string digits = !text.empty() && text.front() == '0' ? text.substr(1) : text;
+    long long number = 0;
+    try {
+        number = std::stoi(digits);
+    } catch (const std::invalid_argument &e) {
+        std::cout << "Invalid argument: " << e.what() << '\n' << std::flush;
+        return {-1, -1};
+    } catch (const std::out_of_range &e) {
+        std::cout << "Out of range: " << e.what() << '\n' << std::flush;
+        return {-1, -1};
+    }
+    // Truncating division, so that 0 and negative numbers land outside the grid.
+    return {static_cast<int>((number - 1) / grid_size), static_cast<int>((number - 1) % grid_size)};
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "device/layout_cell.h"
+
+#include <QBrush>
+#include <QString>
+
+#include <string>
+#include <utility>
+
+// The display layout as the device encodes it: cells numbered row by row from 01 to 16, one
+// fragment "FF0<channel>B<cell>" per channel; and the channel colours of the grid.
+
+constexpr int grid_size = 4;
+
+// The shared brushes: channel 1 to 4 in yellow, green, blue and red; grey for an inactive one.
+const QBrush &channel_brush(int channel);
+const QBrush &inactive_brush();
+
+bool is_inside_grid(std::pair<int, int> position);
+
+// The channel (1 to 4) a cell is encoded under: its colour, or for a grey cell its label.
+// 0 when neither names a channel.
+int channel_of_cell(const LayoutCell &cell);
+
+// Two-digit number of a grid position: row * 4 + column + 1, "0" in front below 10.
+QString cell_number_text(const LayoutCell &cell);
+
+// "FF0" + channel digit + "B" + cell number.
+QString topology_fragment(int channel, const LayoutCell &cell);
+
+// (row, column) of a cell number text. A text without a number is reported on standard output
+// and gives (-1, -1); numbers outside 1..16 give positions outside the grid.
+std::pair<int, int> cell_from_number_text(const std::string &text);

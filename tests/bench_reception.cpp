@@ -1,0 +1,176 @@
+// Costs of reception: one full update on a typical reply, and one received piece with an
+// empty terminal and after 10 MB of text. Not part of the test suite; run by hand, for
+// example with -median 9. With KM_SOAK_SECONDS set, and inside scripts/ns-run, soak_flood
+// keeps a simulated device talking without pause and prints the memory of the process.
+#include "support/serial_session.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+#include <QTextDocument>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const std::string typical_settings = "//RL\n"
+                                     "KM Port Limit: 4\n"
+                                     "KM Cursor Rolling: Enabled\n"
+                                     "KM tracking mode: Relative Mouse Mode\n"
+                                     "Custom mouse movement:\n"
+                                     "C1\t050 050 SLOW\n"
+                                     "C2\t120 080 SLOW MOVE\n"
+                                     "C3\t200 200 FAST\n"
+                                     "C4\t400 400 TURBO\n"
+                                     "Channels resolution: C2 1 9 C1\n"
+                                     "Buzzer: on\n";
+const std::string typical_status = "Current Hotkey Trigger: Scroll Lock + Scroll Lock\n"
+                                   "Current KM Control: 3\n"
+                                   "Current USB Control 2\n";
+const std::string typical_layout = "//FF01B05FF02B06FF03B07FF04B08\n";
+
+// A line of the kind a talkative device sends, about 60 characters.
+QString chatter_line(int n)
+{
+    return QStringLiteral("noise %1 abcdefghijklmnopqrstuvwxyz 0123456789\n")
+        .arg(n, 8, 10, QLatin1Char('0'));
+}
+
+QByteArray memory_status()
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray result;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("VmRSS") || line.startsWith("VmHWM"))
+            result += line.simplified() + "  ";
+    }
+    return result;
+}
+
+} // namespace
+
+class BenchReception : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void full_update();
+    void received_piece_data();
+    void received_piece();
+    void soak_flood();
+
+private:
+    MainWindowProbe probe() { return MainWindowProbe(*window); }
+
+    std::unique_ptr<ModalDriver> driver;
+    std::unique_ptr<KM_Configuration_Tool_Quorin> window;
+    qint64 received_so_far = 0;
+};
+
+void BenchReception::initTestCase()
+{
+    driver = std::make_unique<ModalDriver>();
+    driver->then_close();
+    window = std::make_unique<KM_Configuration_Tool_Quorin>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void BenchReception::cleanupTestCase()
+{
+    window.reset();
+    driver.reset();
+}
+
+void BenchReception::full_update()
+{
+    MainWindowProbe p = probe();
+    p.status_reply_text() = typical_status;
+    p.settings_reply_text() = typical_settings;
+    p.layout_reply_text() = typical_layout;
+    // Each update follows a refresh that took the custom names out of the lists.
+    QBENCHMARK
+    {
+        p.remove_custom_resolution_items(9, 12);
+        p.apply_device_replies();
+    }
+    QCOMPARE(p.apply_retry_count(), 0);
+    QVERIFY(driver->messages().isEmpty());
+}
+
+void BenchReception::received_piece_data()
+{
+    QTest::addColumn<qint64>("history");
+    QTest::newRow("empty terminal") << qint64(0);
+    QTest::newRow("after 10 MB") << qint64(10) * 1024 * 1024;
+}
+
+void BenchReception::received_piece()
+{
+    QFETCH(qint64, history);
+    MainWindowProbe p = probe();
+    p.is_connected() = true;
+    // The benchmark may run this function several times; the history is built once.
+    if (history == 0 || received_so_far < history) {
+        p.ui().textEdit_Main_Terminal->clear();
+        received_so_far = 0;
+    }
+    for (int n = 0; received_so_far < history; ++n) {
+        QString piece;
+        for (int i = 0; i < 64; ++i)
+            piece += chatter_line(n * 64 + i);
+        p.receive_serial_piece(piece);
+        received_so_far += piece.size();
+        if (n % 64 == 0)
+            QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    const QString piece = chatter_line(0);
+    QBENCHMARK
+    {
+        p.receive_serial_piece(piece);
+    }
+    QTextDocument *document = p.ui().textEdit_Main_Terminal->document();
+    qInfo("terminal: %d lines, %d characters", document->blockCount(), document->characterCount());
+}
+
+void BenchReception::soak_flood()
+{
+    const int seconds = qEnvironmentVariableIntValue("KM_SOAK_SECONDS");
+    if (seconds <= 0)
+        QSKIP("set KM_SOAK_SECONDS and run inside scripts/ns-run");
+    cleanupTestCase(); // this one runs with the simulator on the serial port
+    const int rate = qEnvironmentVariableIsSet("KM_SOAK_RATE")
+                         ? qEnvironmentVariableIntValue("KM_SOAK_RATE")
+                         : 11520; // 115200 baud, 10 bits a byte
+    SerialSession s;
+    QVERIFY(s.start());
+    QVERIFY(s.wait_until_live());
+    QVERIFY(s.sim.fault("flood " + QByteArray::number(rate) + ' ' +
+                        QByteArray::number(seconds * 1000)));
+    std::printf("start        %s\n", memory_status().constData());
+    QElapsedTimer clock;
+    clock.start();
+    qint64 next_report = 0;
+    while (clock.elapsed() < seconds * 1000) {
+        QTest::qWait(1000);
+        if (clock.elapsed() >= next_report) {
+            std::printf("%4llds  %s  terminal %d lines\n", clock.elapsed() / 1000,
+                        memory_status().constData(),
+                        s.ui().textEdit_Main_Terminal->document()->blockCount());
+            std::fflush(stdout);
+            next_report += 15000;
+            s.probe().refresh_UI(); // a query cycle amid the chatter
+        }
+    }
+    std::printf("end          %s\n", memory_status().constData());
+    QVERIFY(s.probe().reply_buffer().size() <= 1000 + 65536);
+}
+
+QTEST_MAIN(BenchReception)
+#include "bench_reception.moc"

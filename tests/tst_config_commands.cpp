@@ -1,0 +1,239 @@
+// The configuration page on the wire: every control sends exactly its command through the
+// serial link to the simulator, only while the controls are live where that applies, and the
+// factory reset sends only after "Confirm" and queries the device again later.
+#include "support/serial_session.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+class TestConfigCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void combo_sends_its_command_data();
+    void combo_sends_its_command();
+    void combos_send_nothing_while_not_live();
+    void buttons_send_also_while_not_live_data();
+    void buttons_send_also_while_not_live();
+    void factory_reset_data();
+    void factory_reset();
+
+private:
+    // Everything the device received since the last forget, after a pause long enough for a
+    // stray command to have arrived.
+    QList<QByteArray> commands_after_pause(int ms = 300);
+
+    std::unique_ptr<SerialSession> session;
+};
+
+void TestConfigCommands::initTestCase()
+{
+    session = std::make_unique<SerialSession>();
+    QVERIFY(session->start());
+    QVERIFY(session->wait_for_queries());
+    // Whatever the program makes of the start-up replies happens within this pause. Then the
+    // device stops answering, so that no reply changes the controls while a test runs: the
+    // tests set the state they need themselves.
+    QTest::qWait(1500);
+    QVERIFY(session->sim.fault("silent"));
+}
+
+void TestConfigCommands::cleanupTestCase()
+{
+    session.reset();
+}
+
+void TestConfigCommands::init()
+{
+    MainWindowProbe probe = session->probe();
+    probe.controls_live() = true;
+    session->ui().pushButton_Soft_Reset->setEnabled(true);
+    session->ui().pushButton_Factory_Reset->setEnabled(true);
+    session->driver.clear_messages();
+    session->forget_commands();
+}
+
+QList<QByteArray> TestConfigCommands::commands_after_pause(int ms)
+{
+    QTest::qWait(ms);
+    return session->sim.commands();
+}
+
+void TestConfigCommands::combo_sends_its_command_data()
+{
+    QTest::addColumn<QString>("combo");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QString km = "comboBox_KM_Control", usb = "comboBox_USB_Control";
+    const QString mode = "comboBox_Select_Display_Mode";
+    const QString rolling = "comboBox_Enable_or_Disable_Cursor_Roll";
+    const QString ports = "comboBox_Select_active_port";
+    for (int i = 0; i < 4; ++i) {
+        const QByteArray n = QByteArray::number(i + 1);
+        QTest::addRow("KM control %d", i + 1) << km << i << "//c" + n;
+        QTest::addRow("USB control %d", i + 1) << usb << i << "//u" + n;
+    }
+    QTest::newRow("absolute mode") << mode << 0 << QByteArray("//ks");
+    QTest::newRow("relative mode") << mode << 1 << QByteArray("//km");
+    QTest::newRow("rolling off") << rolling << 0 << QByteArray("//o0");
+    QTest::newRow("rolling on") << rolling << 1 << QByteArray("//o1");
+    QTest::newRow("two ports") << ports << 0 << QByteArray("//D2");
+    QTest::newRow("three ports") << ports << 1 << QByteArray("//D3");
+    QTest::newRow("four ports") << ports << 2 << QByteArray("//D4");
+}
+
+void TestConfigCommands::combo_sends_its_command()
+{
+    QFETCH(QString, combo);
+    QFETCH(int, index);
+    QFETCH(QByteArray, expected);
+
+    MainWindowProbe probe = session->probe();
+    auto *box = session->window().findChild<QComboBox *>(combo);
+    QVERIFY(box);
+    // Move away first without sending, so that choosing the row's item is a change.
+    probe.controls_live() = false;
+    box->setCurrentIndex(index == 0 ? 1 : 0);
+    probe.controls_live() = true;
+    session->forget_commands();
+
+    box->setCurrentIndex(index);
+
+    QVERIFY(session->sim.wait_for_commands(1));
+    QCOMPARE(commands_after_pause(), QList<QByteArray>{expected});
+    QVERIFY(session->sim.raw() == expected + '\r');
+    if (combo == "comboBox_Select_active_port") {
+        // The grid follows: channels beyond the port count are grey and marked.
+        const auto &ui = session->ui();
+        const bool three_on = index >= 1, four_on = index >= 2;
+        QCOMPARE(ui.tableWidget->item(0, 2)->text(),
+                 three_on ? QStringLiteral("Channel 3") : QStringLiteral("Channel 3\nINACTIVE"));
+        QCOMPARE(ui.tableWidget->item(0, 3)->text(),
+                 four_on ? QStringLiteral("Channel 4") : QStringLiteral("Channel 4\nINACTIVE"));
+    }
+}
+
+void TestConfigCommands::combos_send_nothing_while_not_live()
+{
+    MainWindowProbe probe = session->probe();
+    auto &ui = session->ui();
+    probe.controls_live() = false;
+    const QStringList grid_before = [&] {
+        QStringList texts;
+        for (int column = 0; column < 4; ++column)
+            texts << ui.tableWidget->item(0, column)->text();
+        return texts;
+    }();
+
+    for (QComboBox *box :
+         {ui.comboBox_KM_Control, ui.comboBox_USB_Control, ui.comboBox_Select_Display_Mode,
+          ui.comboBox_Enable_or_Disable_Cursor_Roll, ui.comboBox_Select_active_port}) {
+        box->setCurrentIndex((box->currentIndex() + 1) % box->count());
+    }
+
+    QCOMPARE(commands_after_pause(), QList<QByteArray>());
+    QStringList grid_after;
+    for (int column = 0; column < 4; ++column)
+        grid_after << ui.tableWidget->item(0, column)->text();
+    QCOMPARE(grid_after, grid_before);
+}
+
+void TestConfigCommands::buttons_send_also_while_not_live_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<int>("buzzer_after"); // 1 on, 0 off, -1 not touched
+
+    QTest::newRow("soft reset") << "pushButton_Soft_Reset" << QByteArray("//R") << -1;
+    QTest::newRow("beep on") << "pushButton_ON_Beep" << QByteArray("//B1") << 1;
+    QTest::newRow("beep off") << "pushButton_OFF_Beep" << QByteArray("//B0") << 0;
+}
+
+void TestConfigCommands::buttons_send_also_while_not_live()
+{
+    QFETCH(QString, button);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, buzzer_after);
+
+    MainWindowProbe probe = session->probe();
+    auto &ui = session->ui();
+    probe.controls_live() = false;
+    // The clicked beep button is the enabled one: the buzzer is in the other state.
+    ui.pushButton_ON_Beep->setEnabled(buzzer_after != 0);
+    ui.pushButton_OFF_Beep->setEnabled(buzzer_after != 1);
+
+    auto *target = session->window().findChild<QPushButton *>(button);
+    QVERIFY(target && target->isEnabled());
+    QTest::mouseClick(target, Qt::LeftButton);
+
+    QVERIFY(session->sim.wait_for_commands(1));
+    QCOMPARE(commands_after_pause(), QList<QByteArray>{expected});
+    if (buzzer_after >= 0) {
+        QCOMPARE(ui.pushButton_ON_Beep->isEnabled(), buzzer_after == 0);
+        QCOMPARE(ui.pushButton_OFF_Beep->isEnabled(), buzzer_after == 1);
+        QCOMPARE(QByteArray::fromStdString(probe.buzzer_command()), expected);
+    }
+}
+
+void TestConfigCommands::factory_reset_data()
+{
+    QTest::addColumn<QString>("answer"); // button to press, or "close"
+    QTest::addColumn<bool>("sent");
+
+    QTest::newRow("confirm") << "pushButton_OK" << true;
+    QTest::newRow("cancel") << "pushButton_Cancel" << false;
+    QTest::newRow("close button") << "close" << false;
+}
+
+void TestConfigCommands::factory_reset()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, sent);
+
+    QString question, confirm_text, cancel_text;
+    session->driver.then([&](QWidget *dialog) {
+        question = dialog->findChild<QLabel *>("label_message")->text();
+        confirm_text = dialog->findChild<QPushButton *>("pushButton_OK")->text();
+        cancel_text = dialog->findChild<QPushButton *>("pushButton_Cancel")->text();
+        if (answer == "close")
+            dialog->close();
+        else
+            ModalDriver::click(dialog, answer);
+    });
+    QTest::mouseClick(session->ui().pushButton_Factory_Reset, Qt::LeftButton);
+    QVERIFY(session->driver.done());
+    QCOMPARE(question, QStringLiteral("Perform factory reset?"));
+    QCOMPARE(confirm_text, QStringLiteral("Confirm"));
+    QCOMPARE(cancel_text, QStringLiteral("Cancel"));
+
+    // The device is queried again 2500 ms after a confirmed reset over the serial link.
+    const QList<QByteArray> before_refresh = commands_after_pause(2000);
+    QCOMPARE(before_refresh, sent ? QList<QByteArray>{"//F"} : QList<QByteArray>());
+    if (sent) {
+        QVERIFY(session->sim.wait_for_commands(4, 2000));
+        QCOMPARE(session->sim.commands().mid(0, 4),
+                 QList<QByteArray>({"//F", "//rl", "//??", "//BP"}));
+    } else {
+        QCOMPARE(commands_after_pause(1500), QList<QByteArray>());
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    TestConfigCommands test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_config_commands.moc"

@@ -1,0 +1,355 @@
+// The layout grid of the main window: start-up drawing, active-ports colouring, pressing
+// cells, real drags taken back into the model, neighbour counts and refused placements.
+#include "support/main_window_probe.h"
+#include "support/modal_driver.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+using Position = std::pair<int, int>;
+
+QString describe(int row, int column, QString text, const QBrush &brush)
+{
+    return QStringLiteral("%1,%2 %3 %4")
+        .arg(row)
+        .arg(column)
+        .arg(text.replace(QLatin1Char('\n'), QLatin1String("|")), brush.color().name());
+}
+
+// The model as "row,column label #rrggbb", in list order.
+QStringList describe_model(const QList<LayoutCell> &cells)
+{
+    QStringList lines;
+    for (const LayoutCell &cell : cells)
+        lines << describe(cell.row, cell.column, cell.text, cell.brush);
+    return lines;
+}
+
+// The table's items in row-major order, a line break shown as "|".
+QStringList describe_table(const QTableWidget *table)
+{
+    QStringList lines;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            if (const QTableWidgetItem *item = table->item(row, column))
+                lines << describe(row, column, item->text(), item->background());
+        }
+    }
+    return lines;
+}
+
+const QStringList start_layout{"0,0 Channel 1 #ffff00", "0,1 Channel 2 #00ff00",
+                               "0,2 Channel 3 #0000ff", "0,3 Channel 4 #ff0000"};
+
+void send_mouse(QWidget *target, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+                Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, pos, target->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+// Drags a cell with the left mouse button as a user does. The drag runs its own event loop
+// once the pointer has moved far enough; the drop is sent from a timer inside that loop.
+void drag_cell(QTableWidget *table, Position from, Position to)
+{
+    QWidget *viewport = table->viewport();
+    const QPoint start = table->visualRect(table->model()->index(from.first, from.second)).center();
+    const QPoint end = table->visualRect(table->model()->index(to.first, to.second)).center();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
+    QTimer::singleShot(50, viewport, [viewport, end] {
+        send_mouse(viewport, QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+        send_mouse(viewport, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+    });
+    const int step = QApplication::startDragDistance() + 1;
+    for (int i = 1; i <= 3; ++i)
+        send_mouse(viewport, QEvent::MouseMove, start + QPoint(step * i, step * i), Qt::NoButton,
+                   Qt::LeftButton);
+    QTest::qWait(100);
+}
+
+const QString selection_style = QStringLiteral(
+    "QTableWidget::item:selected { background-color: rgba(%1, 128); border: 5px solid black;} "
+    "QTableWidget {background-color: rgb(109, 109, 105); gridline-color: rgb(159, 159, 159);}");
+
+} // namespace
+
+class TestLayoutGrid : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startup_grid_shows_the_top_row();
+    void active_ports_colour_the_channels_data();
+    void active_ports_colour_the_channels();
+    void pressing_a_cell_data();
+    void pressing_a_cell();
+    void drag_is_taken_into_the_model_data();
+    void drag_is_taken_into_the_model();
+    void count_neighbours_data();
+    void count_neighbours();
+    void placement_is_drawn_with_active_ports();
+    void placement_outside_the_grid_is_refused_data();
+    void placement_outside_the_grid_is_refused();
+
+private:
+    std::unique_ptr<KM_Configuration_Tool_Quorin> window;
+    std::unique_ptr<MainWindowProbe> probe;
+    QTableWidget *table = nullptr;
+};
+
+void TestLayoutGrid::init()
+{
+    // The wizard is cancelled at its first dialog: no link, nothing sent.
+    ModalDriver driver;
+    driver.then_close();
+    window = std::make_unique<KM_Configuration_Tool_Quorin>();
+    probe = std::make_unique<MainWindowProbe>(*window);
+    table = probe->ui().tableWidget;
+    probe->ui().stackedWidget->setCurrentIndex(2);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(table->isVisible());
+}
+
+void TestLayoutGrid::cleanup()
+{
+    probe.reset();
+    window.reset();
+}
+
+void TestLayoutGrid::startup_grid_shows_the_top_row()
+{
+    QCOMPARE(describe_model(probe->layout_cells()), start_layout);
+    QCOMPARE(describe_table(table), start_layout);
+    for (int column = 0; column < 4; ++column) {
+        const QTableWidgetItem *item = table->item(0, column);
+        QCOMPARE(item->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(item->font().pointSize(), 18);
+        QCOMPARE(item->font().weight(), QFont::Bold);
+        QCOMPARE(item->textAlignment(), int(Qt::AlignHCenter | Qt::AlignVCenter));
+        QCOMPARE(item->background().style(), Qt::SolidPattern);
+    }
+    QVERIFY(!probe->grid_busy());
+    QCOMPARE(probe->cell_change_count(), 0);
+    QCOMPARE(table->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+    QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+void TestLayoutGrid::active_ports_colour_the_channels_data()
+{
+    QTest::addColumn<QList<int>>("indexes");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString ch1 = "0,0 Channel 1 #ffff00", ch2 = "0,1 Channel 2 #00ff00";
+    const QString ch3_on = "0,2 Channel 3 #0000ff", ch4_on = "0,3 Channel 4 #ff0000";
+    const QString ch3_off = "0,2 Channel 3|INACTIVE #a0a0a4";
+    const QString ch4_off = "0,3 Channel 4|INACTIVE #a0a0a4";
+    QTest::newRow("two ports grey 3 and 4")
+        << QList<int>{0} << QStringList{ch1, ch2, ch3_off, ch4_off};
+    QTest::newRow("two again marks once")
+        << QList<int>{0, 0} << QStringList{ch1, ch2, ch3_off, ch4_off};
+    QTest::newRow("two then four restores both")
+        << QList<int>{0, 2} << QStringList{ch1, ch2, ch3_on, ch4_on};
+    QTest::newRow("two then three restores 3")
+        << QList<int>{0, 1} << QStringList{ch1, ch2, ch3_on, ch4_off};
+    QTest::newRow("three ports grey 4") << QList<int>{1} << QStringList{ch1, ch2, ch3_on, ch4_off};
+}
+
+void TestLayoutGrid::active_ports_colour_the_channels()
+{
+    QFETCH(QList<int>, indexes);
+    QFETCH(QStringList, expected);
+
+    // Reversed, so that the sort by label has to bring the channels back into order.
+    std::reverse(probe->layout_cells().begin(), probe->layout_cells().end());
+    for (const int index : indexes)
+        probe->apply_active_ports(index);
+
+    QCOMPARE(describe_table(table), expected);
+    // The model never carries the mark; grey and positions match the table.
+    QStringList model = expected;
+    model.replaceInStrings("|INACTIVE", "");
+    QCOMPARE(describe_model(probe->layout_cells()), model);
+    QVERIFY(!probe->grid_busy());
+    QCOMPARE(probe->cell_change_count(), 0);
+}
+
+void TestLayoutGrid::pressing_a_cell_data()
+{
+    QTest::addColumn<int>("ports_index");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("rgb"); // empty: the style sheet stays as it was
+
+    QTest::newRow("channel 4 in red") << 2 << 0 << 3 << "255, 0, 0";
+    QTest::newRow("channel 1 in yellow") << 2 << 0 << 0 << "255, 255, 0";
+    QTest::newRow("inactive channel 3 in grey") << 0 << 0 << 2 << "160, 160, 164";
+    QTest::newRow("empty cell") << 2 << 2 << 2 << QString();
+}
+
+void TestLayoutGrid::pressing_a_cell()
+{
+    QFETCH(int, ports_index);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, rgb);
+
+    probe->apply_active_ports(ports_index);
+    const QString style_before = table->styleSheet();
+    const QPoint pos = table->visualRect(table->model()->index(row, column)).center();
+    QTest::mousePress(table->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
+
+    const QModelIndex index = table->model()->index(row, column);
+    if (rgb.isEmpty()) {
+        QCOMPARE(table->styleSheet(), style_before);
+        QCOMPARE(table->selectionMode(), QAbstractItemView::NoSelection);
+        QVERIFY(!table->dragEnabled());
+        QCOMPARE(table->dragDropMode(), QAbstractItemView::NoDragDrop);
+        QVERIFY(!table->verticalHeader()->sectionsMovable());
+        QVERIFY(!table->selectionModel()->isSelected(index));
+    } else {
+        QCOMPARE(table->styleSheet(), selection_style.arg(rgb));
+        QCOMPARE(table->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QVERIFY(table->dragEnabled());
+        QCOMPARE(table->dragDropMode(), QAbstractItemView::InternalMove);
+        QVERIFY(table->verticalHeader()->sectionsMovable());
+        QVERIFY(table->selectionModel()->isSelected(index));
+    }
+}
+
+void TestLayoutGrid::drag_is_taken_into_the_model_data()
+{
+    QTest::addColumn<int>("ports_index");
+    QTest::addColumn<Position>("from");
+    QTest::addColumn<Position>("to");
+    QTest::addColumn<QStringList>("expected_model");
+
+    QTest::newRow("channel 2 to an empty cell")
+        << 2 << Position{0, 1} << Position{2, 2}
+        << QStringList{"0,0 Channel 1 #ffff00", "0,2 Channel 3 #0000ff", "0,3 Channel 4 #ff0000",
+                       "2,2 Channel 2 #00ff00"};
+    QTest::newRow("inactive channel 3 stays grey")
+        << 0 << Position{0, 2} << Position{3, 3}
+        << QStringList{"0,0 Channel 1 #ffff00", "0,1 Channel 2 #00ff00", "0,3 Channel 4 #a0a0a4",
+                       "3,3 Channel 3 #a0a0a4"};
+    QTest::newRow("channel 2 onto channel 3 is undone")
+        << 2 << Position{0, 1} << Position{0, 2} << start_layout;
+    QTest::newRow("channel 4 onto channel 1 is undone")
+        << 2 << Position{0, 3} << Position{0, 0} << start_layout;
+}
+
+void TestLayoutGrid::drag_is_taken_into_the_model()
+{
+    QFETCH(int, ports_index);
+    QFETCH(Position, from);
+    QFETCH(Position, to);
+    QFETCH(QStringList, expected_model);
+
+    probe->apply_active_ports(ports_index);
+    drag_cell(table, from, to);
+
+    QCOMPARE(describe_model(probe->layout_cells()), expected_model);
+    QStringList expected_table = expected_model;
+    for (QString &line : expected_table) {
+        if (line.endsWith("#a0a0a4"))
+            line.replace(" #a0a0a4", "|INACTIVE #a0a0a4");
+    }
+    expected_table.sort(); // row-major, as the table is read
+    QCOMPARE(describe_table(table), expected_table);
+    if (expected_model != start_layout) // the scan's records were moved into the model
+        QVERIFY(probe->scanned_cells().isEmpty());
+    QCOMPARE(probe->cell_change_count(), 0);
+    // The redraw makes fresh cells in the grid's own font.
+    QCOMPARE(table->item(to.first, to.second)->font().pointSize(), 18);
+}
+
+void TestLayoutGrid::count_neighbours_data()
+{
+    QTest::addColumn<QList<Position>>("channels");
+    QTest::addColumn<Position>("cell");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("corner with both neighbours")
+        << QList<Position>{{0, 0}, {0, 1}, {1, 0}, {3, 3}} << Position{0, 0} << 2;
+    QTest::newRow("corner alone") << QList<Position>{{3, 3}, {0, 0}, {0, 1}, {0, 2}}
+                                  << Position{3, 3} << 0;
+    QTest::newRow("surrounded empty cell")
+        << QList<Position>{{0, 1}, {1, 0}, {1, 2}, {2, 1}} << Position{1, 1} << 4;
+    QTest::newRow("diagonals do not count")
+        << QList<Position>{{0, 0}, {0, 2}, {2, 0}, {2, 2}} << Position{1, 1} << 0;
+    QTest::newRow("bottom edge") << QList<Position>{{3, 0}, {3, 1}, {3, 2}, {2, 1}}
+                                 << Position{3, 1} << 3;
+}
+
+void TestLayoutGrid::count_neighbours()
+{
+    QFETCH(QList<Position>, channels);
+    QFETCH(Position, cell);
+    QFETCH(int, expected);
+
+    probe->place_channels(channels[0], channels[1], channels[2], channels[3]);
+    QCOMPARE(probe->count_neighbours(LayoutCell{cell.first, cell.second, {}, {}}), expected);
+}
+
+void TestLayoutGrid::placement_is_drawn_with_active_ports()
+{
+    probe->controls_live() = false;
+    probe->ui().comboBox_Select_active_port->setCurrentIndex(0);
+    probe->place_channels(Position{1, 3}, Position{1, 2}, Position{1, 1}, Position{1, 0});
+
+    QCOMPARE(describe_model(probe->layout_cells()),
+             QStringList({"1,3 Channel 1 #ffff00", "1,2 Channel 2 #00ff00", "1,1 Channel 3 #a0a0a4",
+                          "1,0 Channel 4 #a0a0a4"}));
+    QCOMPARE(describe_table(table),
+             QStringList({"1,0 Channel 4|INACTIVE #a0a0a4", "1,1 Channel 3|INACTIVE #a0a0a4",
+                          "1,2 Channel 2 #00ff00", "1,3 Channel 1 #ffff00"}));
+    QVERIFY(!probe->grid_busy());
+    QCOMPARE(probe->cell_change_count(), 0);
+}
+
+void TestLayoutGrid::placement_outside_the_grid_is_refused_data()
+{
+    QTest::addColumn<Position>("bad");
+
+    QTest::newRow("unreadable (-1, -1)") << Position{-1, -1};
+    QTest::newRow("row below the grid") << Position{4, 0};
+    QTest::newRow("column left of the grid") << Position{0, -1};
+    QTest::newRow("column right of the grid") << Position{2, 4};
+}
+
+void TestLayoutGrid::placement_outside_the_grid_is_refused()
+{
+    QFETCH(Position, bad);
+
+    probe->place_channels(Position{1, 0}, Position{1, 1}, Position{1, 2}, bad);
+
+    QCOMPARE(describe_model(probe->layout_cells()), start_layout);
+    QCOMPARE(describe_table(table), start_layout);
+    QCOMPARE(table->rowCount(), 4);
+    QCOMPARE(table->columnCount(), 4);
+    QVERIFY(!probe->grid_busy());
+}
+
+int main(int argc, char *argv[])
+{
+    // The offscreen platform drops every drag at once; the minimal one runs the toolkit's own
+    // drag loop, so the drag tests go through the table's real drop handling.
+    qputenv("QT_QPA_PLATFORM", "minimal");
+    QApplication app(argc, argv);
+    TestLayoutGrid test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_layout_grid.moc"
