@@ -126,12 +126,15 @@ void KM_Configuration_Tool_Quorin::get_data_from_XNT_by_serial_port()
     settings_reply_text = text;
     layout_reply_text = find_value("//FF", text);
     expect_layout_reply = false;
-    apply_device_replies();
+    // Done before the update, not after it: a failed update queries again, and that cycle
+    // needs its own settings flag, or the short forms in its status reply would empty the
+    // buffer before its settings reply had been taken.
     expect_settings_reply = false;
     if (reply_consumed) {
         reply_buffer.clear();
         reply_consumed = false;
     }
+    apply_device_replies();
 }
 
 void KM_Configuration_Tool_Quorin::onReadyRead()

@@ -1,13 +1,20 @@
 // Costs of reception: one full update on a typical reply, and one received piece with an
 // empty terminal and after 10 MB of text. Not part of the test suite; run by hand, for
-// example with -median 9. With KM_SOAK_SECONDS set, and inside scripts/ns-run, soak_flood
-// keeps a simulated device talking without pause and prints the memory of the process.
+// example with -median 9 full_update received_piece.
+// soak_flood runs only inside scripts/ns-run with KM_SOAK_SECONDS set (KM_SOAK_RATE in
+// bytes/s, the serial line's 11520 by default; QTEST_FUNCTION_TIMEOUT in ms above 300 s):
+// the simulated device talks without pause while the memory of the process is printed, and
+// then the CPU time of 10 s of idleness.
 #include "support/serial_session.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <memory>
@@ -35,6 +42,14 @@ QString chatter_line(int n)
 {
     return QStringLiteral("noise %1 abcdefghijklmnopqrstuvwxyz 0123456789\n")
         .arg(n, 8, 10, QLatin1Char('0'));
+}
+
+// Runs the event loop itself (QTest::qWait polls), so that idle really is idle.
+void run_event_loop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 QByteArray memory_status()
@@ -148,28 +163,47 @@ void BenchReception::soak_flood()
     const int rate = qEnvironmentVariableIsSet("KM_SOAK_RATE")
                          ? qEnvironmentVariableIntValue("KM_SOAK_RATE")
                          : 11520; // 115200 baud, 10 bits a byte
-    SerialSession s;
-    QVERIFY(s.start());
-    QVERIFY(s.wait_until_live());
-    QVERIFY(s.sim.fault("flood " + QByteArray::number(rate) + ' ' +
-                        QByteArray::number(seconds * 1000)));
-    std::printf("start        %s\n", memory_status().constData());
+    SimClient sim;
+    QVERIFY(sim.reset());
+    auto modal = std::make_unique<ModalDriver>();
+    modal->then_choose(QStringLiteral("radioButton_RS232"), QStringLiteral("pushButton_continue"));
+    window = std::make_unique<KM_Configuration_Tool_Quorin>();
+    window->show();
+    MainWindowProbe p = probe();
+    QVERIFY(QTest::qWaitFor(
+        [&] { return p.is_connected() && p.controls_live() && !p.expect_settings_reply(); }, 8000));
+
+    QVERIFY(
+        sim.fault("flood " + QByteArray::number(rate) + ' ' + QByteArray::number(seconds * 1000)));
+    std::printf("flood of %d bytes/s for %d s\n", rate, seconds);
+    std::printf("   0s  %s\n", memory_status().constData());
     QElapsedTimer clock;
     clock.start();
-    qint64 next_report = 0;
     while (clock.elapsed() < seconds * 1000) {
-        QTest::qWait(1000);
-        if (clock.elapsed() >= next_report) {
-            std::printf("%4llds  %s  terminal %d lines\n", clock.elapsed() / 1000,
-                        memory_status().constData(),
-                        s.ui().textEdit_Main_Terminal->document()->blockCount());
-            std::fflush(stdout);
-            next_report += 15000;
-            s.probe().refresh_UI(); // a query cycle amid the chatter
-        }
+        run_event_loop(15000);
+        std::printf("%4llds  %s  terminal %d lines  buffer %lld\n", clock.elapsed() / 1000,
+                    memory_status().constData(),
+                    p.ui().textEdit_Main_Terminal->document()->blockCount(),
+                    qlonglong(p.reply_buffer().size()));
+        std::fflush(stdout);
+        p.refresh_UI(); // a query cycle amid the chatter
     }
-    std::printf("end          %s\n", memory_status().constData());
-    QVERIFY(s.probe().reply_buffer().size() <= 1000 + 65536);
+    run_event_loop(8000); // the flood has ended: the last retries read the device
+    std::printf("error boxes during the soak: %lld, retries pending: %d\n",
+                qlonglong(modal->messages().size()), p.apply_retry_count());
+
+    // Idle: no driver polling for dialogs, nothing received; the process should sleep.
+    modal.reset();
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    run_event_loop(10000);
+    getrusage(RUSAGE_SELF, &after);
+    const auto micros = [](const rusage &u) {
+        return qint64(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000 + u.ru_utime.tv_usec +
+               u.ru_stime.tv_usec;
+    };
+    std::printf("CPU while idle for 10 s: %.1f ms\n", (micros(after) - micros(before)) / 1000.0);
+    window.reset();
 }
 
 QTEST_MAIN(BenchReception)

@@ -216,6 +216,7 @@ private slots:
     void receive_buffer_cap();
     void faults_data();
     void faults();
+    void retry_reads_replies_that_come_in_pieces();
     void layout_saved_rebuilds_the_grid();
 
     void network_replies_update_the_pages_data();
@@ -348,7 +349,9 @@ void TestQueryCycle::receive_buffer_cap()
     QCOMPARE(s.probe().reply_buffer().size(), after_next);
 }
 
-enum class Outcome { shown, error_box, nothing, any };
+// shown: the first update shows the device; recovers: it does after retries, without the
+// error box; error_box: five retries, then the box; nothing: no update at all.
+enum class Outcome { shown, recovers, error_box, nothing };
 Q_DECLARE_METATYPE(Outcome)
 
 void TestQueryCycle::faults_data()
@@ -366,13 +369,13 @@ void TestQueryCycle::faults_data()
     QTest::newRow("invalid UTF-8 after every line")
         << QByteArrayList{"garbage lines nonul"} << Outcome::shown;
     QTest::newRow("zero bytes after every line")
-        << QByteArrayList{"garbage lines nul"} << Outcome::any;
+        << QByteArrayList{"garbage lines nul"} << Outcome::error_box;
     QTest::newRow("settings reply without Channels resolution:")
         << QByteArrayList{"missing Channels resolution:"} << Outcome::error_box;
     QTest::newRow("settings reply without a custom slot")
         << QByteArrayList{"missing C2"} << Outcome::error_box;
     QTest::newRow("flood of text without pause")
-        << QByteArrayList{"flood 100000 4000"} << Outcome::any;
+        << QByteArrayList{"flood 100000 3000"} << Outcome::recovers;
 }
 
 void TestQueryCycle::faults()
@@ -381,11 +384,6 @@ void TestQueryCycle::faults()
     QFETCH(Outcome, outcome);
     SerialSession s;
     QVERIFY(s.start());
-    if (!s.wait_until_live()) {
-        << s.probe().expect_settings_reply() << s.sim.commands() << s.sim.request("faults")
-        << s.probe().reply_buffer().left(200) << s.driver.messages()
-        << s.probe().apply_retry_count();
-    }
     QVERIFY(s.wait_until_live());
     QVERIFY(s.sim.set("km", "3") && s.sim.set("port_limit", "3") &&
             s.sim.set("resolution", "2 C3"));
@@ -413,6 +411,13 @@ void TestQueryCycle::faults()
         QCOMPARE(settings_queries(s), 1); // applied once, no retry
         QVERIFY(s.driver.messages().isEmpty());
         break;
+    case Outcome::recovers:
+        watch(12000, [&] { return device_mismatch(s).isEmpty(); });
+        QCOMPARE(device_mismatch(s), QString());
+        QVERIFY(settings_queries(s) > 1);
+        QCOMPARE(s.probe().apply_retry_count(), 0);
+        QVERIFY(s.driver.messages().isEmpty());
+        break;
     case Outcome::error_box:
         watch(25000, [&] { return !s.driver.messages().isEmpty(); });
         QCOMPARE(s.driver.messages(), QStringList{update_error});
@@ -428,19 +433,35 @@ void TestQueryCycle::faults()
         QCOMPARE(settings_queries(s), 1);
         QVERIFY(s.probe().expect_status_reply());
         break;
-    case Outcome::any:
-        watch(8000);
-        break;
     }
     QVERIFY2(longest_buffer <= 1000 + 16384, QByteArray::number(longest_buffer));
 
-    // The next good reply puts everything right (after the refresh button's pause).
+    // The next good reply puts everything right.
     QVERIFY(s.sim.reset());
-    QTest::qWait(1800);
     s.driver.clear_messages();
-    ModalDriver::click(&s.window(), QStringLiteral("pushButton_Refresh"));
+    s.probe().refresh_UI();
     QTRY_COMPARE_WITH_TIMEOUT(device_mismatch(s), QString(), 8000);
     QVERIFY(s.probe().controls_live());
+    QVERIFY(s.driver.messages().isEmpty());
+}
+
+void TestQueryCycle::retry_reads_replies_that_come_in_pieces()
+{
+    SerialSession s;
+    QVERIFY(s.start());
+    QVERIFY(s.wait_until_live());
+    QVERIFY(change_every_setting(s.sim));
+    QVERIFY(s.sim.fault("split 3 100"));
+    QVERIFY(s.sim.fault("missing Channels resolution:"));
+    s.forget_commands();
+    ModalDriver::click(&s.window(), QStringLiteral("pushButton_Refresh"));
+    QTRY_VERIFY_WITH_TIMEOUT(s.probe().apply_retry_count() >= 1, 4000);
+
+    // The device answers properly again, still in pieces: a retry reads it.
+    QVERIFY(s.sim.fault("off missing"));
+    QTRY_COMPARE_WITH_TIMEOUT(device_mismatch(s), QString(), 6000);
+    QCOMPARE(s.probe().apply_retry_count(), 0);
+    QVERIFY(settings_queries(s) <= 3);
     QVERIFY(s.driver.messages().isEmpty());
 }
 
