@@ -116,8 +116,8 @@ int main(int argc, char *argv[])
     QStringList faults = parser.values(fault_option);
     if (parser.isSet(crlf_option))
         faults << "crlf on";
-    for (QString spec : faults) {
-        if (!shaper.set_fault(spec.replace(',', ' ').toUtf8(), &fault_error))
+    for (QString fault : faults) {
+        if (!shaper.set_fault(fault.replace(',', ' ').toUtf8(), &fault_error))
             return fail(QString::fromUtf8(fault_error));
     }
 

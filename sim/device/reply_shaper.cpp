@@ -162,10 +162,10 @@ void ReplyShaper::flood_tick()
     emit_chunk(chunk, false);
 }
 
-bool ReplyShaper::set_fault(const QByteArray &spec, QByteArray *error)
+bool ReplyShaper::set_fault(const QByteArray &fault, QByteArray *error)
 {
     QByteArray rest;
-    const QByteArray name = first_word(spec, &rest);
+    const QByteArray name = first_word(fault, &rest);
     const QList<QByteArray> args =
         rest.isEmpty() ? QList<QByteArray>() : rest.simplified().split(' ');
     auto bad = [&](const char *usage) {

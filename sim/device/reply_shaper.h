@@ -32,9 +32,9 @@ public:
     // Bytes exactly as given and at once, whatever the faults.
     void send_raw(const QByteArray &bytes);
 
-    // spec: a fault name and its arguments, e.g. "split 3 50", "missing Buzzer:", "off",
-    // "off delay". False with a reason when the spec is not understood.
-    bool set_fault(const QByteArray &spec, QByteArray *error);
+    // fault: a fault name and its arguments, e.g. "split 3 50", "missing Buzzer:", "off",
+    // "off delay". False with a reason when it is not understood.
+    bool set_fault(const QByteArray &fault, QByteArray *error);
     QByteArray describe_faults() const;
 
     // Bytes given to output() since the last clear, flood text excepted.

@@ -35,7 +35,7 @@ public:
     // Bytes to the program at once, as if the device had sent them.
     bool say(const QByteArray &bytes) { return ok("say " + bytes.toHex()); }
     // A fault as km-sim's control protocol takes it: "split 3 50", "silent", "off", ...
-    bool fault(const QByteArray &spec) { return ok("fault " + spec); }
+    bool fault(const QByteArray &description) { return ok("fault " + description); }
 
     // Runs the event loop (so that the program's queued writes go out) until at least n commands
     // have been received; false on timeout.
