@@ -5,6 +5,7 @@
 // bytes/s, the serial line's 11520 by default; QTEST_FUNCTION_TIMEOUT in ms above 300 s):
 // the simulated device talks without pause while the memory of the process is printed, and
 // then the CPU time of 10 s of idleness.
+#include "support/sample_replies.h"
 #include "support/serial_session.h"
 
 #include <QElapsedTimer>
@@ -20,22 +21,6 @@
 #include <memory>
 
 namespace {
-
-const std::string typical_settings = "//RL\n"
-                                     "KM Port Limit: 4\n"
-                                     "KM Cursor Rolling: Enabled\n"
-                                     "KM tracking mode: Relative Mouse Mode\n"
-                                     "Custom mouse movement:\n"
-                                     "C1\t050 050 SLOW\n"
-                                     "C2\t120 080 SLOW MOVE\n"
-                                     "C3\t200 200 FAST\n"
-                                     "C4\t400 400 TURBO\n"
-                                     "Channels resolution: C2 1 9 C1\n"
-                                     "Buzzer: on\n";
-const std::string typical_status = "Current Hotkey Trigger: Scroll Lock + Scroll Lock\n"
-                                   "Current KM Control: 3\n"
-                                   "Current USB Control 2\n";
-const std::string typical_layout = "//FF01B05FF02B06FF03B07FF04B08\n";
 
 // A line of the kind a talkative device sends, about 60 characters.
 QString chatter_line(int n)
@@ -157,7 +142,7 @@ void BenchReception::received_piece()
 void BenchReception::soak_flood()
 {
     const int seconds = qEnvironmentVariableIntValue("KM_SOAK_SECONDS");
-    if (seconds <= 0)
+    if (seconds <= 0 || qEnvironmentVariable("KM_ISOLATED") != QLatin1String("1"))
         QSKIP("set KM_SOAK_SECONDS and run inside scripts/ns-run");
     cleanupTestCase(); // this one runs with the simulator on the serial port
     const int rate = qEnvironmentVariableIsSet("KM_SOAK_RATE")

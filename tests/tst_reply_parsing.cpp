@@ -4,6 +4,7 @@
 #include "device/reply_text.h"
 #include "support/main_window_probe.h"
 #include "support/modal_driver.h"
+#include "support/sample_replies.h"
 
 #include <QFile>
 #include <QMessageBox>
@@ -15,22 +16,6 @@
 #include <stdexcept>
 
 namespace {
-
-const std::string typical_settings = "//RL\n"
-                                     "KM Port Limit: 3\n"
-                                     "KM Cursor Rolling: Enabled\n"
-                                     "KM tracking mode: Relative Mouse Mode\n"
-                                     "Custom mouse movement:\n"
-                                     "C1\t050 050 SLOW\n"
-                                     "C2\t120 080 SLOW MOVE\n"
-                                     "C3\t200 200 FAST\n"
-                                     "C4\t400 400 TURBO\n"
-                                     "Channels resolution: C2 1 9 C1\n"
-                                     "Buzzer: on\n";
-const std::string typical_status = "Current Hotkey Trigger: Scroll Lock + Scroll Lock\n"
-                                   "Current KM Control: 3\n"
-                                   "Current USB Control 2\n";
-const std::string typical_layout = "//FF01B05FF02B06FF03B07FF04B08\n";
 
 std::string without_line(std::string text, const std::string &line_start)
 {

@@ -8,6 +8,12 @@ SerialSession::~SerialSession() = default;
 
 bool SerialSession::start()
 {
+    // The program opens the first serial port it finds: only ever the simulator's terminal
+    // inside the namespace that scripts/ns-run makes, never a real device.
+    if (qEnvironmentVariable("KM_ISOLATED") != QLatin1String("1")) {
+        qWarning("not inside scripts/ns-run: refusing to open a serial port");
+        return false;
+    }
     if (!sim.reset()) {
         qWarning("simulator not reachable: %s", qPrintable(sim.error()));
         return false;
