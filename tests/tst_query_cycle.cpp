@@ -74,27 +74,12 @@ QString device_mismatch(SerialSession &s)
     return wrong.join(QStringLiteral(", "));
 }
 
-bool both_groups_enabled(Ui::XNT_Mobile_Setter_UI &ui)
+// Both control groups enabled; of the beep buttons one is always disabled (the buzzer state).
+bool both_groups_enabled(MainWindowProbe p)
 {
-    const QList<QWidget *> widgets = {ui.pushButton_Create_Settings_File,
-                                      ui.pushButton_Load_Settings_File,
-                                      ui.pushButton_Refresh,
-                                      ui.pushButtonSubmit,
-                                      ui.pushButton_Submit_Custom_Mouse_Movement_Settings,
-                                      ui.pushButton_Factory_Reset,
-                                      ui.pushButton_Soft_Reset,
-                                      ui.pushButton_Mouse_Speed_Settings,
-                                      ui.TopologyAndDisplayBtn,
-                                      ui.pushButton_Admin_Settings,
-                                      ui.comboBox_KM_Control,
-                                      ui.comboBox_USB_Control,
-                                      ui.comboBox_Select_Display_Mode,
-                                      ui.comboBox_Select_active_port,
-                                      ui.comboBox_Enable_or_Disable_Cursor_Roll,
-                                      ui.comboBox_mouse_movement_resolution_setting_1,
-                                      ui.comboBox_mouse_movement_resolution_setting_2,
-                                      ui.comboBox_mouse_movement_resolution_setting_3,
-                                      ui.comboBox_mouse_movement_resolution_setting_4};
+    QList<QWidget *> widgets = p.device_action_widgets() + p.setting_control_widgets();
+    widgets.removeAll(p.ui().pushButton_ON_Beep);
+    widgets.removeAll(p.ui().pushButton_OFF_Beep);
     return std::all_of(widgets.begin(), widgets.end(), [](QWidget *w) { return w->isEnabled(); });
 }
 
@@ -233,7 +218,7 @@ void TestQueryCycle::startup_shows_the_device_state()
     QVERIFY(s.wait_until_live());
     QTRY_COMPARE(device_mismatch(s), QString());
     QVERIFY(s.ui().pushButton_Connection_Indicator->styleSheet().contains("green"));
-    QVERIFY(both_groups_enabled(s.ui()));
+    QVERIFY(both_groups_enabled(s.probe()));
     QVERIFY(s.driver.messages().isEmpty());
     QCOMPARE(s.probe().apply_retry_count(), 0);
     // Serial: the three texts are the same accumulation of the three replies.
@@ -528,7 +513,7 @@ void TestQueryCycle::network_replies_update_the_pages()
         QCOMPARE(cell.brush == QBrush(Qt::gray), channel_of(cell) == 4);
     }
     QVERIFY(ui.pushButton_Connection_Indicator->styleSheet().contains("green"));
-    QVERIFY(both_groups_enabled(ui));
+    QVERIFY(both_groups_enabled(p));
     QCOMPARE(ui.textEdit_Main_Terminal->toPlainText(), QString::fromUtf8(shown));
 
     // Applied once, without a retry.
