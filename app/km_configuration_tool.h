@@ -95,6 +95,12 @@ private:
     void open_network_link();
     void close_network_link();
     QString usr_name() const;
+    // The 7000 ms check after ON: each ON over the network starts a new one, which a later
+    // ON or a new link from the wizard supersedes; it ends the program only when the device
+    // has not answered since its ON.
+    void arm_connection_check();
+    qint32 connection_check_number = 0;
+    bool answered_since_check = false;
 
     // Command transmission: link/command_transmission.cpp
     void send_command(std::string &command);
