@@ -104,6 +104,12 @@ private:
     qint32 connection_check_number = 0;
     bool answered_since_check = false;
 
+    // Connection wizard: wizard/connection_wizard.cpp
+    // The network branch: false when the user ended it before its link opened.
+    bool set_up_network_link(const Select_connection_method_Dialog::Choice &wanted);
+    // Records the method whose link is being opened.
+    void take_method(const Select_connection_method_Dialog::Choice &choice);
+
     // Command transmission: link/command_transmission.cpp
     void send_command(std::string &command);
     void write_bytes(const QByteArray &bytes);

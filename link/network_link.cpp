@@ -72,7 +72,8 @@ void KM_Configuration_Tool_Quorin::arm_connection_check()
 {
     const qint32 number = ++connection_check_number;
     answered_since_check = false;
-    QTimer::singleShot(answer_wait_ms, this, [this, number] {
+    // Precise: a coarse timer may fire up to 5 % early.
+    QTimer::singleShot(answer_wait_ms, Qt::PreciseTimer, this, [this, number] {
         if (number == connection_check_number)
             is_not_Connected_Message();
     });

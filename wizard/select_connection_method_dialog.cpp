@@ -56,3 +56,9 @@ void Select_connection_method_Dialog::closeEvent(QCloseEvent *event)
     closed_by_user = true;
     QDialog::closeEvent(event);
 }
+
+void Select_connection_method_Dialog::reject()
+{
+    closed_by_user = true;
+    QDialog::reject();
+}

@@ -36,6 +36,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Escape ends the dialog like its close button.
+    void reject() override;
 
 private slots:
     void on_pushButton_continue_clicked();
