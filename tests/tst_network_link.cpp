@@ -101,10 +101,10 @@ int run_child(const char *name)
 {
     const QString scenario = QString::fromLatin1(name);
     NetworkRig rig;
-    const QString first = scenario == "nobody"   ? nobody
-                          : scenario == "closed" ? closed_port
-                          : scenario == "empty"  ? QString()
-                                                 : module_a;
+    const QString first = scenario == "nobody" || scenario == "wizard-after-on" ? nobody
+                          : scenario == "closed"                                ? closed_port
+                          : scenario == "empty"                                 ? QString()
+                                                                                : module_a;
     if (!isolated())
         return 3;
     rig.driver.then_close();
@@ -114,11 +114,15 @@ int run_child(const char *name)
     rig.probe().method_dialog().exec();
     rig.probe().usr_ip() = first;
     rig.window->show();
-    rig.driver.then_message([](QWidget *w) {
-        std::printf("box %lld %s\n", QDateTime::currentMSecsSinceEpoch(),
-                    qPrintable(w->findChild<QLabel *>("qt_msgbox_label")->text()));
-        std::fflush(stdout);
-    });
+    const auto print_box = [&rig] {
+        rig.driver.then_message([](QWidget *w) {
+            std::printf("box %lld %s\n", QDateTime::currentMSecsSinceEpoch(),
+                        qPrintable(w->findChild<QLabel *>("qt_msgbox_label")->text()));
+            std::fflush(stdout);
+        });
+    };
+    if (scenario != "wizard-after-on")
+        print_box();
 
     say("on");
     rig.click("pushButton_ON_Connection");
@@ -127,6 +131,15 @@ int run_child(const char *name)
             return 4;
         rig.click("pushButton_OFF_Connection");
         say("off");
+    }
+    if (scenario == "wizard-after-on") {
+        // A new link from the wizard: the check belongs to the link the ON opened.
+        QTest::qWait(1000);
+        rig.driver.then_choose(QStringLiteral("radioButton_RS232"),
+                               QStringLiteral("pushButton_continue"));
+        rig.click("pushButton_Connection_Settings");
+        say("serial");
+        print_box();
     }
     if (scenario == "second-on") {
         QTest::qWait(2000);
@@ -335,8 +348,11 @@ void TestNetworkLink::unanswered_links_end_the_program_only_when_silent()
     QTRY_VERIFY_WITH_TIMEOUT(answered.has("off"), 10000);
     superseded.start("second-on");
     QTRY_VERIFY_WITH_TIMEOUT(superseded.has("on2"), 10000);
+    // From here on the device answers nobody, on either link.
     QVERIFY(sim.fault("silent"));
     silent_device.start("silent");
+    ChildRun wizard_after_on;
+    wizard_after_on.start("wizard-after-on");
 
     // The socket cannot connect to an empty address: ended at once.
     QVERIFY(empty_address.finish());
@@ -358,6 +374,11 @@ void TestNetworkLink::unanswered_links_end_the_program_only_when_silent()
     QCOMPARE(answered.process->exitCode(), 0);
     QVERIFY(answered.stamps.contains("alive"));
     QVERIFY(answered.box_text.isEmpty());
+
+    // The wizard's serial link replaced the link of the ON: its check lapsed.
+    QVERIFY(wizard_after_on.finish());
+    QCOMPARE(wizard_after_on.process->exitCode(), 0);
+    QVERIFY(wizard_after_on.box_text.isEmpty());
 
     // A second ON supersedes the first one's check: 7 s after the second, not the first.
     QVERIFY(superseded.finish());
