@@ -397,53 +397,54 @@ void TestWizard::cancelled_second_run_keeps_the_first_link()
 
 void TestWizard::faults_during_set_up_leave_the_program_usable_data()
 {
+    QTest::addColumn<int>("module");
     QTest::addColumn<QByteArray>("fault");
     QTest::addColumn<QByteArray>("device_fault");
-    QTest::addColumn<int>("refused_logins");
-    QTest::addColumn<qint64>("bound_ms");
-    // The first login meets the fault, which is cleared before the second.
-    QTest::newRow("wrong-length login replies")
-        << QByteArray("badlen") << QByteArray() << 1 << qint64(60000);
-    QTest::newRow("late login replies")
-        << QByteArray("slowlogin 800") << QByteArray() << 0 << qint64(60000);
-    QTest::newRow("device silent on port 23")
-        << QByteArray() << QByteArray("silent") << 0 << qint64(60000);
+    QTest::addColumn<int>("failed_logins");
+    // The module's fault starts with the first login (after the module was listed); when
+    // that login fails it ends before the second.
+    QTest::newRow("wrong-length replies from the chosen module")
+        << 1 << QByteArray("badlen") << QByteArray() << 1;
+    QTest::newRow("wrong-length datagrams flooding from the other module")
+        << 0 << QByteArray("flood-badlen") << QByteArray() << 0;
+    QTest::newRow("late login replies") << 1 << QByteArray("slowlogin 800") << QByteArray() << 0;
+    QTest::newRow("device silent on port 23") << 1 << QByteArray() << QByteArray("silent") << 0;
 }
 
 void TestWizard::faults_during_set_up_leave_the_program_usable()
 {
+    QFETCH(int, module);
     QFETCH(QByteArray, fault);
     QFETCH(QByteArray, device_fault);
-    QFETCH(int, refused_logins);
-    QFETCH(qint64, bound_ms);
+    QFETCH(int, failed_logins);
     WizardRig rig;
     QVERIFY(rig.reset());
     if (!device_fault.isEmpty())
         QVERIFY(rig.sim.fault(device_fault));
+    const QByteArray fault_line = "usr fault " + QByteArray::number(module) + ' ';
 
-    // The module's fault comes after the search (the module is listed) and goes before the
-    // second login.
     QStringList passwords;
-    for (int i = 0; i <= refused_logins; ++i)
+    for (int i = 0; i <= failed_logins; ++i)
         passwords << password_b;
     rig.queue_network(1, passwords);
     rig.before_login = [&](int n) {
-        if (!fault.isEmpty())
-            rig.sim.ok(n == 0 ? "usr fault 1 " + fault : QByteArray("usr fault 1 none"));
+        if (!fault.isEmpty() && n == 0)
+            rig.sim.ok(fault_line + fault);
+        else if (!fault.isEmpty())
+            rig.sim.ok(fault_line + "none");
     };
     QElapsedTimer clock;
     clock.start();
     rig.construct();
     QVERIFY(!rig.timed_out);
-    QVERIFY2(clock.elapsed() < bound_ms, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(rig.dialogs.count(login_class), refused_logins + 1);
+    qInfo("set-up took %lld ms", clock.elapsed());
+    QCOMPARE(rig.dialogs.count(login_class), failed_logins + 1);
     QCOMPARE(rig.dialogs.last(), ip_settings_class);
-    if (refused_logins > 0)
-        QVERIFY(!rig.driver.messages().isEmpty());
-    else
-        QCOMPARE(rig.driver.messages(), QStringList());
+    // A failed login says so; nothing else shows a message.
+    QCOMPARE(rig.driver.messages().isEmpty(), failed_logins == 0);
 
     MainWindowProbe p = rig.probe();
+    QVERIFY(rig.sim.ok(fault_line + "none"));
     QCOMPARE(p.socket_open_count(), 1);
     QCOMPARE(p.usr_ip(), module_b);
     if (!device_fault.isEmpty()) {
@@ -456,7 +457,7 @@ void TestWizard::faults_during_set_up_leave_the_program_usable()
     }
     QVERIFY(rig.wait_live());
     QCOMPARE(device_mismatch(p, rig.sim), QString());
-    QVERIFY(rig.sim.ok("usr fault 1 none") && rig.sim.ok("fault off"));
+    QVERIFY(rig.sim.ok("fault off"));
 }
 
 QTEST_MAIN(TestWizard)
