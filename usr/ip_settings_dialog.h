@@ -6,7 +6,7 @@
 #include <memory>
 
 class QMessageBox;
-class USR_configurator;
+class USR_verifier;
 
 namespace Ui {
 class IP_Settings_Dialog;
@@ -79,6 +79,6 @@ private:
     QString MAC_hex;
     bool module_found = true;
     std::unique_ptr<QMessageBox> waiting_box;
-    std::unique_ptr<USR_configurator> configurator;
+    std::unique_ptr<USR_verifier> configurator;
     std::unique_ptr<Ui::IP_Settings_Dialog> ui;
 };
