@@ -5,6 +5,7 @@
 #include "usr/dialog_frame.h"
 #include "usr/usr_frames.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QSet>
 
@@ -51,6 +52,9 @@ void Select_hardware_Dialog::search_and_fill()
         else
             seen.insert(label);
     }
+
+    // The open list is as wide as its longest entry, even where the closed box cuts it.
+    ui->comboBox->view()->setMinimumWidth(ui->comboBox->view()->sizeHintForColumn(0) + 8);
 
     ui->pushButton_Refresh->setEnabled(true);
     ui->pushButton_Continue->setEnabled(true);
