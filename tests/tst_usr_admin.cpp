@@ -91,16 +91,7 @@ void tst_usr_admin::control(const QByteArray &line)
 
 QList<QPair<QByteArray, QByteArray>> tst_usr_admin::frames()
 {
-    QByteArray text;
-    if (!sim.ok("usr frames", &text))
-        return {{"no answer from km-sim", {}}};
-    QList<QPair<QByteArray, QByteArray>> list;
-    for (const QByteArray &item : text.split(' ')) {
-        const qsizetype colon = item.indexOf(':');
-        if (colon > 0)
-            list.append({item.left(colon), item.mid(colon + 1)});
-    }
-    return list;
+    return sim.usr_frames();
 }
 
 void tst_usr_admin::admin_settings(const ModalDriver::Action &action)

@@ -135,16 +135,7 @@ void tst_usr_dialogs::control(const QByteArray &line)
 
 QList<QPair<QByteArray, QByteArray>> tst_usr_dialogs::frames()
 {
-    QByteArray text;
-    if (!sim.ok("usr frames", &text))
-        return {{"no answer from km-sim", {}}};
-    QList<QPair<QByteArray, QByteArray>> list;
-    for (const QByteArray &item : text.split(' ')) {
-        const qsizetype colon = item.indexOf(':');
-        if (colon > 0)
-            list.append({item.left(colon), item.mid(colon + 1)});
-    }
-    return list;
+    return sim.usr_frames();
 }
 
 QByteArrayList tst_usr_dialogs::frame_hex()

@@ -65,6 +65,7 @@ private:
     void show_static_view();
     void lock_controls();
     void unlock_controls();
+    void set_controls_enabled(bool enabled);
     void read_from_module();
 
     bool closed_by_user = false;
