@@ -69,10 +69,10 @@ void Change_setting_for_USR_Dialog::on_pushButton_Apply_clicked()
 {
     if (busy)
         return;
-    if (!validate()) {
-        applied = false;
+    // A refused input leaves `applied` alone: it may stand for credentials the module
+    // already confirmed in an earlier, partly confirmed change.
+    if (!validate())
         return;
-    }
     busy = true;
     ui->pushButton_Apply->setEnabled(false);
     show_waiting_box(waiting_box.get());
