@@ -108,6 +108,7 @@ private slots:
     void login_validation();
     void login_result_data();
     void login_result();
+    void login_closed_by_user_data();
     void login_closed_by_user();
 
     void ip_settings_read_at_construction_data();
@@ -203,6 +204,14 @@ void tst_usr_dialogs::hardware_listed_in_arrival_order()
     QVERIFY(!dialog.is_closed_by_user());
 
     modal.then_close();
+    dialog.exec();
+    QVERIFY(dialog.is_closed_by_user());
+
+    // Continue clears the flag again; Escape cancels as the close button does.
+    modal.then_click("pushButton_Continue");
+    dialog.exec();
+    QVERIFY(!dialog.is_closed_by_user());
+    modal.then([](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
     dialog.exec();
     QVERIFY(dialog.is_closed_by_user());
     QVERIFY(modal.messages().isEmpty());
@@ -365,10 +374,23 @@ void tst_usr_dialogs::login_result()
     QCOMPARE(sent[1].mid(18, 24), credentials);
 }
 
+void tst_usr_dialogs::login_closed_by_user_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("close button") << false;
+    QTest::newRow("Escape") << true;
+}
+
 void tst_usr_dialogs::login_closed_by_user()
 {
+    QFETCH(bool, escape);
     Credentials_Dialog dialog(module0_ip);
-    modal.then_close();
+    modal.then([escape](QWidget *w) {
+        if (escape)
+            QTest::keyClick(w, Qt::Key_Escape);
+        else
+            w->close();
+    });
     dialog.exec();
     QVERIFY(dialog.is_closed_by_user());
     QCOMPARE(dialog.get_ip_allocation_result(), QString());
@@ -554,6 +576,11 @@ void tst_usr_dialogs::ip_change_finds_module_again()
     for (const char *name :
          {"pushButton_Apply_IP", "pushButton_Connect", "radioButton_DHCP", "radioButton_Static"})
         QVERIFY2(!dialog.findChild<QWidget *>(name)->isEnabled(), name);
+
+    // Once the write is out, the change cannot be cancelled by closing the window.
+    QTRY_VERIFY_WITH_TIMEOUT(heartbeat.blocks.size() == 1, 5000);
+    QVERIFY(!dialog.close());
+    QVERIFY(dialog.isVisible() && !dialog.is_closed_by_user());
 
     QTRY_VERIFY_WITH_TIMEOUT(!modal.messages().isEmpty(), 20000);
     QCOMPARE(modal.messages(), QStringList{"The IP was applied successfully"});

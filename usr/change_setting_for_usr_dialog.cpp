@@ -148,6 +148,12 @@ void Change_setting_for_USR_Dialog::end_change()
     busy = false;
 }
 
+void Change_setting_for_USR_Dialog::reject()
+{
+    if (!busy)
+        QDialog::reject();
+}
+
 void Change_setting_for_USR_Dialog::closeEvent(QCloseEvent *event)
 {
     // A change under way ends within its bounds; leaving before would lose what the module

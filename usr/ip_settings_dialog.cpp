@@ -189,8 +189,22 @@ void IP_Settings_Dialog::on_pushButton_Connect_clicked()
     hide();
 }
 
+void IP_Settings_Dialog::reject()
+{
+    if (configurator)
+        return;
+    closed_by_user = true;
+    QDialog::reject();
+}
+
 void IP_Settings_Dialog::closeEvent(QCloseEvent *event)
 {
+    // The close button ends the dialog from idle only: a change under way would go on
+    // behind a wizard that took the close for a cancel.
+    if (configurator) {
+        event->ignore();
+        return;
+    }
     closed_by_user = true;
     QDialog::closeEvent(event);
 }

@@ -49,6 +49,9 @@ public slots:
     // Shows the waiting box without blocking.
     void showMessage_for_waiting();
 
+    // Escape: the same cancel as the close button.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

@@ -85,6 +85,12 @@ void Select_hardware_Dialog::on_pushButton_Continue_clicked()
     hide();
 }
 
+void Select_hardware_Dialog::reject()
+{
+    closed_by_user = true;
+    QDialog::reject();
+}
+
 void Select_hardware_Dialog::closeEvent(QCloseEvent *event)
 {
     closed_by_user = true;
