@@ -13,7 +13,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
+#include <QUdpSocket>
 
 namespace {
 
@@ -70,6 +73,7 @@ private slots:
     void new_name_and_longest_username();
     void unconfirmed_change_keeps_credentials_data();
     void unconfirmed_change_keeps_credentials();
+    void confirmation_ends_when_search_port_taken();
 
 private:
     void control(const QByteArray &line);
@@ -286,6 +290,34 @@ void tst_usr_admin::unconfirmed_change_keeps_credentials()
     const auto sent = frames();
     QCOMPARE(settings_fields(sent.value(1).first).current, field("admin", 6) + field("s3cr3t", 6));
     QCOMPARE(sent.value(1).second, QByteArray("ok"));
+}
+
+void tst_usr_admin::confirmation_ends_when_search_port_taken()
+{
+    // The port is taken once the commit is out, so only the confirmation cannot search.
+    QUdpSocket holder;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        const auto sent = frames();
+        if (sent.size() >= 3 && sent[2].first.startsWith("ff1304")) {
+            watch.stop();
+            QVERIFY(holder.bind(QHostAddress::AnyIPv4, 4242, QAbstractSocket::DontShareAddress));
+        }
+    });
+    watch.start(50);
+    QTest::ignoreMessage(QtDebugMsg,
+                         QRegularExpression(QStringLiteral("^Error binding to port: ")));
+
+    QElapsedTimer wall;
+    wall.start();
+    modal.then(fill_and_apply("", "", "pw6new")).then_accept_message().then_close();
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "on_pushButton_Admin_Settings_clicked"));
+    QVERIFY2(wall.elapsed() < 7000, "the confirmation kept retrying a search that cannot run");
+    QCOMPARE(holder.state(), QAbstractSocket::BoundState);
+    QCOMPARE(modal.messages(),
+             QStringList{"The module did not answer after the change: the new name and "
+                         "credentials could not be confirmed"});
+    QCOMPARE(probe->ip_settings_dialog()->get_password(), QStringLiteral("s3cr3t"));
 }
 
 QTEST_MAIN(tst_usr_admin)

@@ -3,12 +3,14 @@
 #include "usr/usr_frames.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QUdpSocket>
 
 #include <stdexcept>
 
 namespace {
 constexpr int login_wait_ms = 500;
+constexpr int quick_failure_ms = 100; // a search that ran takes its whole receive window
 } // namespace
 
 bool USR_verifier::find_again(int timeout_ms)
@@ -19,8 +21,15 @@ bool USR_verifier::find_again(int timeout_ms)
         return false;
     const QDeadlineTimer deadline(timeout_ms);
     do {
-        if (search_USR_in_network() != 1)
+        QElapsedTimer search_time;
+        search_time.start();
+        if (search_USR_in_network() != 1) {
+            // A search that could not even start (its port is taken) fails at once, and
+            // would only fail again.
+            if (search_time.elapsed() < quick_failure_ms)
+                return false;
             continue;
+        }
         try {
             for (const QString &reply_hex : std::as_const(replies)) {
                 const QByteArray reply = usr::from_hex(reply_hex);
