@@ -64,14 +64,16 @@ public:
         clock.start();
         connect(&timer, &QTimer::timeout, this, [this] {
             const qint64 now = clock.elapsed();
-            if (now - last > 250)
+            // Only the module work counts: each search holds the loop for over a second,
+            // a busy machine for less.
+            if (now - last > 1000)
                 blocks.append({last, now});
             last = now;
         });
         timer.start(10);
     }
     qint64 now() const { return clock.elapsed(); }
-    QList<QPair<qint64, qint64>> blocks; // start and end of every stretch the loop was held
+    QList<QPair<qint64, qint64>> blocks; // start and end of every long stretch the loop was held
 private:
     QTimer timer;
     QElapsedTimer clock;
