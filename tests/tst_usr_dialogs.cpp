@@ -64,14 +64,16 @@ public:
         clock.start();
         connect(&timer, &QTimer::timeout, this, [this] {
             const qint64 now = clock.elapsed();
-            if (now - last > 250)
+            // Only the module work counts: each search holds the loop for over a second,
+            // a busy machine for less.
+            if (now - last > 1000)
                 blocks.append({last, now});
             last = now;
         });
         timer.start(10);
     }
     qint64 now() const { return clock.elapsed(); }
-    QList<QPair<qint64, qint64>> blocks; // start and end of every stretch the loop was held
+    QList<QPair<qint64, qint64>> blocks; // start and end of every long stretch the loop was held
 private:
     QTimer timer;
     QElapsedTimer clock;
@@ -108,6 +110,7 @@ private slots:
     void login_validation();
     void login_result_data();
     void login_result();
+    void login_closed_by_user_data();
     void login_closed_by_user();
 
     void ip_settings_read_at_construction_data();
@@ -135,16 +138,7 @@ void tst_usr_dialogs::control(const QByteArray &line)
 
 QList<QPair<QByteArray, QByteArray>> tst_usr_dialogs::frames()
 {
-    QByteArray text;
-    if (!sim.ok("usr frames", &text))
-        return {{"no answer from km-sim", {}}};
-    QList<QPair<QByteArray, QByteArray>> list;
-    for (const QByteArray &item : text.split(' ')) {
-        const qsizetype colon = item.indexOf(':');
-        if (colon > 0)
-            list.append({item.left(colon), item.mid(colon + 1)});
-    }
-    return list;
+    return sim.usr_frames();
 }
 
 QByteArrayList tst_usr_dialogs::frame_hex()
@@ -212,6 +206,14 @@ void tst_usr_dialogs::hardware_listed_in_arrival_order()
     QVERIFY(!dialog.is_closed_by_user());
 
     modal.then_close();
+    dialog.exec();
+    QVERIFY(dialog.is_closed_by_user());
+
+    // Continue clears the flag again; Escape cancels as the close button does.
+    modal.then_click("pushButton_Continue");
+    dialog.exec();
+    QVERIFY(!dialog.is_closed_by_user());
+    modal.then([](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
     dialog.exec();
     QVERIFY(dialog.is_closed_by_user());
     QVERIFY(modal.messages().isEmpty());
@@ -374,10 +376,23 @@ void tst_usr_dialogs::login_result()
     QCOMPARE(sent[1].mid(18, 24), credentials);
 }
 
+void tst_usr_dialogs::login_closed_by_user_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("close button") << false;
+    QTest::newRow("Escape") << true;
+}
+
 void tst_usr_dialogs::login_closed_by_user()
 {
+    QFETCH(bool, escape);
     Credentials_Dialog dialog(module0_ip);
-    modal.then_close();
+    modal.then([escape](QWidget *w) {
+        if (escape)
+            QTest::keyClick(w, Qt::Key_Escape);
+        else
+            w->close();
+    });
     dialog.exec();
     QVERIFY(dialog.is_closed_by_user());
     QCOMPARE(dialog.get_ip_allocation_result(), QString());
@@ -563,6 +578,11 @@ void tst_usr_dialogs::ip_change_finds_module_again()
     for (const char *name :
          {"pushButton_Apply_IP", "pushButton_Connect", "radioButton_DHCP", "radioButton_Static"})
         QVERIFY2(!dialog.findChild<QWidget *>(name)->isEnabled(), name);
+
+    // Once the write is out, the change cannot be cancelled by closing the window.
+    QTRY_VERIFY_WITH_TIMEOUT(heartbeat.blocks.size() == 1, 5000);
+    QVERIFY(!dialog.close());
+    QVERIFY(dialog.isVisible() && !dialog.is_closed_by_user());
 
     QTRY_VERIFY_WITH_TIMEOUT(!modal.messages().isEmpty(), 20000);
     QCOMPARE(modal.messages(), QStringList{"The IP was applied successfully"});

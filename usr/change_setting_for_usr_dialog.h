@@ -35,6 +35,9 @@ public:
     // was confirmed: the caller then stores them.
     bool is_applied() const { return applied; }
 
+    // Escape: the same cancel as the close button.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

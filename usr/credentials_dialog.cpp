@@ -65,6 +65,12 @@ void Credentials_Dialog::on_pushButton_ip_allocation_clicked()
     closed_by_user = false;
 }
 
+void Credentials_Dialog::reject()
+{
+    closed_by_user = true;
+    QDialog::reject();
+}
+
 void Credentials_Dialog::closeEvent(QCloseEvent *event)
 {
     closed_by_user = true;

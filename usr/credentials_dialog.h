@@ -25,6 +25,9 @@ public:
     QString get_password() const;
     bool is_closed_by_user() const { return closed_by_user; }
 
+    // Escape: the same cancel as the close button.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

@@ -82,20 +82,21 @@ void IP_Settings_Dialog::show_static_view()
 
 void IP_Settings_Dialog::lock_controls()
 {
-    for (QWidget *w : {static_cast<QWidget *>(ui->pushButton_Apply_IP),
-                       static_cast<QWidget *>(ui->pushButton_Connect),
-                       static_cast<QWidget *>(ui->radioButton_DHCP),
-                       static_cast<QWidget *>(ui->radioButton_Static)})
-        w->setEnabled(false);
+    set_controls_enabled(false);
 }
 
 void IP_Settings_Dialog::unlock_controls()
 {
-    for (QWidget *w : {static_cast<QWidget *>(ui->pushButton_Apply_IP),
-                       static_cast<QWidget *>(ui->pushButton_Connect),
-                       static_cast<QWidget *>(ui->radioButton_DHCP),
-                       static_cast<QWidget *>(ui->radioButton_Static)})
-        w->setEnabled(true);
+    set_controls_enabled(true);
+}
+
+void IP_Settings_Dialog::set_controls_enabled(bool enabled)
+{
+    // The line edits keep their state: it belongs to the view.
+    ui->pushButton_Apply_IP->setEnabled(enabled);
+    ui->pushButton_Connect->setEnabled(enabled);
+    ui->radioButton_DHCP->setEnabled(enabled);
+    ui->radioButton_Static->setEnabled(enabled);
 }
 
 void IP_Settings_Dialog::on_radioButton_DHCP_clicked()
@@ -188,8 +189,22 @@ void IP_Settings_Dialog::on_pushButton_Connect_clicked()
     hide();
 }
 
+void IP_Settings_Dialog::reject()
+{
+    if (configurator)
+        return;
+    closed_by_user = true;
+    QDialog::reject();
+}
+
 void IP_Settings_Dialog::closeEvent(QCloseEvent *event)
 {
+    // The close button ends the dialog from idle only: a change under way would go on
+    // behind a wizard that took the close for a cancel.
+    if (configurator) {
+        event->ignore();
+        return;
+    }
     closed_by_user = true;
     QDialog::closeEvent(event);
 }

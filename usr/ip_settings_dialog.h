@@ -49,6 +49,9 @@ public slots:
     // Shows the waiting box without blocking.
     void showMessage_for_waiting();
 
+    // Escape: the same cancel as the close button.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -65,6 +68,7 @@ private:
     void show_static_view();
     void lock_controls();
     void unlock_controls();
+    void set_controls_enabled(bool enabled);
     void read_from_module();
 
     bool closed_by_user = false;

@@ -5,6 +5,7 @@
 #include "usr/dialog_frame.h"
 #include "usr/usr_frames.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QSet>
 
@@ -52,6 +53,9 @@ void Select_hardware_Dialog::search_and_fill()
             seen.insert(label);
     }
 
+    // The open list is as wide as its longest entry, even where the closed box cuts it.
+    ui->comboBox->view()->setMinimumWidth(ui->comboBox->view()->sizeHintForColumn(0) + 8);
+
     ui->pushButton_Refresh->setEnabled(true);
     ui->pushButton_Continue->setEnabled(true);
     list_ready = true;
@@ -79,6 +83,12 @@ void Select_hardware_Dialog::on_pushButton_Continue_clicked()
 {
     closed_by_user = false;
     hide();
+}
+
+void Select_hardware_Dialog::reject()
+{
+    closed_by_user = true;
+    QDialog::reject();
 }
 
 void Select_hardware_Dialog::closeEvent(QCloseEvent *event)

@@ -25,6 +25,9 @@ public:
     QString get_chosen_IP() const { return chosen_IP; }
     bool is_closed_by_user() const { return closed_by_user; }
 
+    // Escape: the same cancel as the close button.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

@@ -3,12 +3,14 @@
 #include "usr/usr_frames.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QUdpSocket>
 
 #include <stdexcept>
 
 namespace {
 constexpr int login_wait_ms = 500;
+constexpr int quick_failure_ms = 100; // a search that ran takes its whole receive window
 } // namespace
 
 bool USR_verifier::find_again(int timeout_ms)
@@ -19,8 +21,15 @@ bool USR_verifier::find_again(int timeout_ms)
         return false;
     const QDeadlineTimer deadline(timeout_ms);
     do {
-        if (search_USR_in_network() != 1)
+        QElapsedTimer search_time;
+        search_time.start();
+        if (search_USR_in_network() != 1) {
+            // A search that could not even start (its port is taken) fails at once, and
+            // would only fail again.
+            if (search_time.elapsed() < quick_failure_ms)
+                return false;
             continue;
+        }
         try {
             for (const QString &reply_hex : std::as_const(replies)) {
                 const QByteArray reply = usr::from_hex(reply_hex);
@@ -45,33 +54,25 @@ USR_verifier::Login USR_verifier::try_login(const QString &login_username,
             return Login::no_answer;
         const QByteArray frame =
             usr::login_frame(usr::from_hex(MAC_hex), login_username, login_password);
+        // A fresh socket: nothing but answers to this login can be pending on it.
         QUdpSocket socket;
         if (!socket.bind(QHostAddress::AnyIPv4, 0))
             return Login::no_answer;
         const QDeadlineTimer deadline(timeout_ms);
         do {
-            if (socket.writeDatagram(frame, QHostAddress(QHostAddress::Broadcast),
-                                     usr::config_port) != frame.size())
-                return Login::no_answer;
-            QByteArray reply;
-            const QDeadlineTimer window(login_wait_ms);
+            send_frame(socket, frame);
             // Every datagram of the window counts, as in the configurator's login.
-            for (;;) {
-                while (socket.hasPendingDatagrams())
-                    reply += socket.receiveDatagram().data();
-                if (window.hasExpired())
-                    break;
-                if (!socket.waitForReadyRead(int(window.remainingTime())) &&
-                    socket.error() != QAbstractSocket::SocketTimeoutError)
-                    return Login::no_answer;
-            }
+            QByteArray reply;
+            for (const QNetworkDatagram &datagram :
+                 receive_datagrams(socket, QDeadlineTimer(login_wait_ms)))
+                reply += datagram.data();
             if (reply.size() == usr::login_refused_size)
                 return Login::refused;
             if (reply.size() == usr::login_accepted_size)
                 return Login::accepted;
         } while (!deadline.hasExpired());
     } catch (const std::exception &) {
-        // A text that does not fit its field cannot be what the module holds.
+        // A text that does not fit its field, or a socket that fails: nothing confirmed.
     }
     return Login::no_answer;
 }
