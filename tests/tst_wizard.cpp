@@ -134,6 +134,7 @@ void TestWizard::cancelled_second_run_keeps_the_first_link_data()
     QTest::newRow("network, then cancelled at the hardware") << false << int(Step::hardware);
     QTest::newRow("network, then cancelled at the login") << false << int(Step::login);
     QTest::newRow("network, then cancelled at the IP settings") << false << int(Step::ip_settings);
+    QTest::newRow("serial, then closed at the method dialog") << true << int(Step::method);
     QTest::newRow("serial, then cancelled at the hardware") << true << int(Step::hardware);
     QTest::newRow("serial, then cancelled at the IP settings") << true << int(Step::ip_settings);
 }
@@ -163,9 +164,11 @@ void TestWizard::cancelled_second_run_keeps_the_first_link()
                       Step(cancel_at));
     rig.rerun();
     QVERIFY(!rig.timed_out);
-    QCOMPARE(rig.dialogs.last(), cancel_at == int(Step::hardware) ? hardware_class
-                                 : cancel_at == int(Step::login)  ? login_class
-                                                                  : ip_settings_class);
+    const QString last_dialog = cancel_at == int(Step::method)     ? method_dialog_class
+                                : cancel_at == int(Step::hardware) ? hardware_class
+                                : cancel_at == int(Step::login)    ? login_class
+                                                                   : ip_settings_class;
+    QCOMPARE(rig.dialogs.last(), last_dialog);
 
     // Everything as before the run.
     QCOMPARE(p.method_dialog().network_method_chosen(), !first_serial);

@@ -55,7 +55,7 @@ inline QString look(MainWindowProbe p)
                : QStringLiteral("none");
 }
 
-enum class Step { none, hardware, login, ip_settings };
+enum class Step { none, method, hardware, login, ip_settings };
 
 class WizardRig
 {
@@ -93,6 +93,16 @@ public:
     // dialog instead.
     void queue_network(int entry, const QStringList &passwords, Step cancel_at = Step::none)
     {
+        if (cancel_at == Step::method) {
+            // TCP/IP selected, then the dialog closed.
+            driver.then([this](QWidget *w) {
+                dialogs << QString::fromLatin1(w->metaObject()->className());
+                w->findChild<QRadioButton *>(QStringLiteral("radioButton_TCP_IP"))
+                    ->setChecked(true);
+                w->close();
+            });
+            return;
+        }
         queue_method(QStringLiteral("radioButton_TCP_IP"));
         driver.then([this, entry, cancel_at](QWidget *w) {
             dialogs << QString::fromLatin1(w->metaObject()->className());
