@@ -4,6 +4,7 @@
 #include "app/event_log.h"
 #include "support/main_window_probe.h"
 #include "support/modal_driver.h"
+#include "support/network_checks.h"
 #include "support/sim_client.h"
 
 #include <QApplication>
@@ -27,18 +28,6 @@ const QString nobody = QStringLiteral("10.99.0.99");
 // The namespace's LAN side: a host that refuses port 23.
 const QString closed_port = QStringLiteral("10.99.0.2");
 
-const QList<QByteArray> query_datagrams = {"//rl\r", "//??\r", "//BP\r"};
-
-bool isolated()
-{
-    return qEnvironmentVariable("KM_ISOLATED") == QLatin1String("1");
-}
-
-bool indicator_green(MainWindowProbe p)
-{
-    return p.ui().pushButton_Connection_Indicator->styleSheet().contains("green");
-}
-
 bool indicator_red(MainWindowProbe p)
 {
     auto &ui = p.ui();
@@ -57,16 +46,13 @@ bool groups_disabled(MainWindowProbe p)
 class NetworkRig
 {
 public:
-    bool start(const QString &address)
+    bool start(const QString &address) { return reset_simulator(sim) && open_window(address); }
+
+    // The window alone, the simulator as it is (child processes share it).
+    bool open_window(const QString &address)
     {
-        if (!isolated()) {
-            qWarning("not inside scripts/ns-run: refusing to use the network");
+        if (!isolated())
             return false;
-        }
-        if (!sim.reset() || !sim.ok("usr reset")) {
-            qWarning("simulator not reachable: %s", qPrintable(sim.error()));
-            return false;
-        }
         driver.then_close();
         window = std::make_unique<KM_Configuration_Tool_Quorin>();
         driver.then_choose(QStringLiteral("radioButton_TCP_IP"),
@@ -82,6 +68,14 @@ public:
     bool wait_green()
     {
         return QTest::qWaitFor([this] { return indicator_green(probe()); });
+    }
+    // ON, then wait until the device's replies have been applied.
+    bool connect()
+    {
+        click("pushButton_ON_Connection");
+        return wait_green() && QTest::qWaitFor([this] {
+                   return probe().controls_live() && !probe().expect_layout_reply();
+               });
     }
 
     ModalDriver driver;
@@ -105,15 +99,8 @@ int run_child(const char *name)
                           : scenario == "closed"                                ? closed_port
                           : scenario == "empty"                                 ? QString()
                                                                                 : module_a;
-    if (!isolated())
+    if (!rig.open_window(first))
         return 3;
-    rig.driver.then_close();
-    rig.window = std::make_unique<KM_Configuration_Tool_Quorin>();
-    rig.driver.then_choose(QStringLiteral("radioButton_TCP_IP"),
-                           QStringLiteral("pushButton_continue"));
-    rig.probe().method_dialog().exec();
-    rig.probe().usr_ip() = first;
-    rig.window->show();
     const auto print_box = [&rig] {
         rig.driver.then_message([](QWidget *w) {
             std::printf("box %lld %s\n", QDateTime::currentMSecsSinceEpoch(),
@@ -243,8 +230,7 @@ void TestNetworkLink::reopening_drops_the_old_socket_first()
     NetworkRig rig;
     QVERIFY(rig.start(module_a));
     MainWindowProbe p = rig.probe();
-    rig.click("pushButton_ON_Connection");
-    QVERIFY(rig.wait_green());
+    QVERIFY(rig.connect());
     QPointer<QUdpSocket> old_socket = p.udp_socket().get();
 
     rig.sim.fault("silent");
@@ -270,9 +256,7 @@ void TestNetworkLink::off_always_shows_disconnected()
     NetworkRig rig;
     QVERIFY(rig.start(module_a));
     MainWindowProbe p = rig.probe();
-    rig.click("pushButton_ON_Connection");
-    QVERIFY(rig.wait_green());
-    QTRY_VERIFY(p.controls_live() && !p.expect_layout_reply());
+    QVERIFY(rig.connect());
     if (refresh_first) {
         QVERIFY(rig.sim.fault("silent"));
         rig.click("pushButton_Refresh");
@@ -304,8 +288,7 @@ void TestNetworkLink::serial_link_replaces_the_network_link()
     NetworkRig rig;
     QVERIFY(rig.start(module_a));
     MainWindowProbe p = rig.probe();
-    rig.click("pushButton_ON_Connection");
-    QVERIFY(rig.wait_green());
+    QVERIFY(rig.connect());
     QPointer<QUdpSocket> socket = p.udp_socket().get();
 
     p.open_serial_link(qEnvironmentVariable("KM_SERIAL_PORT").toStdString());
@@ -320,9 +303,7 @@ void TestNetworkLink::commands_are_single_datagrams_to_port_23()
     NetworkRig rig;
     QVERIFY(rig.start(module_a));
     MainWindowProbe p = rig.probe();
-    rig.click("pushButton_ON_Connection");
-    QVERIFY(rig.wait_green());
-    QTRY_VERIFY(p.controls_live() && !p.expect_layout_reply());
+    QVERIFY(rig.connect());
     QVERIFY(rig.sim.clear());
 
     p.ui().comboBox_KM_Control->setCurrentIndex(
@@ -338,7 +319,7 @@ void TestNetworkLink::unanswered_links_end_the_program_only_when_silent()
 {
     const QString warning = QStringLiteral("Check if the device is on the same network as the PC");
     SimClient sim;
-    QVERIFY(isolated() && sim.reset() && sim.ok("usr reset"));
+    QVERIFY(reset_simulator(sim));
     ChildRun nobody_there, closed, answered, empty_address, superseded, silent_device;
     nobody_there.start("nobody");
     closed.start("closed");

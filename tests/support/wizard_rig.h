@@ -4,6 +4,7 @@
 
 #include "support/main_window_probe.h"
 #include "support/modal_driver.h"
+#include "support/network_checks.h"
 #include "support/sim_client.h"
 
 #include <QApplication>
@@ -27,18 +28,7 @@ const QString user = QStringLiteral("admin");
 const QString password_a = QStringLiteral("alpha1");
 const QString password_b = QStringLiteral("bravo2");
 
-const QList<QByteArray> query_datagrams = {"//rl\r", "//??\r", "//BP\r"};
 const QList<QByteArray> query_commands = {"//rl", "//??", "//BP"};
-
-inline bool isolated()
-{
-    return qEnvironmentVariable("KM_ISOLATED") == QLatin1String("1");
-}
-
-inline bool indicator_green(MainWindowProbe p)
-{
-    return p.ui().pushButton_Connection_Indicator->styleSheet().contains("green");
-}
 
 // How the window looks for each method: port list, or the module labels and Admin Settings.
 inline QString look(MainWindowProbe p)
@@ -74,18 +64,7 @@ public:
         });
     }
 
-    bool reset()
-    {
-        if (!isolated()) {
-            qWarning("not inside scripts/ns-run: refusing to use the network");
-            return false;
-        }
-        if (!sim.reset() || !sim.ok("usr reset")) {
-            qWarning("simulator not reachable: %s", qPrintable(sim.error()));
-            return false;
-        }
-        return true;
-    }
+    bool reset() { return reset_simulator(sim); }
 
     // Queues the dialogs of one wizard run. Network: choose `entry` (an index into the
     // module list), log in with each password in turn (all but the last refused, or the last
