@@ -71,6 +71,7 @@ private slots:
     void validation();
     void new_password_alone();
     void new_name_and_longest_username();
+    void slow_restart_is_waited_for();
     void unconfirmed_change_keeps_credentials_data();
     void unconfirmed_change_keeps_credentials();
     void confirmation_ends_when_search_port_taken();
@@ -244,6 +245,15 @@ void tst_usr_admin::new_name_and_longest_username()
     QCOMPARE(sent[2].first.left(6), QByteArray("ff1304"));
     QCOMPARE(QByteArray::fromHex(sent[2].first).mid(9, 12), field("admin", 6) + field("s3cr3t", 6));
     QCOMPARE(sent[2].second, QByteArray("ok"));
+}
+
+void tst_usr_admin::slow_restart_is_waited_for()
+{
+    // Still silent when the first search after the change goes out.
+    control("usr set 0 hang 4500");
+    admin_settings(fill_and_apply("ROOM2", "", ""));
+    QCOMPARE(modal.messages(), QStringList{success});
+    QCOMPARE(name_label(), QStringLiteral("  Name: ROOM2"));
 }
 
 void tst_usr_admin::unconfirmed_change_keeps_credentials_data()

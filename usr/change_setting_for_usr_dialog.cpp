@@ -96,8 +96,9 @@ void Change_setting_for_USR_Dialog::write_settings()
 void Change_setting_for_USR_Dialog::confirm_settings()
 {
     // Nothing counts as applied before the module shows it: its search reply must carry the
-    // new name and it must accept a login with the new credentials.
-    if (!configurator->find_again(search_bound_ms)) {
+    // new name and it must accept a login with the new credentials. A module that answers
+    // with its old name may not have restarted yet, so it is asked again within the bound.
+    if (!configurator->find_again(search_bound_ms, new_name)) {
         end_change();
         show_message(QStringLiteral("The module did not answer after the change: the new name "
                                     "and credentials could not be confirmed"),

@@ -13,12 +13,13 @@ constexpr int login_wait_ms = 500;
 constexpr int quick_failure_ms = 100; // a search that ran takes its whole receive window
 } // namespace
 
-bool USR_verifier::find_again(int timeout_ms)
+bool USR_verifier::find_again(int timeout_ms, const std::optional<QString> &wanted_name)
 {
     found_IP.clear();
     found_name.clear();
     if (MAC_hex.isEmpty())
         return false;
+    bool found = false;
     const QDeadlineTimer deadline(timeout_ms);
     do {
         QElapsedTimer search_time;
@@ -27,7 +28,7 @@ bool USR_verifier::find_again(int timeout_ms)
             // A search that could not even start (its port is taken) fails at once, and
             // would only fail again.
             if (search_time.elapsed() < quick_failure_ms)
-                return false;
+                return found;
             continue;
         }
         try {
@@ -35,15 +36,18 @@ bool USR_verifier::find_again(int timeout_ms)
                 const QByteArray reply = usr::from_hex(reply_hex);
                 if (usr::to_hex(usr::search_reply_mac(reply)) != MAC_hex)
                     continue;
+                found = true;
                 found_IP = usr::search_reply_ip(reply);
                 found_name = usr::decode_name(usr::search_reply_name_field(reply));
-                return true;
+                if (!wanted_name || found_name == *wanted_name)
+                    return true;
+                break;
             }
         } catch (const std::exception &) {
             // A reply that cannot be read does not name the module.
         }
     } while (!deadline.hasExpired());
-    return false;
+    return found;
 }
 
 USR_verifier::Login USR_verifier::try_login(const QString &login_username,
