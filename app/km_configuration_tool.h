@@ -2,6 +2,7 @@
 
 #include "device/layout_cell.h"
 #include "device/reply_text.h"
+#include "settingsfile/settings_file.h"
 #include "wizard/select_connection_method_dialog.h"
 
 #include <QList>
@@ -48,6 +49,9 @@ private slots:
     void on_pushButton_OFF_Connection_clicked();
     void on_pushButton_ON_Connection_clicked();
     void on_ConfigurationBtn_clicked();
+    void on_pushButton_Create_Settings_File_clicked();
+    void on_pushButton_Load_Settings_File_clicked();
+    void load_second_part_of_settings();
     void on_pushButton_Refresh_clicked();
     void on_pushButton_Connection_Settings_clicked();
     void enable_refresh_button();
@@ -177,6 +181,13 @@ private:
     std::string resolution_command(char channel_digit, const QComboBox *list) const;
     void send_resolution(char channel_digit, const QComboBox *list);
 
+    // Settings file: settingsfile/settings_loading.cpp
+    void apply_settings_entry(int id, const std::string &value);
+    // Puts one entry into the page with nothing sent meanwhile. False when the entry was
+    // skipped because the page has no state for it (it is then not sent either).
+    bool apply_entry_to_page(int id, const std::string &value);
+    bool put_entry_into_page(int id, const std::string &value);
+
     // Fields, in this order: construction follows it, and method_dialog's constructor
     // opens the event log before anything below the form can fail.
     std::string status_reply_text;
@@ -209,8 +220,10 @@ private:
     qint32 saved_active_ports_index = 0;
     std::array<QString, 4> channel_topology_text;
     QString usr_ip;
+    SettingsFile settings_file;
     Select_connection_method_Dialog method_dialog;
     Ui::XNT_Mobile_Setter_UI *ui = nullptr;
 
+    friend class SettingsFile;    // reads the pages and applies the entries it loads
     friend class MainWindowProbe; // tests read and drive the window's state
 };
