@@ -187,6 +187,7 @@ private:
     // skipped because the page has no state for it (it is then not sent either).
     bool apply_entry_to_page(int id, const std::string &value);
     bool put_entry_into_page(int id, const std::string &value);
+    bool custom_names_complete() const; // all four custom settings of the file carry a name
 
     // Fields, in this order: construction follows it, and method_dialog's constructor
     // opens the event log before anything below the form can fail.

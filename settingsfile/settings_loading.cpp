@@ -12,11 +12,12 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <stdexcept>
 
 namespace {
 
 constexpr int second_stage_delay_ms = 2000;
-constexpr int custom_command_name_offset = 15;
+constexpr std::size_t custom_command_name_offset = 15;
 
 // A channel number from an entry: 0 leaves the list as it is; a number the list has no
 // item for would leave it without a current item.
@@ -50,7 +51,8 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Load_Settings_File_clicked()
         send_layout_query();
         controls_live = true;
     }
-    QTimer::singleShot(second_stage_delay_ms, this,
+    // A precise timer: a coarse one may fire up to 5 % early.
+    QTimer::singleShot(second_stage_delay_ms, Qt::PreciseTimer, this,
                        &KM_Configuration_Tool_Quorin::load_second_part_of_settings);
 }
 
@@ -89,6 +91,15 @@ bool KM_Configuration_Tool_Quorin::apply_entry_to_page(int id, const std::string
         write_log_line("Settings file entry skipped: " + std::string(settings_entry_label(id)) +
                        value);
     return taken;
+}
+
+bool KM_Configuration_Tool_Quorin::custom_names_complete() const
+{
+    for (int id = 5; id <= 8; ++id) {
+        if (settings_file.entry_value(settings_entry_label(id)).size() < custom_command_name_offset)
+            return false;
+    }
+    return true;
 }
 
 bool KM_Configuration_Tool_Quorin::put_entry_into_page(int id, const std::string &value)
@@ -139,9 +150,12 @@ bool KM_Configuration_Tool_Quorin::put_entry_into_page(int id, const std::string
     case 6:
     case 7:
     case 8:
-        // An empty slot (saved before the device had answered) adds nothing; a value shorter
-        // than the name's offset throws and is reported.
-        if (!value.empty())
+        // The lists hold all four custom names or none: a refresh removes only a full set,
+        // so a partial one would stay behind and pile up. An empty slot (saved before the
+        // device had answered) is no error; a value too short for its name is reported.
+        if (!value.empty() && value.size() < custom_command_name_offset)
+            throw std::out_of_range("custom mouse movement setting");
+        if (custom_names_complete())
             add_custom_resolution_items(value, custom_command_name_offset);
         return true;
     case 9:
