@@ -34,7 +34,17 @@ class KM_Configuration_Tool_Quorin : public QMainWindow
 
 public:
     explicit KM_Configuration_Tool_Quorin(QWidget *parent = nullptr);
+    // Built without the connection wizard, for runs from the command line; never shown.
+    struct Unattended
+    {
+    };
+    explicit KM_Configuration_Tool_Quorin(Unattended);
     ~KM_Configuration_Tool_Quorin() override;
+
+    // Command-line runs (app/provisioning.cpp) through the members the buttons use; each
+    // returns the process's exit code (see app/command_line.h).
+    int save_settings_over_serial(const QString &port, const QString &file);
+    int apply_settings_over_serial(const QString &port, const QString &file);
 
 private slots:
     void send_initial_command();
@@ -78,6 +88,13 @@ private slots:
     void set_current_layout_from_buff();
 
 private:
+    KM_Configuration_Tool_Quorin(QWidget *parent, bool run_wizard);
+
+    // Command-line runs: app/provisioning.cpp
+    int connect_serial_unattended(const QString &port);
+    bool wait_for_device_update(int timeout_ms);
+    int verify_against_file();
+
     // Frame: app/km_configuration_tool.cpp
     void show_connected_state();
     void show_disconnected_state();

@@ -52,12 +52,14 @@ bool SettingsFile::ask_load_path(QString *path) const
 void SettingsFile::save(KM_Configuration_Tool_Quorin &window)
 {
     save_path.clear();
+    saved = false;
     const QString path = ask_save_path(); // used as chosen: no extension is added
     if (path.isEmpty())
         return;
     save_path = path;
     QString reason;
-    if (write_settings(window, &reason))
+    saved = write_settings(window, &reason);
+    if (saved)
         show_message(QStringLiteral("File saved"), QMessageBox::Information);
     else
         report_failure(QStringLiteral("Could not save the settings file: ") + reason);

@@ -34,6 +34,7 @@ public:
     current_entries(KM_Configuration_Tool_Quorin &window) const;
 
     bool loaded = false;
+    bool saved = false; // the last save wrote its file
     QString save_path;
     QString load_path;
     std::string text;
