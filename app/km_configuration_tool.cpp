@@ -85,6 +85,7 @@ KM_Configuration_Tool_Quorin::~KM_Configuration_Tool_Quorin()
         close_serial_link();
     }
     close_log();
+    ip_settings_dialog.reset();
     delete ui;
 }
 
@@ -205,7 +206,8 @@ void KM_Configuration_Tool_Quorin::enable_refresh_button()
 
 void KM_Configuration_Tool_Quorin::is_not_Connected_Message()
 {
-    if (!ui->pushButton_ON_Connection->isEnabled())
+    // The device has answered since the ON that armed the check (OFF may have followed).
+    if (!ui->pushButton_ON_Connection->isEnabled() || answered_since_check)
         return;
     fatal_warning(this, QStringLiteral("Check if the device is on the same network as the PC"));
 }

@@ -3,6 +3,7 @@
 #include "device/layout_cell.h"
 #include "device/reply_text.h"
 #include "settingsfile/settings_file.h"
+#include "usr/ip_settings_dialog.h"
 #include "wizard/select_connection_method_dialog.h"
 
 #include <QList>
@@ -64,6 +65,7 @@ private slots:
     void load_second_part_of_settings();
     void on_pushButton_Refresh_clicked();
     void on_pushButton_Connection_Settings_clicked();
+    void on_pushButton_Admin_Settings_clicked();
     void enable_refresh_button();
     void disable_refresh_button();
     void on_comboBox_Select_Display_Mode_currentIndexChanged();
@@ -116,6 +118,18 @@ private:
     void open_network_link();
     void close_network_link();
     QString usr_name() const;
+    // The 7000 ms check after ON: each ON over the network starts a new one, which a later
+    // ON or a new link from the wizard supersedes; it ends the program only when the device
+    // has not answered since its ON.
+    void arm_connection_check();
+    qint32 connection_check_number = 0;
+    bool answered_since_check = false;
+
+    // Connection wizard: wizard/connection_wizard.cpp
+    // The network branch: false when the user ended it before its link opened.
+    bool set_up_network_link(const Select_connection_method_Dialog::Choice &wanted);
+    // Records the method whose link is being opened.
+    void take_method(const Select_connection_method_Dialog::Choice &choice);
 
     // Command transmission: link/command_transmission.cpp
     void send_command(std::string &command);
@@ -240,6 +254,9 @@ private:
     QString usr_ip;
     SettingsFile settings_file;
     Select_connection_method_Dialog method_dialog;
+    // The IP settings of the last network set-up: the module's address, credentials and
+    // name. Created by the wizard; null before its first IP settings step.
+    std::unique_ptr<IP_Settings_Dialog> ip_settings_dialog;
     Ui::XNT_Mobile_Setter_UI *ui = nullptr;
 
     friend class SettingsFile;    // reads the pages and applies the entries it loads

@@ -71,6 +71,7 @@ bool KM_Configuration_Tool_Quorin::detect_connection(const std::string &text)
     if (!contains(text, "//RL") && !contains(text, "KM"))
         return false;
     is_connected = true;
+    answered_since_check = true;
     enable_device_actions();
     enable_setting_controls();
     show_connected_state();

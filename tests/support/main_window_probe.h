@@ -50,6 +50,8 @@ public:
     KM_PROBE_FIELD(usr_ip)
     KM_PROBE_FIELD(settings_file)
     KM_PROBE_FIELD(method_dialog)
+    KM_PROBE_FIELD(ip_settings_dialog)
+    KM_PROBE_FIELD(connection_check_number)
 #undef KM_PROBE_FIELD
 
     // Members, by subsystem. Forwarders are added here as tests need them.
