@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QTextStream>
 
 #include <cstdio>
 #include <cstring>
@@ -70,7 +71,21 @@ int run_command_line(QApplication &app)
         QStringLiteral("Apply settings file <file> to the device, then read the device again "
                        "and compare."),
         QStringLiteral("file"));
-    parser.addOptions({serial, save, apply});
+    const QCommandLineOption network(
+        QStringLiteral("network"),
+        QStringLiteral("Talk to the device through the module at <address> (found with the "
+                       "discovery search; its IP settings are not changed)."),
+        QStringLiteral("address"));
+    const QCommandLineOption username(QStringLiteral("username"),
+                                      QStringLiteral("The module's username, with --network."),
+                                      QStringLiteral("name"));
+    const QCommandLineOption password(
+        QStringLiteral("password"),
+        QStringLiteral("The module's password, with --network; - reads it "
+                       "from standard input, which keeps it out "
+                       "of the process list."),
+        QStringLiteral("password"));
+    parser.addOptions({serial, network, username, password, save, apply});
 
     if (!parser.parse(app.arguments()))
         return usage_error(parser.errorText());
@@ -85,17 +100,32 @@ int run_command_line(QApplication &app)
     if (!parser.positionalArguments().isEmpty())
         return usage_error(QStringLiteral("Unexpected argument: ") +
                            parser.positionalArguments().first());
-    if (!parser.isSet(serial))
-        return usage_error(QStringLiteral("Give the device's link: --serial PORT."));
+    if (parser.isSet(serial) == parser.isSet(network))
+        return usage_error(QStringLiteral(
+            "Give the device's link: --serial PORT or --network ADDRESS (not both)."));
+    if (parser.isSet(network) && (!parser.isSet(username) || !parser.isSet(password)))
+        return usage_error(QStringLiteral("--network needs --username and --password."));
+    if (parser.isSet(serial) && (parser.isSet(username) || parser.isSet(password)))
+        return usage_error(QStringLiteral("--username and --password go with --network."));
     if (parser.isSet(save) == parser.isSet(apply))
         return usage_error(QStringLiteral("Give exactly one of --save FILE and --apply FILE."));
-    if (parser.values(serial).size() > 1 || parser.values(save).size() > 1 ||
-        parser.values(apply).size() > 1)
-        return usage_error(QStringLiteral("Each option may be given once."));
+    for (const QCommandLineOption &option : {serial, network, username, password, save, apply}) {
+        if (parser.values(option).size() > 1)
+            return usage_error(QStringLiteral("Each option may be given once."));
+    }
 
     set_messages_to_stderr(true);
+    KM_Configuration_Tool_Quorin::UnattendedLink link;
+    link.serial_port = parser.value(serial);
+    link.address = parser.value(network);
+    link.username = parser.value(username);
+    link.password = parser.value(password);
+    if (link.password == QLatin1String("-")) {
+        QTextStream in(stdin);
+        link.password = in.readLine();
+    }
     KM_Configuration_Tool_Quorin window(KM_Configuration_Tool_Quorin::Unattended{});
     if (parser.isSet(save))
-        return window.save_settings_over_serial(parser.value(serial), parser.value(save));
-    return window.apply_settings_over_serial(parser.value(serial), parser.value(apply));
+        return window.save_settings_unattended(link, parser.value(save));
+    return window.apply_settings_unattended(link, parser.value(apply));
 }

@@ -42,10 +42,19 @@ public:
     explicit KM_Configuration_Tool_Quorin(Unattended);
     ~KM_Configuration_Tool_Quorin() override;
 
+    // The device's link for a run from the command line: a serial port, or a module's
+    // address with its login.
+    struct UnattendedLink
+    {
+        QString serial_port;
+        QString address;
+        QString username;
+        QString password;
+    };
     // Command-line runs (app/provisioning.cpp) through the members the buttons use; each
     // returns the process's exit code (see app/command_line.h).
-    int save_settings_over_serial(const QString &port, const QString &file);
-    int apply_settings_over_serial(const QString &port, const QString &file);
+    int save_settings_unattended(const UnattendedLink &link, const QString &file);
+    int apply_settings_unattended(const UnattendedLink &link, const QString &file);
 
 private slots:
     void send_initial_command();
@@ -93,7 +102,8 @@ private:
     KM_Configuration_Tool_Quorin(QWidget *parent, bool run_wizard);
 
     // Command-line runs: app/provisioning.cpp
-    int connect_serial_unattended(const QString &port);
+    int connect_unattended(const UnattendedLink &link);
+    int open_network_link_unattended(const UnattendedLink &link);
     bool wait_for_device_update(int timeout_ms);
     int verify_against_file();
 

@@ -5,12 +5,15 @@
 #include "app/messages.h"
 #include "settingsfile/settings_text.h"
 #include "ui_km_configuration_tool.h"
+#include "usr/usr_configurator.h"
+#include "usr/usr_searcher.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSerialPort>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -52,6 +55,20 @@ void wait_for(int ms)
     loop.exec();
 }
 
+// The discovery search of the module list, asked for one address.
+class Module_search : public USR_searcher
+{
+public:
+    bool finds(const QString &address)
+    {
+        const QHostAddress wanted(address);
+        return search_USR_in_network() == 1 &&
+               std::any_of(senders.begin(), senders.end(), [&](const QHostAddress &sender) {
+                   return sender.isEqual(wanted, QHostAddress::ConvertV4MappedToIPv4);
+               });
+    }
+};
+
 } // namespace
 
 bool KM_Configuration_Tool_Quorin::wait_for_device_update(int timeout_ms)
@@ -72,34 +89,64 @@ bool KM_Configuration_Tool_Quorin::wait_for_device_update(int timeout_ms)
     return done && !failed();
 }
 
-int KM_Configuration_Tool_Quorin::connect_serial_unattended(const QString &port)
+int KM_Configuration_Tool_Quorin::open_network_link_unattended(const UnattendedLink &link)
 {
-    // The wizard's serial branch, with the port given instead of the first one listed.
-    remove_custom_resolution_items(9, 12);
+    // The wizard's network branch with the module given: found by the discovery search,
+    // logged into, and its IP settings left as they are.
+    Module_search search;
+    if (!search.finds(link.address)) {
+        progress(QStringLiteral("no module answers at %1").arg(link.address));
+        return exit_code::module_not_found;
+    }
+    USR_configurator configurator(link.address, link.username, link.password);
+    if (configurator.get_ip_allocation() == QLatin1String("-1")) {
+        progress(QStringLiteral("login to the module at %1 refused").arg(link.address));
+        return exit_code::module_not_found;
+    }
+    Select_connection_method_Dialog::Choice network;
+    network.tcp_ip = true;
+    take_method(network);
     show_disconnected_state();
-    open_serial_link(port.toStdString());
-    if (serial_open_count != 1) {
-        progress(QStringLiteral("cannot open serial port %1: %2")
-                     .arg(port, serial_port ? serial_port->errorString() : QString()));
-        return exit_code::no_device;
+    usr_ip = link.address;
+    remove_custom_resolution_items(9, 12);
+    open_network_link(); // a socket that cannot connect ends the program, as in the wizard
+    return exit_code::success;
+}
+
+int KM_Configuration_Tool_Quorin::connect_unattended(const UnattendedLink &link)
+{
+    const bool serial = !link.serial_port.isEmpty();
+    const QString where = serial ? link.serial_port : link.address;
+    if (serial) {
+        // The wizard's serial branch, with the port given instead of the first one listed.
+        remove_custom_resolution_items(9, 12);
+        show_disconnected_state();
+        open_serial_link(link.serial_port.toStdString());
+        if (serial_open_count != 1) {
+            progress(QStringLiteral("cannot open serial port %1: %2")
+                         .arg(where, serial_port ? serial_port->errorString() : QString()));
+            return exit_code::no_device;
+        }
+    } else if (const int code = open_network_link_unattended(link)) {
+        return code;
     }
     send_initial_command();
     send_status_query();
     send_layout_query();
     if (!wait_for_device_update(device_answer_limit_ms)) {
         progress(QStringLiteral("no usable answer from the device on %1 within %2 s")
-                     .arg(port)
+                     .arg(where)
                      .arg(device_answer_limit_ms / 1000));
         return exit_code::no_device;
     }
-    progress(QStringLiteral("connected on %1").arg(port));
+    progress(QStringLiteral("connected on %1").arg(where));
     return exit_code::success;
 }
 
-int KM_Configuration_Tool_Quorin::save_settings_over_serial(const QString &port,
-                                                            const QString &file)
+int KM_Configuration_Tool_Quorin::save_settings_unattended(const UnattendedLink &link,
+                                                           const QString &file)
 {
-    if (const int code = connect_serial_unattended(port))
+    if (const int code = connect_unattended(link))
         return code;
     settings_file.path_without_dialog = file;
     on_pushButton_Create_Settings_File_clicked();
@@ -112,14 +159,14 @@ int KM_Configuration_Tool_Quorin::save_settings_over_serial(const QString &port,
     return exit_code::success;
 }
 
-int KM_Configuration_Tool_Quorin::apply_settings_over_serial(const QString &port,
-                                                             const QString &file)
+int KM_Configuration_Tool_Quorin::apply_settings_unattended(const UnattendedLink &link,
+                                                            const QString &file)
 {
     // The loader's own checks, before the device is touched.
     settings_file.load_path = file;
     if (!settings_file.read_file())
         return exit_code::file_refused;
-    if (const int code = connect_serial_unattended(port))
+    if (const int code = connect_unattended(link))
         return code;
 
     const qsizetype messages_before = messages_written().size();

@@ -22,12 +22,14 @@ struct Run
     qint64 ms = 0;
 };
 
-Run run_program(const QStringList &arguments, int timeout_ms = 30000)
+Run run_program(const QStringList &arguments, const QByteArray &input = {}, int timeout_ms = 30000)
 {
     QProcess process;
     QElapsedTimer clock;
     clock.start();
     process.start(qEnvironmentVariable("KM_CONFIG_BIN"), arguments);
+    process.write(input);
+    process.closeWriteChannel();
     Run run;
     if (!process.waitForFinished(timeout_ms)) {
         process.kill();
@@ -60,6 +62,9 @@ const QList<QByteArray> typical_device = {"port_limit 3",
 
 using Commands = QList<QByteArray>;
 
+// The simulated module of this test (see tests/CMakeLists.txt).
+const QString module_address = QStringLiteral("10.99.0.20");
+
 } // namespace
 
 class TestCommandLine : public QObject
@@ -70,6 +75,7 @@ private slots:
     void initTestCase();
     void information_and_usage_data();
     void information_and_usage();
+    void save_then_apply_after_factory_reset_data();
     void save_then_apply_after_factory_reset();
     void failures_data();
     void failures();
@@ -136,12 +142,28 @@ void TestCommandLine::information_and_usage()
     QVERIFY(sim.raw().isEmpty()); // nothing reached the device
 }
 
+void TestCommandLine::save_then_apply_after_factory_reset_data()
+{
+    QTest::addColumn<QStringList>("link");
+    QTest::addColumn<QByteArray>("input");
+    QTest::newRow("serial") << QStringList{"--serial", port()} << QByteArray();
+    QTest::newRow("network") << QStringList{"--network", module_address, "--username",
+                                            "admin",     "--password",   "s3cret"}
+                             << QByteArray();
+    QTest::newRow("network, password on standard input")
+        << QStringList{"--network", module_address, "--username", "admin", "--password", "-"}
+        << QByteArray("s3cret\n");
+}
+
 void TestCommandLine::save_then_apply_after_factory_reset()
 {
+    QFETCH(QStringList, link);
+    QFETCH(QByteArray, input);
     QVERIFY(sim.reset() && set_device(typical_device));
     const QString path = dir.filePath(QStringLiteral("room-12.txt"));
+    QFile::remove(path);
 
-    const Run save = run_program({"--serial", port(), "--save", path});
+    const Run save = run_program(link + QStringList{"--save", path}, input);
     QVERIFY2(save.exit_code == 0, qPrintable(save.err));
     QVERIFY2(save.err.contains(QStringLiteral("File saved\n")), qPrintable(save.err));
     QFile file(path);
@@ -150,7 +172,7 @@ void TestCommandLine::save_then_apply_after_factory_reset()
 
     // Reset from outside: the device is back at its factory settings.
     QVERIFY(sim.reset());
-    const Run apply = run_program({"--serial", port(), "--apply", path});
+    const Run apply = run_program(link + QStringList{"--apply", path}, input);
     QVERIFY2(apply.exit_code == 0, qPrintable(apply.err));
     for (const char *line :
          {"km-config: connected on", "km-config: stage one sent\n", "km-config: stage two sent\n",
@@ -196,39 +218,56 @@ void TestCommandLine::save_then_apply_after_factory_reset()
 
 void TestCommandLine::failures_data()
 {
-    QTest::addColumn<QString>("mode");    // --save or --apply
-    QTest::addColumn<QByteArray>("file"); // content to apply; empty: the file does not exist
-    QTest::addColumn<QString>("port");    // empty: the simulator's
+    QTest::addColumn<QString>("mode");     // --save or --apply
+    QTest::addColumn<QByteArray>("file");  // content to apply; empty: the file does not exist
+    QTest::addColumn<QStringList>("link"); // empty: the simulator's serial port
     QTest::addColumn<QByteArray>("fault");
     QTest::addColumn<int>("exit_code");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("file does not exist") << "--apply" << QByteArray() << "" << QByteArray() << 3
-                                         << "Could not read the settings file: no such file";
-    QTest::newRow("not a settings file") << "--apply" << QByteArray("hello\n") << "" << QByteArray()
-                                         << 3 << "Not a settings file: no setting lines found";
-    QTest::newRow("save path is a folder") << "--save" << QByteArray() << "" << QByteArray() << 3
-                                           << "Could not save the settings file: ";
+    QTest::newRow("file does not exist")
+        << "--apply" << QByteArray() << QStringList{} << QByteArray() << 3
+        << "Could not read the settings file: no such file";
+    QTest::newRow("not a settings file")
+        << "--apply" << QByteArray("hello\n") << QStringList{} << QByteArray() << 3
+        << "Not a settings file: no setting lines found";
+    QTest::newRow("save path is a folder")
+        << "--save" << QByteArray() << QStringList{} << QByteArray() << 3
+        << "Could not save the settings file: ";
     QTest::newRow("silent device, apply")
-        << "--apply" << typical_settings_file << "" << QByteArray("silent") << 4
+        << "--apply" << typical_settings_file << QStringList{} << QByteArray("silent") << 4
         << "no usable answer from the device";
-    QTest::newRow("silent device, save") << "--save" << QByteArray() << "" << QByteArray("silent")
-                                         << 4 << "no usable answer from the device";
+    QTest::newRow("silent device, save")
+        << "--save" << QByteArray() << QStringList{} << QByteArray("silent") << 4
+        << "no usable answer from the device";
     QTest::newRow("port cannot be opened")
-        << "--save" << QByteArray() << "/dev/km-no-such-port" << QByteArray() << 4
-        << "cannot open serial port /dev/km-no-such-port";
+        << "--save" << QByteArray() << QStringList{"--serial", "/dev/km-no-such-port"}
+        << QByteArray() << 4 << "cannot open serial port /dev/km-no-such-port";
     QByteArray unusable_count = typical_settings_file;
     unusable_count.replace("Limit Ports: //D3", "Limit Ports: //D7");
     QTest::newRow("device differs from the file")
-        << "--apply" << unusable_count << "" << QByteArray() << 6
+        << "--apply" << unusable_count << QStringList{} << QByteArray() << 6
         << "km-config: differs: Limit Ports: file has \"//D7\", device has \"//D4\"";
+    QTest::newRow("no module at the address")
+        << "--save" << QByteArray()
+        << QStringList{"--network", "10.99.0.99", "--username", "admin", "--password", "s3cret"}
+        << QByteArray() << 5 << "km-config: no module answers at 10.99.0.99";
+    QTest::newRow("login refused")
+        << "--save" << QByteArray()
+        << QStringList{"--network", module_address, "--username", "admin", "--password", "wrong"}
+        << QByteArray() << 5
+        << "Bad credentials\nkm-config: login to the module at 10.99.0.20 refused";
+    QTest::newRow("silent device behind the module")
+        << "--save" << QByteArray()
+        << QStringList{"--network", module_address, "--username", "admin", "--password", "s3cret"}
+        << QByteArray("silent") << 4 << "no usable answer from the device on 10.99.0.20";
 }
 
 void TestCommandLine::failures()
 {
     QFETCH(QString, mode);
     QFETCH(QByteArray, file);
-    QFETCH(QString, port);
+    QFETCH(QStringList, link);
     QFETCH(QByteArray, fault);
     QFETCH(int, exit_code);
     QFETCH(QString, message);
@@ -247,10 +286,13 @@ void TestCommandLine::failures()
         given.write(file);
     }
 
-    const Run run = run_program({"--serial", port.isEmpty() ? this->port() : port, mode, path});
+    if (link.isEmpty())
+        link = QStringList{"--serial", port()};
+    const Run run = run_program(link + QStringList{mode, path});
     QVERIFY2(run.exit_code == exit_code, qPrintable(run.err));
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY2(run.ms < 20000, qPrintable(QString::number(run.ms)));
+    QVERIFY(!run.err.contains(QStringLiteral("s3cret"))); // the password is never shown
     if (exit_code == 3 && mode == QLatin1String("--apply"))
         QVERIFY(sim.raw().isEmpty()); // refused before the device is touched
     QVERIFY(sim.fault("off"));
