@@ -28,6 +28,16 @@ const QString indicator_not_connected_style =
 } // namespace
 
 KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent)
+    : KM_Configuration_Tool_Quorin(parent, true)
+{
+}
+
+KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(Unattended)
+    : KM_Configuration_Tool_Quorin(nullptr, false)
+{
+}
+
+KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent, bool run_wizard)
     : QMainWindow(parent), ui(new Ui::XNT_Mobile_Setter_UI)
 {
     ui->setupUi(this);
@@ -54,6 +64,8 @@ KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent)
     write_enabled = true;
     controls_live = false;
 
+    if (!run_wizard)
+        return;
     on_pushButton_Connection_Settings_clicked();
 
     // The device may have answered while the wizard's dialogs were open.

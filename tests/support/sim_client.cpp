@@ -120,3 +120,13 @@ QList<QPair<QByteArray, QByteArray>> SimClient::usr_frames()
     }
     return list;
 }
+
+bool SimClient::set_all(const QList<QByteArray> &settings)
+{
+    for (const QByteArray &setting : settings) {
+        const qsizetype space = setting.indexOf(' ');
+        if (!set(setting.left(space), setting.mid(space + 1)))
+            return false;
+    }
+    return true;
+}
