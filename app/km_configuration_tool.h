@@ -2,6 +2,7 @@
 
 #include "device/layout_cell.h"
 #include "device/reply_text.h"
+#include "link/deferred_delete.h"
 #include "settingsfile/settings_file.h"
 #include "usr/ip_settings_dialog.h"
 #include "wizard/select_connection_method_dialog.h"
@@ -250,11 +251,12 @@ private:
     qint32 socket_open_count = 0;
     qint32 apply_retry_count = 0;
     QList<QSerialPortInfo> available_ports;
-    std::unique_ptr<QSerialPort> serial_port;
+    // Children of the window, so one still waiting for its deferred deletion goes with it.
+    deferred_unique_ptr<QSerialPort> serial_port;
     QList<QLabel *> custom_labels;
     QList<QComboBox *> resolution_combos;
     bool custom_submit_ready = true;
-    std::unique_ptr<QUdpSocket> udp_socket;
+    deferred_unique_ptr<QUdpSocket> udp_socket;
     QList<LayoutCell> layout_cells;
     QList<LayoutCell> scanned_cells;
     bool grid_busy = true;

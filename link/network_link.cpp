@@ -30,7 +30,7 @@ void KM_Configuration_Tool_Quorin::open_network_link()
         }
         close_serial_link();
 
-        udp_socket = std::make_unique<QUdpSocket>();
+        udp_socket.reset(new QUdpSocket(this));
         udp_socket->connectToHost(QHostAddress(usr_ip), usr_relay_port, QIODevice::ReadWrite);
         ui->label_current_Ip->setText(QStringLiteral("  IP: ") + usr_ip);
         ui->label_name_of_USR->setText(QStringLiteral("  Name: ") + usr_name());

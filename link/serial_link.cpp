@@ -29,7 +29,7 @@ void KM_Configuration_Tool_Quorin::open_serial_link(const std::string &port_name
 
         // The name ends at its first zero byte.
         const QString name = QString::fromUtf8(port_name.c_str());
-        serial_port = std::make_unique<QSerialPort>(name);
+        serial_port.reset(new QSerialPort(name, this));
         serial_port->setBaudRate(QSerialPort::Baud115200);
         serial_port->setDataBits(QSerialPort::Data8);
         serial_port->setParity(QSerialPort::NoParity);

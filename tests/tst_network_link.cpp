@@ -193,6 +193,7 @@ private slots:
     void off_always_shows_disconnected_data();
     void off_always_shows_disconnected();
     void serial_link_replaces_the_network_link();
+    void off_in_an_error_box_opened_by_a_datagram();
     void commands_are_single_datagrams_to_port_23();
     void unanswered_links_end_the_program_only_when_silent();
 };
@@ -235,7 +236,9 @@ void TestNetworkLink::reopening_drops_the_old_socket_first()
 
     rig.sim.fault("silent");
     p.open_network_link();
-    QVERIFY(old_socket.isNull());
+    QVERIFY(p.udp_socket().get() != old_socket);
+    QVERIFY(!old_socket || old_socket->state() == QAbstractSocket::UnconnectedState);
+    QTRY_VERIFY(old_socket.isNull());
     QVERIFY(indicator_red(p));
     QVERIFY(!p.is_connected());
     QCOMPARE(p.socket_open_count(), 1);
@@ -292,10 +295,49 @@ void TestNetworkLink::serial_link_replaces_the_network_link()
     QPointer<QUdpSocket> socket = p.udp_socket().get();
 
     p.open_serial_link(qEnvironmentVariable("KM_SERIAL_PORT").toStdString());
-    QVERIFY(socket.isNull());
+    QVERIFY(!p.udp_socket());
+    QTRY_VERIFY(socket.isNull());
     QCOMPARE(p.socket_open_count(), 0);
     QCOMPARE(p.serial_open_count(), 1);
     QVERIFY(groups_disabled(p));
+}
+
+void TestNetworkLink::off_in_an_error_box_opened_by_a_datagram()
+{
+    NetworkRig rig;
+    QVERIFY(rig.start(module_a));
+    MainWindowProbe p = rig.probe();
+    QVERIFY(rig.connect());
+    QPointer<QUdpSocket> socket = p.udp_socket().get();
+
+    // No update applies: the sixth failure opens the error box from the socket's ready-read,
+    // where the last reply of the cycle came in, and OFF is pressed while the box is open.
+    QVERIFY(rig.sim.fault("missing C2"));
+    bool socket_alive_in_box = false;
+    rig.driver.then_message([&](QWidget *) {
+        p.ui().pushButton_OFF_Connection->click();
+        socket_alive_in_box = !socket.isNull();
+    });
+    rig.click("pushButton_Refresh");
+    QVERIFY(rig.driver.wait_done(20000));
+    QCOMPARE(rig.driver.messages(), QStringList{QStringLiteral("Setting data from XNT error")});
+    QVERIFY(socket_alive_in_box); // released, deleted only after its signal
+    QTRY_VERIFY(socket.isNull());
+    QVERIFY(!p.udp_socket());
+    QCOMPARE(p.socket_open_count(), 0);
+    QVERIFY(indicator_red(p));
+    QVERIFY(groups_disabled(p));
+
+    // Nothing goes out any more; ON opens the link again.
+    QVERIFY(rig.sim.ok("fault off") && rig.sim.clear());
+    std::string command = "//B1";
+    p.send_command(command);
+    QTest::qWait(200);
+    QCOMPARE(rig.sim.datagrams(), QList<QByteArray>());
+    rig.click("pushButton_ON_Connection");
+    QTRY_COMPARE(rig.sim.datagrams(), query_datagrams);
+    QVERIFY(rig.wait_green());
+    QCOMPARE(p.socket_open_count(), 1);
 }
 
 void TestNetworkLink::commands_are_single_datagrams_to_port_23()
