@@ -69,11 +69,8 @@ KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent, bool
     on_pushButton_Connection_Settings_clicked();
 
     // The device may have answered while the wizard's dialogs were open.
-    if (!ui->pushButton_ON_Connection->isEnabled()) {
-        send_initial_command();
-        send_status_query();
-        send_layout_query();
-    }
+    if (!ui->pushButton_ON_Connection->isEnabled())
+        send_start_queries();
 }
 
 KM_Configuration_Tool_Quorin::~KM_Configuration_Tool_Quorin()

@@ -147,6 +147,8 @@ private:
     void write_bytes(const QByteArray &bytes);
 
     // Status query cycle: device/query_cycle.cpp
+    // The settings, status and layout queries ("//rl", "//??", "//BP"), in this order.
+    void send_start_queries();
     void send_status_query();
     void send_layout_query();
     void append_to_terminal(const QString &piece);

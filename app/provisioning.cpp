@@ -130,9 +130,7 @@ int KM_Configuration_Tool_Quorin::connect_unattended(const UnattendedLink &link)
     } else if (const int code = open_network_link_unattended(link)) {
         return code;
     }
-    send_initial_command();
-    send_status_query();
-    send_layout_query();
+    send_start_queries();
     if (!wait_for_device_update(device_answer_limit_ms)) {
         progress(QStringLiteral("no usable answer from the device on %1 within %2 s")
                      .arg(where)

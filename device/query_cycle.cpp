@@ -52,15 +52,20 @@ void KM_Configuration_Tool_Quorin::send_layout_query()
     send_command(command);
 }
 
+void KM_Configuration_Tool_Quorin::send_start_queries()
+{
+    send_initial_command();
+    send_status_query();
+    send_layout_query();
+}
+
 void KM_Configuration_Tool_Quorin::refresh_UI()
 {
     controls_live = false;
     reply_buffer.clear();
     remove_custom_resolution_items(9, 12);
     is_connected = false;
-    send_initial_command();
-    send_status_query();
-    send_layout_query();
+    send_start_queries();
     controls_live = true;
 }
 

@@ -80,8 +80,6 @@ void KM_Configuration_Tool_Quorin::on_comboBox_SelectPort_currentIndexChanged()
     reply_buffer.clear();
     remove_custom_resolution_items(9, 12);
     open_serial_link(ui->comboBox_SelectPort->currentText().toStdString());
-    send_initial_command();
-    send_status_query();
-    send_layout_query();
+    send_start_queries();
     controls_live = true;
 }

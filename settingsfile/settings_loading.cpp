@@ -46,9 +46,7 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Load_Settings_File_clicked()
     if (!settings_file.loaded) {
         // Nothing was applied, but the custom items are gone: read the device again.
         reply_buffer.clear();
-        send_initial_command();
-        send_status_query();
-        send_layout_query();
+        send_start_queries();
         controls_live = true;
     }
     // A precise timer: a coarse one may fire up to 5 % early.

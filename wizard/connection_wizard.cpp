@@ -35,9 +35,7 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Connection_Settings_clicked()
             return;
     }
 
-    send_initial_command();
-    send_status_query();
-    send_layout_query();
+    send_start_queries();
 }
 
 bool KM_Configuration_Tool_Quorin::set_up_network_link(
