@@ -26,6 +26,8 @@ constexpr int stage_two_limit_ms = 5000;
 // After stage two the device confirms the topology and its layout is read again.
 constexpr int settle_after_load_ms = 1500;
 constexpr int poll_ms = 20;
+// Bound for the settings query of a save to leave the serial port.
+constexpr int write_flush_ms = 500;
 
 void progress(const QString &text)
 {
@@ -150,7 +152,7 @@ int KM_Configuration_Tool_Quorin::save_settings_unattended(const UnattendedLink 
     on_pushButton_Create_Settings_File_clicked();
     settings_file.path_without_dialog.clear();
     if (serial_port)
-        serial_port->waitForBytesWritten(500); // the "//rl" of the button
+        serial_port->waitForBytesWritten(write_flush_ms); // the "//rl" of the button
     if (!settings_file.saved)
         return exit_code::file_refused;
     progress(QStringLiteral("saved %1").arg(file));

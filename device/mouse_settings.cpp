@@ -12,6 +12,8 @@ namespace {
 
 // Index of the first custom item in the resolution lists; slot C<n> sits at n + 8.
 constexpr int first_custom_item = 9;
+// Wait after a custom setting is sent before the device is read again.
+constexpr int custom_setting_refresh_ms = 800;
 
 std::string field_bytes(const QLineEdit *field)
 {
@@ -93,7 +95,7 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Submit_Custom_Mouse_Movement_Se
         if (item < list->count())
             list->setItemText(item, name);
     }
-    QTimer::singleShot(800, this, &KM_Configuration_Tool_Quorin::refresh_UI);
+    QTimer::singleShot(custom_setting_refresh_ms, this, &KM_Configuration_Tool_Quorin::refresh_UI);
 }
 
 void KM_Configuration_Tool_Quorin::add_custom_resolution_items(const std::string &text, int offset)
