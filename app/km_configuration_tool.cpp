@@ -38,7 +38,7 @@ KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(Unattended)
 }
 
 KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent, bool run_wizard)
-    : QMainWindow(parent), ui(new Ui::XNT_Mobile_Setter_UI)
+    : QMainWindow(parent), ui(std::make_unique<Ui::XNT_Mobile_Setter_UI>())
 {
     ui->setupUi(this);
     setFixedSize(1305, 693);
@@ -83,7 +83,6 @@ KM_Configuration_Tool_Quorin::~KM_Configuration_Tool_Quorin()
     }
     close_log();
     ip_settings_dialog.reset();
-    delete ui;
 }
 
 void KM_Configuration_Tool_Quorin::show_page(int index)

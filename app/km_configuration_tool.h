@@ -271,7 +271,7 @@ private:
     // The IP settings of the last network set-up: the module's address, credentials and
     // name. Created by the wizard; null before its first IP settings step.
     std::unique_ptr<IP_Settings_Dialog> ip_settings_dialog;
-    Ui::XNT_Mobile_Setter_UI *ui = nullptr;
+    std::unique_ptr<Ui::XNT_Mobile_Setter_UI> ui;
 
     friend class SettingsFile;    // reads the pages and applies the entries it loads
     friend class MainWindowProbe; // tests read and drive the window's state
