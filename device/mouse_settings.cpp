@@ -3,6 +3,7 @@
 #include "app/km_configuration_tool.h"
 
 #include "app/messages.h"
+#include "app/scoped_flag.h"
 #include "device/mouse_text.h"
 #include "ui_km_configuration_tool.h"
 
@@ -111,12 +112,11 @@ void KM_Configuration_Tool_Quorin::remove_custom_resolution_items(int first, int
     if (ui->comboBox_mouse_movement_resolution_setting_1->count() < 13)
         return;
     // Removing the selected item moves the index; that must not reach the device.
-    controls_live = false;
+    const ScopedFlag quiet(controls_live, false, true);
     for (int i = last; i >= first; --i) {
         for (QComboBox *list : std::as_const(resolution_combos))
             list->removeItem(i);
     }
-    controls_live = true;
 }
 
 std::string KM_Configuration_Tool_Quorin::custom_setting_command(int n) const

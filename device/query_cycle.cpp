@@ -2,6 +2,7 @@
 // timers that apply the replies.
 #include "app/km_configuration_tool.h"
 
+#include "app/scoped_flag.h"
 #include "device/reply_text.h"
 #include "ui_km_configuration_tool.h"
 
@@ -61,12 +62,11 @@ void KM_Configuration_Tool_Quorin::send_start_queries()
 
 void KM_Configuration_Tool_Quorin::refresh_UI()
 {
-    controls_live = false;
+    const ScopedFlag quiet(controls_live, false, true);
     reply_buffer.clear();
     remove_custom_resolution_items(9, 12);
     is_connected = false;
     send_start_queries();
-    controls_live = true;
 }
 
 void KM_Configuration_Tool_Quorin::on_pushButton_Refresh_clicked()

@@ -3,6 +3,7 @@
 
 #include "app/event_log.h"
 #include "app/messages.h"
+#include "app/scoped_flag.h"
 #include "device/reply_text.h"
 #include "ui_km_configuration_tool.h"
 
@@ -97,12 +98,11 @@ void KM_Configuration_Tool_Quorin::parse_km_control(const std::string &text)
     const std::string keyed = find_value("Current KM Control: ", text);
     if (short_form == "0" && keyed == "0")
         return;
-    controls_live = false;
+    const ScopedFlag quiet(controls_live, false, true);
     if (short_form != "0")
         set_combo_from_number(ui->comboBox_KM_Control, short_form);
     if (keyed != "0")
         set_combo_from_number(ui->comboBox_KM_Control, keyed);
-    controls_live = true;
     reply_consumed = true;
 }
 
@@ -112,12 +112,11 @@ void KM_Configuration_Tool_Quorin::parse_usb_control(const std::string &text)
     const std::string keyed = find_value("Current USB Control: ", text);
     if (short_form == "0" && keyed == "0")
         return;
-    controls_live = false;
+    const ScopedFlag quiet(controls_live, false, true);
     if (short_form != "0")
         set_combo_from_number(ui->comboBox_USB_Control, short_form);
     if (keyed != "0")
         set_combo_from_number(ui->comboBox_USB_Control, keyed);
-    controls_live = true;
     reply_consumed = true;
 }
 
@@ -126,10 +125,9 @@ void KM_Configuration_Tool_Quorin::parse_mode_control(const std::string &text)
     const std::string channel = find_value("**M", text);
     if (channel == "0")
         return;
-    controls_live = false;
+    const ScopedFlag quiet(controls_live, false, true);
     set_combo_from_number(ui->comboBox_USB_Control, channel);
     set_combo_from_number(ui->comboBox_KM_Control, channel);
-    controls_live = true;
     reply_consumed = true;
 }
 

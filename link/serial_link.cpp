@@ -2,6 +2,7 @@
 #include "app/km_configuration_tool.h"
 
 #include "app/messages.h"
+#include "app/scoped_flag.h"
 #include "link/guarded.h"
 #include "ui_km_configuration_tool.h"
 
@@ -73,7 +74,7 @@ void KM_Configuration_Tool_Quorin::on_pushButton_OFF_Connection_clicked()
 
 void KM_Configuration_Tool_Quorin::on_comboBox_SelectPort_currentIndexChanged()
 {
-    controls_live = false;
+    const ScopedFlag quiet(controls_live, false, true);
     disable_device_actions();
     disable_setting_controls();
     show_disconnected_state();
@@ -81,5 +82,4 @@ void KM_Configuration_Tool_Quorin::on_comboBox_SelectPort_currentIndexChanged()
     remove_custom_resolution_items(9, 12);
     open_serial_link(ui->comboBox_SelectPort->currentText().toStdString());
     send_start_queries();
-    controls_live = true;
 }

@@ -3,6 +3,7 @@
 
 #include "app/event_log.h"
 #include "app/messages.h"
+#include "app/scoped_flag.h"
 #include "device/topology_text.h"
 #include "settingsfile/settings_text.h"
 #include "ui_km_configuration_tool.h"
@@ -72,19 +73,21 @@ void KM_Configuration_Tool_Quorin::apply_settings_entry(int id, const std::strin
 bool KM_Configuration_Tool_Quorin::apply_entry_to_page(int id, const std::string &value)
 {
     // Nothing the controls do while the entry goes in may reach the device.
-    controls_live = false;
-    write_enabled = false;
     bool taken = true;
-    try {
-        taken = put_entry_into_page(id, value);
-    } catch (...) {
-        controls_live = true;
-        write_enabled = true;
+    bool failed = false;
+    {
+        const ScopedFlag quiet(controls_live, false, true);
+        const ScopedFlag no_writes(write_enabled, false, true);
+        try {
+            taken = put_entry_into_page(id, value);
+        } catch (...) {
+            failed = true;
+        }
+    }
+    if (failed) {
         report_failure(QStringLiteral("Error in setting the interface"));
         return true;
     }
-    controls_live = true;
-    write_enabled = true;
     if (!taken)
         write_log_line("Settings file entry skipped: " + std::string(settings_entry_label(id)) +
                        value);
