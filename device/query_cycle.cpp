@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <exception>
+
 namespace {
 
 // The receive buffer is emptied before an append once it holds more than this.
@@ -163,7 +165,7 @@ void KM_Configuration_Tool_Quorin::receive_datagram(const QString &piece)
         layout_saved = false;
         try {
             update_layout_from_reply();
-        } catch (...) {
+        } catch (const std::exception &) {
             // An unreadable layout leaves the grid as it was; the next query shows it.
         }
     } else if (expect_settings_reply || expect_status_reply || expect_layout_reply) {

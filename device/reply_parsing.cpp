@@ -195,7 +195,7 @@ void KM_Configuration_Tool_Quorin::apply_device_replies()
         apply_status_reply();
         apply_settings_reply();
         update_layout_from_reply();
-    } catch (...) {
+    } catch (const std::exception &) {
         if (apply_retry_count < apply_retry_limit) {
             ++apply_retry_count;
             refresh_UI();

@@ -5,6 +5,7 @@
 #include "app/messages.h"
 #include "app/scoped_flag.h"
 #include "device/topology_text.h"
+#include "link/guarded.h"
 #include "settingsfile/settings_text.h"
 #include "ui_km_configuration_tool.h"
 
@@ -74,20 +75,14 @@ bool KM_Configuration_Tool_Quorin::apply_entry_to_page(int id, const std::string
 {
     // Nothing the controls do while the entry goes in may reach the device.
     bool taken = true;
-    bool failed = false;
-    {
+    // The flags are back before a failure is reported.
+    const bool completed = run_guarded(QStringLiteral("Error in setting the interface"), [&] {
         const ScopedFlag quiet(controls_live, false, true);
         const ScopedFlag no_writes(write_enabled, false, true);
-        try {
-            taken = put_entry_into_page(id, value);
-        } catch (...) {
-            failed = true;
-        }
-    }
-    if (failed) {
-        report_failure(QStringLiteral("Error in setting the interface"));
+        taken = put_entry_into_page(id, value);
+    });
+    if (!completed)
         return true;
-    }
     if (!taken)
         write_log_line("Settings file entry skipped: " + std::string(settings_entry_label(id)) +
                        value);
