@@ -2,7 +2,7 @@
 
 #include "device/layout_cell.h"
 #include "device/reply_text.h"
-#include "link/deferred_delete.h"
+#include "link/link_object_bin.h"
 #include "settingsfile/settings_file.h"
 #include "usr/ip_settings_dialog.h"
 #include "wizard/select_connection_method_dialog.h"
@@ -253,12 +253,14 @@ private:
     qint32 socket_open_count = 0;
     qint32 apply_retry_count = 0;
     QList<QSerialPortInfo> available_ports;
-    // Children of the window, so one still waiting for its deferred deletion goes with it.
-    deferred_unique_ptr<QSerialPort> serial_port;
+    // The link objects are children of the window, so one still waiting for its deletion
+    // goes with it; released into link_bin (see link/link_object_bin.h).
+    LinkObjectBin link_bin;
+    link_object_ptr<QSerialPort> serial_port{nullptr, ReleaseToBin{&link_bin}};
     QList<QLabel *> custom_labels;
     QList<QComboBox *> resolution_combos;
     bool custom_submit_ready = true;
-    deferred_unique_ptr<QUdpSocket> udp_socket;
+    link_object_ptr<QUdpSocket> udp_socket{nullptr, ReleaseToBin{&link_bin}};
     QList<LayoutCell> layout_cells;
     QList<LayoutCell> scanned_cells;
     bool grid_busy = true;

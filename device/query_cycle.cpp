@@ -86,6 +86,7 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Refresh_clicked()
 
 void KM_Configuration_Tool_Quorin::serialRecieve()
 {
+    const LinkObjectBin::Handling handling(link_bin);
     if (serial_port)
         receive_serial_piece(piece_from_bytes(serial_port->readAll()));
 }
@@ -146,6 +147,7 @@ void KM_Configuration_Tool_Quorin::get_data_from_XNT_by_serial_port()
 
 void KM_Configuration_Tool_Quorin::onReadyRead()
 {
+    const LinkObjectBin::Handling handling(link_bin);
     // Each datagram is one piece; the socket may be gone after a piece that closed it.
     while (udp_socket && udp_socket->hasPendingDatagrams())
         receive_datagram(piece_from_bytes(udp_socket->receiveDatagram().data()));

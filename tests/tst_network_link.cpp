@@ -236,9 +236,7 @@ void TestNetworkLink::reopening_drops_the_old_socket_first()
 
     rig.sim.fault("silent");
     p.open_network_link();
-    QVERIFY(p.udp_socket().get() != old_socket);
-    QVERIFY(!old_socket || old_socket->state() == QAbstractSocket::UnconnectedState);
-    QTRY_VERIFY(old_socket.isNull());
+    QVERIFY(old_socket.isNull());
     QVERIFY(indicator_red(p));
     QVERIFY(!p.is_connected());
     QCOMPARE(p.socket_open_count(), 1);
@@ -295,8 +293,7 @@ void TestNetworkLink::serial_link_replaces_the_network_link()
     QPointer<QUdpSocket> socket = p.udp_socket().get();
 
     p.open_serial_link(qEnvironmentVariable("KM_SERIAL_PORT").toStdString());
-    QVERIFY(!p.udp_socket());
-    QTRY_VERIFY(socket.isNull());
+    QVERIFY(socket.isNull());
     QCOMPARE(p.socket_open_count(), 0);
     QCOMPARE(p.serial_open_count(), 1);
     QVERIFY(groups_disabled(p));
@@ -313,15 +310,18 @@ void TestNetworkLink::off_in_an_error_box_opened_by_a_datagram()
     // No update applies: the sixth failure opens the error box from the socket's ready-read,
     // where the last reply of the cycle came in, and OFF is pressed while the box is open.
     QVERIFY(rig.sim.fault("missing C2"));
+    // The box keeps running its loop for a while after OFF.
     bool socket_alive_in_box = false;
     rig.driver.then_message([&](QWidget *) {
         p.ui().pushButton_OFF_Connection->click();
+        QVERIFY(!p.udp_socket());
+        QTest::qWait(100);
         socket_alive_in_box = !socket.isNull();
     });
     rig.click("pushButton_Refresh");
     QVERIFY(rig.driver.wait_done(20000));
     QCOMPARE(rig.driver.messages(), QStringList{QStringLiteral("Setting data from XNT error")});
-    QVERIFY(socket_alive_in_box); // released, deleted only after its signal
+    QVERIFY(socket_alive_in_box); // released at once, deleted only after its signal
     QTRY_VERIFY(socket.isNull());
     QVERIFY(!p.udp_socket());
     QCOMPARE(p.socket_open_count(), 0);

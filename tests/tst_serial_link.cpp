@@ -231,19 +231,20 @@ void TestSerialLink::off_in_an_error_box_during_reception()
     QPointer<QSerialPort> port = probe.serial_port().get();
 
     // No update applies; the device keeps talking while the error box of the sixth failure
-    // is open, and OFF is pressed from inside it.
+    // is open (from the reply's timer, not from the port's signal), and OFF is pressed from
+    // inside it.
     QVERIFY(s.sim.fault("missing C2"));
     s.driver.clear_messages();
     s.driver.then_message([&](QWidget *) {
         QVERIFY(s.sim.ok("report usb 2"));
         QTest::qWait(100);
         probe.ui().pushButton_OFF_Connection->click();
-        QVERIFY(!port.isNull());
+        QTest::qWait(100);
     });
     QTest::mouseClick(s.ui().pushButton_Refresh, Qt::LeftButton);
     QVERIFY(s.driver.wait_done(20000));
     QCOMPARE(s.driver.messages(), QStringList{QStringLiteral("Setting data from XNT error")});
-    QTRY_VERIFY(port.isNull());
+    QVERIFY(port.isNull());
     QVERIFY(!probe.serial_port());
     QCOMPARE(probe.serial_open_count(), 0);
     QVERIFY(s.ui().pushButton_Connection_Indicator->styleSheet().contains("red"));

@@ -116,8 +116,7 @@ void TestWizard::second_run_switches_from_network_to_serial()
     rig.queue_serial();
     rig.rerun();
     QVERIFY(!rig.timed_out);
-    QVERIFY(!p.udp_socket());
-    QTRY_VERIFY(socket.isNull());
+    QVERIFY(socket.isNull());
     QCOMPARE(p.socket_open_count(), 0);
     QCOMPARE(p.serial_open_count(), 1);
     QVERIFY(p.method_dialog().serial_method_chosen());
