@@ -30,6 +30,24 @@ const QString indicator_not_connected_style =
 KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent)
     : QMainWindow(parent), ui(new Ui::XNT_Mobile_Setter_UI)
 {
+    // The wizard builds the form (build_form) once its method dialog has been answered.
+    on_pushButton_Connection_Settings_clicked();
+
+    // The device may have answered while the wizard's dialogs were open.
+    if (!ui->pushButton_ON_Connection->isEnabled()) {
+        send_initial_command();
+        send_status_query();
+        send_layout_query();
+    }
+}
+
+void KM_Configuration_Tool_Quorin::build_form()
+{
+    // The main form is most of the start-up's time and memory: built after the method dialog,
+    // the dialog comes up as fast as a plain one.
+    if (form_built)
+        return;
+    form_built = true;
     ui->setupUi(this);
     setFixedSize(1305, 693);
     setFocusPolicy(Qt::StrongFocus);
@@ -53,15 +71,6 @@ KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent)
                      ui->label_Custom_4};
     write_enabled = true;
     controls_live = false;
-
-    on_pushButton_Connection_Settings_clicked();
-
-    // The device may have answered while the wizard's dialogs were open.
-    if (!ui->pushButton_ON_Connection->isEnabled()) {
-        send_initial_command();
-        send_status_query();
-        send_layout_query();
-    }
 }
 
 KM_Configuration_Tool_Quorin::~KM_Configuration_Tool_Quorin()

@@ -75,6 +75,8 @@ private slots:
 
 private:
     // Frame: app/km_configuration_tool.cpp
+    // Sets up the main form and puts the controls into the not-connected state; once.
+    void build_form();
     void show_connected_state();
     void show_disconnected_state();
     void disable_device_actions();
@@ -211,6 +213,7 @@ private:
     QString usr_ip;
     Select_connection_method_Dialog method_dialog;
     Ui::XNT_Mobile_Setter_UI *ui = nullptr;
+    bool form_built = false;
 
     friend class MainWindowProbe; // tests read and drive the window's state
 };

@@ -6,6 +6,7 @@
 void KM_Configuration_Tool_Quorin::on_pushButton_Connection_Settings_clicked()
 {
     method_dialog.exec();
+    build_form();
     if (method_dialog.is_closed_by_user())
         return;
 
