@@ -32,16 +32,28 @@ qint64 monotonic_ns()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-QByteArray peak_memory_kb()
+QByteArray memory_kb(const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return "0";
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).simplified().split(' ').value(0);
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).simplified().split(' ').value(0);
     }
     return "0";
+}
+
+QByteArray peak_memory_kb()
+{
+    return memory_kb("VmHWM");
+}
+
+// The resident memory by kind: heap and other private memory, mapped files, shared memory.
+QByteArray memory_kinds()
+{
+    return "anon_kb " + memory_kb("RssAnon") + " file_kb " + memory_kb("RssFile") + " shmem_kb " +
+           memory_kb("RssShmem");
 }
 
 void note(const QByteArray &line)
@@ -81,7 +93,7 @@ public:
             QTimer::singleShot(0, [] {
                 const qint64 t0 = qEnvironmentVariable("KM_BENCH_T0_NS").toLongLong();
                 note("shown_ms " + QByteArray::number((monotonic_ns() - t0) / 1e6, 'f', 2) +
-                     " peak_kb " + peak_memory_kb());
+                     " peak_kb " + peak_memory_kb() + ' ' + memory_kinds());
                 _exit(0);
             });
         }
@@ -110,7 +122,7 @@ private:
             QTimer::singleShot(20, [this] { wait_until_live(); });
             return;
         }
-        note("live");
+        note("live peak_kb " + peak_memory_kb() + ' ' + memory_kinds());
         if (mode_ == "session")
             QTimer::singleShot(300, [this] { run_session(0); });
     }
@@ -126,7 +138,7 @@ private:
             QComboBox *mode = find<QComboBox>(window, "comboBox_Select_Display_Mode");
             mode->setCurrentIndex(mode->currentIndex() == 0 ? 1 : 0);
         } else {
-            note("peak_kb_before_quit " + peak_memory_kb());
+            note("quit peak_kb " + peak_memory_kb() + ' ' + memory_kinds());
             window->close();
             return;
         }
