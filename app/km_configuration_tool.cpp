@@ -4,6 +4,7 @@
 
 #include "app/event_log.h"
 #include "app/messages.h"
+#include "app/resource_images.h"
 #include "ui_km_configuration_tool.h"
 
 #include <QHeaderView>
@@ -52,9 +53,9 @@ void KM_Configuration_Tool_Quorin::build_form()
     setFixedSize(1305, 693);
     setFocusPolicy(Qt::StrongFocus);
     setWindowTitle(QStringLiteral("Quorin® Pylora Utility"));
-    setWindowIcon(QIcon(QStringLiteral(":/img/logos/Pylora_app_icon.png")));
+    setWindowIcon(resource_png_icon(QStringLiteral(":/img/logos/Pylora_app_icon.png")));
     ui->pushButton_Refresh->setIconSize(QSize(25, 25));
-    ui->pushButton_Refresh->setIcon(QIcon(QStringLiteral(":/img/logos/refresh.png")));
+    ui->pushButton_Refresh->setIcon(resource_png_icon(QStringLiteral(":/img/logos/refresh.png")));
     on_ConfigurationBtn_clicked();
     disable_device_actions();
     disable_setting_controls();

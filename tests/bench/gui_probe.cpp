@@ -5,7 +5,8 @@
 //                   memory, end the process at once
 // KM_PROBE=session  RS232 and Continue in the method dialog; once the device is live, every
 //                   page, one settings change, then close the main window (a normal quit)
-// KM_PROBE=idle     as session up to the live device, then nothing more
+// KM_PROBE=idle     as session up to the live device, then nothing more until SIGTERM, which
+//                   closes the main window (a normal quit)
 //
 // Notes are lines appended to the file KM_PROBE_OUT. KM_BENCH_T0_NS is the start time the
 // runner took just before it started the process (CLOCK_MONOTONIC, ns).
@@ -17,9 +18,11 @@
 #include <QEvent>
 #include <QFile>
 #include <QMainWindow>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -72,6 +75,35 @@ QWidget *main_window()
     return nullptr;
 }
 
+int term_pipe[2] = {-1, -1};
+double app_ready_ms = 0; // from the start to the application object
+
+void on_term_signal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(term_pipe[1], &byte, 1);
+}
+
+// SIGTERM closes the main window from the event loop; nothing polls while waiting for it.
+void close_main_window_on_term()
+{
+    if (::pipe(term_pipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(term_pipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier] {
+        notifier->setEnabled(false);
+        if (QWidget *window = main_window())
+            window->close();
+        else
+            QCoreApplication::quit();
+    });
+    struct sigaction action
+    {
+    };
+    action.sa_handler = on_term_signal;
+    sigaction(SIGTERM, &action, nullptr);
+}
+
 template <typename T> T *find(QWidget *root, const char *name)
 {
     return root ? root->findChild<T *>(QLatin1String(name)) : nullptr;
@@ -93,7 +125,8 @@ public:
             QTimer::singleShot(0, [] {
                 const qint64 t0 = qEnvironmentVariable("KM_BENCH_T0_NS").toLongLong();
                 note("shown_ms " + QByteArray::number((monotonic_ns() - t0) / 1e6, 'f', 2) +
-                     " peak_kb " + peak_memory_kb() + ' ' + memory_kinds());
+                     " app_ms " + QByteArray::number(app_ready_ms, 'f', 2) + " peak_kb " +
+                     peak_memory_kb() + ' ' + memory_kinds());
                 _exit(0);
             });
         }
@@ -125,6 +158,8 @@ private:
         note("live peak_kb " + peak_memory_kb() + ' ' + memory_kinds());
         if (mode_ == "session")
             QTimer::singleShot(300, [this] { run_session(0); });
+        else
+            close_main_window_on_term();
     }
 
     void run_session(int step)
@@ -156,6 +191,7 @@ void install_probe()
     const QByteArray mode = qgetenv("KM_PROBE");
     if (mode.isEmpty())
         return;
+    app_ready_ms = (monotonic_ns() - qEnvironmentVariable("KM_BENCH_T0_NS").toLongLong()) / 1e6;
     auto *probe = new Probe(mode);
     probe->moveToThread(QCoreApplication::instance()->thread());
     QCoreApplication::instance()->installEventFilter(probe);
