@@ -29,9 +29,10 @@ const QString indicator_not_connected_style =
 } // namespace
 
 KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent)
-    : QMainWindow(parent), ui(new Ui::XNT_Mobile_Setter_UI)
+    : QMainWindow(parent), ui(new Ui::XNT_Mobile_Setter_UI())
 {
-    // The wizard builds the form (build_form) once its method dialog has been answered.
+    // The wizard builds the form (build_form) once its method dialog has been answered; until
+    // then the form's pointers are null.
     on_pushButton_Connection_Settings_clicked();
 
     // The device may have answered while the wizard's dialogs were open.
