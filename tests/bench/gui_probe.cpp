@@ -7,6 +7,10 @@
 //                   page, one settings change, then close the main window (a normal quit)
 // KM_PROBE=idle     as session up to the live device, then nothing more until SIGTERM, which
 //                   closes the main window (a normal quit)
+// KM_PROBE=shots    screenshots (grabbed from the screen) of every dialog and page on the way
+//                   through the wizard, into the folder KM_PROBE_SHOTS; KM_PROBE_METHOD serial
+//                   (the three pages) or network (the module dialogs, the main window, the
+//                   admin settings); a message box that appears is saved and noted too
 //
 // Notes are lines appended to the file KM_PROBE_OUT. KM_BENCH_T0_NS is the start time the
 // runner took just before it started the process (CLOCK_MONOTONIC, ns).
@@ -17,10 +21,15 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFile>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
+
+#include <set>
 
 #include <signal.h>
 #include <time.h>
@@ -119,6 +128,11 @@ public:
         auto *widget = qobject_cast<QWidget *>(watched);
         if (!widget || !widget->isWindow() || !qobject_cast<QDialog *>(widget))
             return false;
+        if (mode_ == "shots") {
+            if (event->type() == QEvent::Show && handled_.insert(widget).second)
+                QTimer::singleShot(700, widget, [this, widget] { on_dialog_shown(widget); });
+            return false;
+        }
         if (mode_ == "shown" && event->type() == QEvent::Paint && !noted_) {
             noted_ = true;
             // After this paint and the flush to the screen that follows it.
@@ -148,7 +162,7 @@ private:
         QWidget *window = main_window();
         QComboBox *mode = find<QComboBox>(window, "comboBox_Select_Display_Mode");
         if (!mode || !mode->isEnabled()) {
-            if (++polls_ > 1000) {
+            if (++polls_ > 1500) {
                 note("error: the device did not become live");
                 _exit(3);
             }
@@ -156,7 +170,9 @@ private:
             return;
         }
         note("live peak_kb " + peak_memory_kb() + ' ' + memory_kinds());
-        if (mode_ == "session")
+        if (mode_ == "shots")
+            QTimer::singleShot(1500, [this] { shoot_pages(0); });
+        else if (mode_ == "session")
             QTimer::singleShot(300, [this] { run_session(0); });
         else
             close_main_window_on_term();
@@ -180,7 +196,75 @@ private:
         QTimer::singleShot(300, [this, step] { run_session(step + 1); });
     }
 
+    // Screenshots: each dialog once it has been painted, then what a user would do in it.
+    void on_dialog_shown(QWidget *dialog)
+    {
+        const bool network = qgetenv("KM_PROBE_METHOD") == "network";
+        if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+            note("message: " + box->text().toUtf8());
+            shoot(dialog, "message-" + QByteArray::number(++messages_) + ".png");
+            box->accept();
+        } else if (dialog->inherits("Select_connection_method_Dialog")) {
+            shoot(dialog, "method-dialog.png");
+            find<QAbstractButton>(dialog, network ? "radioButton_TCP_IP" : "radioButton_RS232")
+                ->click();
+            find<QAbstractButton>(dialog, "pushButton_continue")->click();
+            wait_until_live();
+        } else if (dialog->inherits("Select_hardware_Dialog")) {
+            shoot(dialog, "hardware-dialog.png");
+            find<QAbstractButton>(dialog, "pushButton_Continue")->click();
+        } else if (dialog->inherits("Credentials_Dialog")) {
+            // The simulated modules' credentials.
+            find<QLineEdit>(dialog, "lineEdit_username")->setText(QStringLiteral("admin"));
+            find<QLineEdit>(dialog, "lineEdit_password")->setText(QStringLiteral("admin"));
+            QTimer::singleShot(300, dialog, [this, dialog] {
+                shoot(dialog, "login-dialog.png");
+                find<QAbstractButton>(dialog, "pushButton_ip_allocation")->click();
+            });
+        } else if (dialog->inherits("IP_Settings_Dialog")) {
+            shoot(dialog, "ip-settings-dialog.png");
+            find<QAbstractButton>(dialog, "pushButton_Connect")->click();
+        } else if (dialog->inherits("Change_setting_for_USR_Dialog")) {
+            shoot(dialog, "admin-settings-dialog.png");
+            dialog->close();
+            QTimer::singleShot(300, [] { main_window()->close(); });
+        } else {
+            note("unknown dialog " + QByteArray(dialog->metaObject()->className()));
+            dialog->close();
+        }
+    }
+
+    void shoot_pages(int step)
+    {
+        QWidget *window = main_window();
+        if (qgetenv("KM_PROBE_METHOD") == "network") {
+            shoot(window, "main-window-network.png");
+            find<QAbstractButton>(window, "pushButton_Admin_Settings")->click();
+            return;
+        }
+        static const char *const files[] = {"main-window.png", "mouse-speed-page.png",
+                                            "layout-page.png"};
+        static const char *const next[] = {"pushButton_Mouse_Speed_Settings",
+                                           "TopologyAndDisplayBtn"};
+        shoot(window, files[step]);
+        if (step == 2) {
+            window->close();
+            return;
+        }
+        find<QAbstractButton>(window, next[step])->click();
+        QTimer::singleShot(800, [this, step] { shoot_pages(step + 1); });
+    }
+
+    static void shoot(QWidget *window, const QByteArray &file)
+    {
+        const QString path = qEnvironmentVariable("KM_PROBE_SHOTS") + u'/' + QLatin1String(file);
+        const QPixmap picture = window->screen()->grabWindow(window->winId());
+        note((picture.save(path) ? "shot " : "error: cannot save ") + path.toUtf8());
+    }
+
     QByteArray mode_;
+    std::set<QWidget *> handled_;
+    int messages_ = 0;
     bool noted_ = false;
     bool chosen_ = false;
     int polls_ = 0;
