@@ -71,9 +71,10 @@ void BenchLink::gui_action()
     QList<double> latencies;
     for (int i = 0; i < runs; ++i) {
         session.forget_commands();
-        // Down then up: "Relative Mode" and "Absolute Mode" in turn, one command each.
+        // The other of the two modes, one command each time.
+        const Qt::Key key = mode->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up;
         const qint64 pressed = steady_ns();
-        QTest::keyClick(mode, i % 2 == 0 ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(mode, key);
         // The write goes out from the event loop; the simulator is asked only afterwards,
         // so that the question cannot delay its reading.
         QVERIFY(QTest::qWaitFor([&] { return session.probe().serial_port()->bytesToWrite() == 0; },
