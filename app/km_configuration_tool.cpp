@@ -29,8 +29,22 @@ const QString indicator_not_connected_style =
 } // namespace
 
 KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent)
+    : KM_Configuration_Tool_Quorin(parent, true)
+{
+}
+
+KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(Unattended)
+    : KM_Configuration_Tool_Quorin(nullptr, false)
+{
+}
+
+KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent, bool run_wizard)
     : QMainWindow(parent), ui(new Ui::XNT_Mobile_Setter_UI())
 {
+    if (!run_wizard) {
+        build_form();
+        return;
+    }
     // The wizard builds the form (build_form) once its method dialog has been answered; until
     // then the form's pointers are null.
     on_pushButton_Connection_Settings_clicked();
@@ -84,6 +98,7 @@ KM_Configuration_Tool_Quorin::~KM_Configuration_Tool_Quorin()
         close_serial_link();
     }
     close_log();
+    ip_settings_dialog.reset();
     delete ui;
 }
 
@@ -204,7 +219,8 @@ void KM_Configuration_Tool_Quorin::enable_refresh_button()
 
 void KM_Configuration_Tool_Quorin::is_not_Connected_Message()
 {
-    if (!ui->pushButton_ON_Connection->isEnabled())
+    // The device has answered since the ON that armed the check (OFF may have followed).
+    if (!ui->pushButton_ON_Connection->isEnabled() || answered_since_check)
         return;
     fatal_warning(this, QStringLiteral("Check if the device is on the same network as the PC"));
 }

@@ -232,6 +232,15 @@ void TestApp::method_dialog_records_the_choice()
     QVERIFY(rs232_still_checked);
     QVERIFY(dialog.is_closed_by_user());
     QVERIFY(dialog.serial_method_chosen());
+
+    // Escape is a close as well, also after a Continue.
+    driver.then_choose("radioButton_TCP_IP", "pushButton_continue");
+    dialog.exec();
+    QVERIFY(!dialog.is_closed_by_user());
+    driver.then([](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
+    dialog.exec();
+    QVERIFY(dialog.is_closed_by_user());
+    QVERIFY(dialog.network_method_chosen());
 }
 
 void TestApp::method_dialog_refuses_continue_without_choice()

@@ -114,6 +114,12 @@ QByteArray ControlProtocol::handle(const QByteArray &line)
             times << QByteArray::number(ns);
         return ok(times.join(' '));
     }
+    if (request == "datagrams") {
+        QList<QByteArray> hex;
+        for (const QByteArray &datagram : device_->datagram_record())
+            hex << (datagram.isEmpty() ? QByteArray("-") : datagram.toHex());
+        return ok(hex.join(' '));
+    }
     if (request == "get")
         return get(args);
     if (request == "set")

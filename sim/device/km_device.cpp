@@ -82,6 +82,8 @@ void KmDevice::receive(Source source, const QByteArray &bytes)
                            std::chrono::steady_clock::now().time_since_epoch())
                            .count();
     raw_ += bytes;
+    if (source == Source::network)
+        datagrams_ << bytes;
     QByteArray &pending = pending_[source];
     pending += bytes;
     int end;
@@ -101,6 +103,7 @@ void KmDevice::clear_records()
     raw_.clear();
     commands_.clear();
     command_times_.clear();
+    datagrams_.clear();
     pending_.clear();
 }
 
