@@ -9,8 +9,9 @@
 //                   closes the main window (a normal quit)
 // KM_PROBE=shots    screenshots (grabbed from the screen) of every dialog and page on the way
 //                   through the wizard, into the folder KM_PROBE_SHOTS; KM_PROBE_METHOD serial
-//                   (the three pages) or network (the module dialogs, the main window, the
-//                   admin settings); a message box that appears is saved and noted too
+//                   (the three pages) or network (the module dialogs, the last module of the
+//                   list, the main window, the admin settings); a message box that appears is saved
+//                   and noted too
 //
 // Notes are lines appended to the file KM_PROBE_OUT. KM_BENCH_T0_NS is the start time the
 // runner took just before it started the process (CLOCK_MONOTONIC, ns).
@@ -212,6 +213,8 @@ private:
             wait_until_live();
         } else if (dialog->inherits("Select_hardware_Dialog")) {
             shoot(dialog, "hardware-dialog.png");
+            QComboBox *modules = find<QComboBox>(dialog, "comboBox");
+            modules->setCurrentIndex(modules->count() - 1);
             find<QAbstractButton>(dialog, "pushButton_Continue")->click();
         } else if (dialog->inherits("Credentials_Dialog")) {
             // The simulated modules' credentials.
@@ -238,7 +241,7 @@ private:
     {
         QWidget *window = main_window();
         if (qgetenv("KM_PROBE_METHOD") == "network") {
-            shoot(window, "main-window-network.png");
+            shoot(window, "network-window.png");
             find<QAbstractButton>(window, "pushButton_Admin_Settings")->click();
             return;
         }
