@@ -109,6 +109,8 @@ private:
     int verify_against_file();
 
     // Frame: app/km_configuration_tool.cpp
+    // Sets up the main form and puts the controls into the not-connected state; once.
+    void build_form();
     void show_connected_state();
     void show_disconnected_state();
     void disable_device_actions();
@@ -274,6 +276,7 @@ private:
     // name. Created by the wizard; null before its first IP settings step.
     std::unique_ptr<IP_Settings_Dialog> ip_settings_dialog;
     std::unique_ptr<Ui::XNT_Mobile_Setter_UI> ui;
+    bool form_built = false;
 
     friend class SettingsFile;    // reads the pages and applies the entries it loads
     friend class MainWindowProbe; // tests read and drive the window's state

@@ -14,6 +14,7 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Connection_Settings_clicked()
     // when its link opens, so a run ended at any step leaves everything as it was.
     const Select_connection_method_Dialog::Choice in_use = method_dialog.choice();
     method_dialog.exec();
+    build_form();
     const Select_connection_method_Dialog::Choice wanted = method_dialog.choice();
     method_dialog.restore(in_use);
     if (method_dialog.is_closed_by_user())

@@ -2,10 +2,10 @@
 
 #include "app/event_log.h"
 #include "app/messages.h"
+#include "app/resource_images.h"
 #include "ui_select_connection_method_dialog.h"
 
 #include <QCloseEvent>
-#include <QIcon>
 
 Select_connection_method_Dialog::Select_connection_method_Dialog(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::Select_connection_method_Dialog>())
@@ -13,7 +13,7 @@ Select_connection_method_Dialog::Select_connection_method_Dialog(QWidget *parent
     ui->setupUi(this);
     setFixedSize(405, 170);
     setWindowTitle(QStringLiteral("Quorin® Pylora Utility"));
-    setWindowIcon(QIcon(QStringLiteral(":/img/logos/Pylora_app_icon.png")));
+    setWindowIcon(resource_png_icon(QStringLiteral(":/img/logos/Pylora_app_icon.png")));
     ui->radioButton_TCP_IP->setChecked(true);
     open_log();
 }

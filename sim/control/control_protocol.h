@@ -9,6 +9,9 @@
 //   raw                        ok <hex of every byte received, serial and network, in order>
 //   commands                   ok <hex> <hex> ...  each received command (the bytes before its
 //                              carriage return) in order; an empty command is written "-"
+//   stamps                     ok <ns> <ns> ...  when each of those commands' carriage return
+//                              was read (steady clock, nanoseconds; the same clock as
+//                              CLOCK_MONOTONIC), in the same order
 //   sent                       ok <hex of every byte sent to the program; flood text excepted>
 //   datagrams                  ok <hex> <hex> ...  each datagram received on a module's port 23,
 //                              in order; an empty one is written "-"
