@@ -101,7 +101,7 @@ void BenchLink::network_datagram()
     // The module's side of the relay, and the program's socket connected to it.
     QUdpSocket module;
     QVERIFY(module.bind(QHostAddress::LocalHost, 0));
-    p.udp_socket() = std::make_unique<QUdpSocket>();
+    p.udp_socket().reset(new QUdpSocket(&window));
     QUdpSocket *program = p.udp_socket().get();
     QVERIFY(program->bind(QHostAddress::LocalHost, 0));
     program->connectToHost(QHostAddress::LocalHost, module.localPort());
