@@ -1,3 +1,4 @@
+#include "app/desktop_look.h"
 #include "app/km_configuration_tool.h"
 
 #include <QApplication>
@@ -5,6 +6,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    adapt_look_to_platform();
     KM_Configuration_Tool_Quorin window;
     window.show();
     return app.exec();

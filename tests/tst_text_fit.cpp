@@ -1,0 +1,193 @@
+// Every text of the window's pages and of the dialogs is shown whole, and disabled buttons
+// stay readable: connected to the simulated device, with the fonts the program picks at start.
+#include "app/desktop_look.h"
+#include "app/messages.h"
+#include "app/yes_no_dialog.h"
+#include "support/serial_session.h"
+#include "support/text_fit.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QTest>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace {
+
+// What a row walks: the main window on one of its pages, or a dialog made for the row.
+using WidgetSource = std::function<std::shared_ptr<QWidget>(SerialSession &)>;
+
+WidgetSource page(int index)
+{
+    return [index](SerialSession &s) {
+        QPushButton *const buttons[] = {s.ui().ConfigurationBtn,
+                                        s.ui().pushButton_Mouse_Speed_Settings,
+                                        s.ui().TopologyAndDisplayBtn};
+        buttons[index]->click();
+        return std::shared_ptr<QWidget>(&s.window(), [](QWidget *) {});
+    };
+}
+
+template <typename Dialog, typename... Args> WidgetSource dialog(Args... args)
+{
+    return [=](SerialSession &) {
+        return std::shared_ptr<QWidget>(new Dialog(args...));
+    };
+}
+
+// WCAG relative luminance and contrast ratio.
+double luminance(QColor c)
+{
+    const auto channel = [](double v) {
+        v /= 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double contrast(QColor a, QColor b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// The contrast between a button's background (its most frequent colour inside the border)
+// and the pixel of its label farthest from that, read from the window's own pixels.
+double label_contrast(QWidget *window, QPushButton *button)
+{
+    QStyleOptionButton opt;
+    opt.initFrom(button);
+    opt.text = button->text();
+    QRect inside = button->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, button);
+    inside.adjust(2, 2, -2, -2);
+    const QRect area(button->mapTo(window, inside.topLeft()), inside.size());
+    const QImage shot = window->grab(area).toImage();
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x)
+            ++counts[shot.pixel(x, y)];
+    }
+    QRgb background = 0;
+    int most = -1;
+    for (const auto &[rgb, n] : counts) {
+        if (n > most) {
+            most = n;
+            background = rgb;
+        }
+    }
+    double best = 1.0;
+    for (const auto &entry : counts)
+        best = qMax(best, contrast(QColor(background), QColor(entry.first)));
+    return best;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(WidgetSource)
+
+class tst_text_fit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void texts_are_whole_data();
+    void texts_are_whole();
+    void disabled_buttons_are_readable_data();
+    void disabled_buttons_are_readable();
+
+private:
+    std::unique_ptr<SerialSession> session;
+};
+
+void tst_text_fit::initTestCase()
+{
+    adapt_look_to_platform();
+    session = std::make_unique<SerialSession>();
+    QVERIFY(session->start());
+    QVERIFY(session->wait_until_live());
+    QVERIFY(QTest::qWaitForWindowExposed(&session->window()));
+}
+
+void tst_text_fit::cleanupTestCase()
+{
+    session.reset();
+}
+
+void tst_text_fit::texts_are_whole_data()
+{
+    QTest::addColumn<WidgetSource>("source");
+
+    QTest::newRow("configuration page") << page(0);
+    QTest::newRow("mouse speed page") << page(1);
+    QTest::newRow("layout page") << page(2);
+    QTest::newRow("connection method dialog") << WidgetSource([](SerialSession &s) {
+        return std::shared_ptr<QWidget>(&s.probe().method_dialog(), [](QWidget *w) { w->hide(); });
+    });
+    QTest::newRow("confirmation dialog")
+        << dialog<Yes_No_Dialog>(QStringLiteral("Perform factory reset?"),
+                                 QStringLiteral("Confirm"), QStringLiteral("Cancel"));
+    QTest::newRow("notification box") << WidgetSource([](SerialSession &) {
+        auto box = std::make_shared<QMessageBox>();
+        QMessageBox::Icon icon = QMessageBox::Warning;
+        configure_message_box(QStringLiteral("Error changing username, password and name of USR"),
+                              icon, box.get());
+        return std::shared_ptr<QWidget>(box);
+    });
+}
+
+void tst_text_fit::texts_are_whole()
+{
+    QFETCH(WidgetSource, source);
+
+    const std::shared_ptr<QWidget> root = source(*session);
+    root->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+    const QStringList cut = cut_texts(root.get());
+    QVERIFY2(cut.isEmpty(), qPrintable(QLatin1Char('\n') + cut.join(QLatin1Char('\n'))));
+}
+
+void tst_text_fit::disabled_buttons_are_readable_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("buzzer");
+
+    // ON is disabled while connected; the buzzer state disables one of the beep buttons.
+    QTest::newRow("On") << "pushButton_ON_Connection" << QString();
+    QTest::newRow("Beep On") << "pushButton_ON_Beep"
+                             << "on";
+    QTest::newRow("Beep Off") << "pushButton_OFF_Beep"
+                              << "off";
+}
+
+void tst_text_fit::disabled_buttons_are_readable()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, buzzer);
+
+    MainWindowProbe probe = session->probe();
+    probe.ui().ConfigurationBtn->click();
+    if (!buzzer.isEmpty())
+        probe.apply_buzzer_state(buzzer.toStdString());
+    auto *button = session->window().findChild<QPushButton *>(name);
+    QVERIFY(button);
+    QVERIFY(!button->isEnabled());
+    const double disabled = label_contrast(&session->window(), button);
+    QVERIFY2(disabled >= 3.0, qPrintable(QString::number(disabled, 'f', 2)));
+
+    // The enabled look keeps its black label.
+    button->setEnabled(true);
+    const double enabled = label_contrast(&session->window(), button);
+    button->setEnabled(false);
+    QVERIFY2(enabled >= 9.0, qPrintable(QString::number(enabled, 'f', 2)));
+    QVERIFY(enabled > disabled);
+}
+
+QTEST_MAIN(tst_text_fit)
+#include "tst_text_fit.moc"
