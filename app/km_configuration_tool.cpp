@@ -4,6 +4,7 @@
 
 #include "app/event_log.h"
 #include "app/messages.h"
+#include "app/port_combo_box.h"
 #include "ui_km_configuration_tool.h"
 
 #include <QHeaderView>
@@ -37,6 +38,8 @@ KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent)
     setWindowIcon(QIcon(QStringLiteral(":/img/logos/Pylora_app_icon.png")));
     ui->pushButton_Refresh->setIconSize(QSize(25, 25));
     ui->pushButton_Refresh->setIcon(QIcon(QStringLiteral(":/img/logos/refresh.png")));
+    connect(ui->comboBox_SelectPort, &PortComboBox::popup_about_to_show, this,
+            &KM_Configuration_Tool_Quorin::update_port_list);
     on_ConfigurationBtn_clicked();
     disable_device_actions();
     disable_setting_controls();
@@ -103,6 +106,7 @@ void KM_Configuration_Tool_Quorin::on_TopologyAndDisplayBtn_clicked()
 void KM_Configuration_Tool_Quorin::show_connected_state()
 {
     ui->pushButton_Connection_Indicator->setStyleSheet(indicator_connected_style);
+    show_indicator_text(true);
     ui->pushButton_ON_Connection->setEnabled(false);
     ui->pushButton_OFF_Connection->setEnabled(true);
 }
@@ -111,8 +115,22 @@ void KM_Configuration_Tool_Quorin::show_disconnected_state()
 {
     is_connected = false;
     ui->pushButton_Connection_Indicator->setStyleSheet(indicator_not_connected_style);
+    show_indicator_text(false);
     ui->pushButton_OFF_Connection->setEnabled(false);
     ui->pushButton_ON_Connection->setEnabled(true);
+}
+
+// The indicator's colour in words, for those who cannot tell red from green and for
+// screen readers; while not connected the tooltip adds why a serial port failed.
+void KM_Configuration_Tool_Quorin::show_indicator_text(bool connected)
+{
+    indicator_connected = connected;
+    const QString state = connected ? QStringLiteral("Connected") : QStringLiteral("Not connected");
+    QString tip = state;
+    if (!connected && !port_problem.isEmpty())
+        tip += QLatin1Char('\n') + port_problem;
+    ui->pushButton_Connection_Indicator->setAccessibleName(state);
+    ui->pushButton_Connection_Indicator->setToolTip(tip);
 }
 
 QList<QWidget *> KM_Configuration_Tool_Quorin::device_action_widgets() const

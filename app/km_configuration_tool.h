@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QString>
 
@@ -17,7 +18,6 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QSerialPort;
 class QUdpSocket;
 
 namespace Ui {
@@ -84,12 +84,16 @@ private:
     void show_page(int index);
     QList<QWidget *> device_action_widgets() const;
     QList<QWidget *> setting_control_widgets() const;
+    void show_indicator_text(bool connected);
 
     // Serial link: link/serial_link.cpp
     void fill_port_list();
     void open_serial_link(const std::string &port_name);
     void close_serial_link();
     void close_link();
+    void update_port_list();
+    QString port_failure_text(QSerialPort::SerialPortError error) const;
+    void note_port_problem(const QString &problem);
 
     // Network link: link/network_link.cpp
     void open_network_link();
@@ -211,6 +215,9 @@ private:
     QString usr_ip;
     Select_connection_method_Dialog method_dialog;
     Ui::XNT_Mobile_Setter_UI *ui = nullptr;
+    // Why the last serial port could not be opened or stopped; empty once one opens.
+    QString port_problem;
+    bool indicator_connected = false; // the indicator shows the connected state
 
     friend class MainWindowProbe; // tests read and drive the window's state
 };
