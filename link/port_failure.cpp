@@ -3,6 +3,7 @@
 #ifdef Q_OS_UNIX
 #include <QFile>
 
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -37,7 +38,9 @@ QString port_failure_line(const QString &port_name, const QString &reason)
 bool port_held_elsewhere(const QString &system_location)
 {
 #ifdef Q_OS_UNIX
-    return ::access(QFile::encodeName(system_location).constData(), R_OK | W_OK) == 0;
+    // With the effective ids and capabilities, as open() itself checks.
+    return ::faccessat(AT_FDCWD, QFile::encodeName(system_location).constData(), R_OK | W_OK,
+                       AT_EACCESS) == 0;
 #else
     // Windows denies a port that another program has open.
     Q_UNUSED(system_location);
