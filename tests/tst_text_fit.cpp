@@ -1,42 +1,15 @@
 // Every text of the window's pages and of the dialogs is shown whole, and disabled buttons
 // stay readable: connected to the simulated device, with the fonts the program picks at start.
 #include "app/desktop_look.h"
-#include "app/messages.h"
-#include "app/yes_no_dialog.h"
-#include "support/serial_session.h"
+#include "support/surfaces.h"
 #include "support/text_fit.h"
 
-#include <QMessageBox>
-#include <QPushButton>
 #include <QStyleOptionButton>
-#include <QTest>
 
-#include <functional>
+#include <cmath>
 #include <map>
-#include <memory>
 
 namespace {
-
-// What a row walks: the main window on one of its pages, or a dialog made for the row.
-using WidgetSource = std::function<std::shared_ptr<QWidget>(SerialSession &)>;
-
-WidgetSource page(int index)
-{
-    return [index](SerialSession &s) {
-        QPushButton *const buttons[] = {s.ui().ConfigurationBtn,
-                                        s.ui().pushButton_Mouse_Speed_Settings,
-                                        s.ui().TopologyAndDisplayBtn};
-        buttons[index]->click();
-        return std::shared_ptr<QWidget>(&s.window(), [](QWidget *) {});
-    };
-}
-
-template <typename Dialog, typename... Args> WidgetSource dialog(Args... args)
-{
-    return [=](SerialSession &) {
-        return std::shared_ptr<QWidget>(new Dialog(args...));
-    };
-}
 
 // WCAG relative luminance and contrast ratio.
 double luminance(QColor c)
@@ -87,8 +60,6 @@ double label_contrast(QWidget *window, QPushButton *button)
 
 } // namespace
 
-Q_DECLARE_METATYPE(WidgetSource)
-
 class tst_text_fit : public QObject
 {
     Q_OBJECT
@@ -122,33 +93,14 @@ void tst_text_fit::cleanupTestCase()
 
 void tst_text_fit::texts_are_whole_data()
 {
-    QTest::addColumn<WidgetSource>("source");
-
-    QTest::newRow("configuration page") << page(0);
-    QTest::newRow("mouse speed page") << page(1);
-    QTest::newRow("layout page") << page(2);
-    QTest::newRow("connection method dialog") << WidgetSource([](SerialSession &s) {
-        return std::shared_ptr<QWidget>(&s.probe().method_dialog(), [](QWidget *w) { w->hide(); });
-    });
-    QTest::newRow("confirmation dialog")
-        << dialog<Yes_No_Dialog>(QStringLiteral("Perform factory reset?"),
-                                 QStringLiteral("Confirm"), QStringLiteral("Cancel"));
-    QTest::newRow("notification box") << WidgetSource([](SerialSession &) {
-        auto box = std::make_shared<QMessageBox>();
-        QMessageBox::Icon icon = QMessageBox::Warning;
-        configure_message_box(QStringLiteral("Error changing username, password and name of USR"),
-                              icon, box.get());
-        return std::shared_ptr<QWidget>(box);
-    });
+    add_surface_rows();
 }
 
 void tst_text_fit::texts_are_whole()
 {
-    QFETCH(WidgetSource, source);
+    QFETCH(SurfaceSource, surface);
 
-    const std::shared_ptr<QWidget> root = source(*session);
-    root->show();
-    QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+    const std::shared_ptr<QWidget> root = show_surface(surface, *session);
     const QStringList cut = cut_texts(root.get());
     QVERIFY2(cut.isEmpty(), qPrintable(QLatin1Char('\n') + cut.join(QLatin1Char('\n'))));
 }

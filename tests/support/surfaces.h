@@ -1,0 +1,72 @@
+// The surfaces a user sees, as rows for data-driven tests that walk them: the main window on
+// each page, and each dialog. A dialog joins every such test with one line in add_surface_rows.
+#pragma once
+
+#include "app/messages.h"
+#include "app/yes_no_dialog.h"
+#include "support/serial_session.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+// Shows what a row walks and returns its root: the main window switched to a page, or a
+// dialog made for the row (destroyed with the returned pointer).
+using SurfaceSource = std::function<std::shared_ptr<QWidget>(SerialSession &)>;
+Q_DECLARE_METATYPE(SurfaceSource)
+
+inline SurfaceSource main_window_page(int index)
+{
+    return [index](SerialSession &s) {
+        QPushButton *const buttons[] = {s.ui().ConfigurationBtn,
+                                        s.ui().pushButton_Mouse_Speed_Settings,
+                                        s.ui().TopologyAndDisplayBtn};
+        buttons[index]->click();
+        return std::shared_ptr<QWidget>(&s.window(), [](QWidget *) {});
+    };
+}
+
+// A dialog constructed with the given arguments and no parent.
+template <typename Dialog, typename... Args> SurfaceSource dialog(Args... args)
+{
+    return [=](SerialSession &) {
+        return std::shared_ptr<QWidget>(new Dialog(args...));
+    };
+}
+
+// Adds a column "surface" and one row per page and dialog.
+inline void add_surface_rows()
+{
+    QTest::addColumn<SurfaceSource>("surface");
+
+    QTest::newRow("configuration page") << main_window_page(0);
+    QTest::newRow("mouse speed page") << main_window_page(1);
+    QTest::newRow("layout page") << main_window_page(2);
+    // The window's own method dialog, shown without its modal run.
+    QTest::newRow("connection method dialog") << SurfaceSource([](SerialSession &s) {
+        return std::shared_ptr<QWidget>(&s.probe().method_dialog(), [](QWidget *w) { w->hide(); });
+    });
+    QTest::newRow("confirmation dialog")
+        << dialog<Yes_No_Dialog>(QStringLiteral("Perform factory reset?"),
+                                 QStringLiteral("Confirm"), QStringLiteral("Cancel"));
+    QTest::newRow("notification box") << SurfaceSource([](SerialSession &) {
+        auto box = std::make_shared<QMessageBox>();
+        QMessageBox::Icon icon = QMessageBox::Warning;
+        configure_message_box(QStringLiteral("Error changing username, password and name of USR"),
+                              icon, box.get());
+        return std::shared_ptr<QWidget>(box);
+    });
+}
+
+// Shows the row's surface and waits until it is on screen.
+inline std::shared_ptr<QWidget> show_surface(const SurfaceSource &source, SerialSession &session)
+{
+    std::shared_ptr<QWidget> root = source(session);
+    root->show();
+    if (!QTest::qWaitForWindowExposed(root.get()))
+        qWarning("surface not exposed");
+    return root;
+}
