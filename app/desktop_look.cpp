@@ -4,7 +4,9 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QPalette>
+#include <QRect>
 #include <QStringList>
+#include <QWidget>
 
 namespace {
 
@@ -54,4 +56,16 @@ void adapt_look_to_platform()
 {
     choose_fonts();
     make_disabled_text_readable();
+}
+
+void fit_window_to(QWidget &window, const QRect &available)
+{
+    const QSize frame = window.frameGeometry().size() - window.size();
+    // Never below what the layouts need: a screen far too small keeps the window partly off it.
+    const QSize fitted =
+        window.size().boundedTo(available.size() - frame).expandedTo(window.minimumSizeHint());
+    if (fitted == window.size())
+        return;
+    window.setFixedSize(fitted);
+    window.move(available.topLeft());
 }

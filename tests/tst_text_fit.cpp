@@ -70,6 +70,8 @@ private slots:
 
     void texts_are_whole_data();
     void texts_are_whole();
+    void texts_are_whole_on_a_small_screen_data();
+    void texts_are_whole_on_a_small_screen();
     void disabled_buttons_are_readable_data();
     void disabled_buttons_are_readable();
 
@@ -102,6 +104,35 @@ void tst_text_fit::texts_are_whole()
 
     const std::shared_ptr<QWidget> root = show_surface(surface, *session);
     const QStringList cut = cut_texts(root.get());
+    QVERIFY2(cut.isEmpty(), qPrintable(QLatin1Char('\n') + cut.join(QLatin1Char('\n'))));
+}
+
+void tst_text_fit::texts_are_whole_on_a_small_screen_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("configuration page") << 0;
+    QTest::newRow("mouse speed page") << 1;
+    QTest::newRow("layout page") << 2;
+}
+
+// At scale 1.5 a 1920 x 1080 screen with a desktop panel leaves about 1280 x 698 for the
+// window and its title bar. The window then gets narrower; it keeps the height its layouts
+// need (nearly the designed height).
+void tst_text_fit::texts_are_whole_on_a_small_screen()
+{
+    QFETCH(int, page);
+    QWidget &window = session->window();
+    const QSize designed = window.size();
+    main_window_page(page)(*session);
+    const QWidget *area = session->ui().stackedWidget;
+    const int area_width = area->width();
+    fit_window_to(window, QRect(0, 0, 1280, 698 - 25));
+    QCOMPARE(window.frameGeometry().width(), 1280);
+    QCOMPARE(window.height(), qMin(designed.height(), window.minimumSizeHint().height()));
+    // The pages' stretchable parts take up the difference.
+    QTRY_VERIFY(area->width() < area_width);
+    const QStringList cut = cut_texts(&window);
+    window.setFixedSize(designed);
     QVERIFY2(cut.isEmpty(), qPrintable(QLatin1Char('\n') + cut.join(QLatin1Char('\n'))));
 }
 
