@@ -5,6 +5,7 @@
 #include "app/event_log.h"
 #include "app/messages.h"
 #include "app/port_combo_box.h"
+#include "device/grid_keyboard.h"
 #include "ui_km_configuration_tool.h"
 
 #include <QHeaderView>
@@ -51,6 +52,8 @@ KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent)
     ui->tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ui->tableWidget->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ui->tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(new GridKeyboardMover(ui->tableWidget), &GridKeyboardMover::move_requested, this,
+            &KM_Configuration_Tool_Quorin::move_grid_cell);
     init_layout_grid();
     custom_labels = {ui->label_Custom_1, ui->label_Custom_2, ui->label_Custom_3,
                      ui->label_Custom_4};

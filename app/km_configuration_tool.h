@@ -163,6 +163,7 @@ private:
     void deselect_grid_cell(int row, int column);
     void enable_cell_drag();
     void disable_cell_drag();
+    void move_grid_cell(int row, int column, int to_row, int to_column);
 
     // Topology commands: device/topology.cpp
     QString topology_command(); // refills channel_topology_text

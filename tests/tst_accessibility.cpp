@@ -4,6 +4,7 @@
 #include "support/surfaces.h"
 
 #include <QAccessible>
+#include <QTableWidget>
 #include <QTest>
 
 namespace {
@@ -28,6 +29,8 @@ private slots:
     void tab_order_follows_the_layout_data();
     void tab_order_follows_the_layout();
     void indicator_says_its_state();
+    void layout_cells_move_with_the_keyboard_data();
+    void layout_cells_move_with_the_keyboard();
 
 private:
     std::unique_ptr<SerialSession> session;
@@ -99,6 +102,60 @@ void tst_accessibility::indicator_says_its_state()
     QCOMPARE(indicator->toolTip(), QStringLiteral("Connected"));
     QVERIFY(indicator->styleSheet().contains(QLatin1String("green")));
     QCOMPARE(indicator->size(), size);
+}
+
+void tst_accessibility::layout_cells_move_with_the_keyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("moved_to");
+    QTest::addColumn<QString>("left_at");
+    // The start-up layout has the four channels in the top row.
+    QTest::newRow("down into an empty cell") << int(Qt::Key_Down) << "1,0"
+                                             << "";
+    QTest::newRow("onto another channel: undone") << int(Qt::Key_Right) << "0,1"
+                                                  << "Channel 1";
+    QTest::newRow("off the grid: nothing") << int(Qt::Key_Up) << ""
+                                           << "Channel 1";
+}
+
+void tst_accessibility::layout_cells_move_with_the_keyboard()
+{
+    QFETCH(int, key);
+    QFETCH(QString, moved_to);
+    QFETCH(QString, left_at);
+    MainWindowProbe probe = session->probe();
+    QTableWidget *table = session->ui().tableWidget;
+    session->ui().TopologyAndDisplayBtn->click();
+    // The start-up layout again.
+    const auto reset_grid = [&] {
+        probe.layout_cells().clear();
+        table->clearContents();
+        probe.init_layout_grid();
+    };
+    reset_grid();
+    table->setFocus();
+    table->setCurrentCell(0, 0);
+
+    QTest::keyClick(table, Qt::Key(key), Qt::ControlModifier);
+    const auto text_at = [table](int row, int column) {
+        const QTableWidgetItem *item = table->item(row, column);
+        return item ? item->text() : QString();
+    };
+    QCOMPARE(text_at(0, 0), left_at);
+    if (left_at.isEmpty()) {
+        const QStringList cell = moved_to.split(QLatin1Char(','));
+        QCOMPARE(text_at(cell[0].toInt(), cell[1].toInt()), QStringLiteral("Channel 1"));
+        // The grid's model follows, as after a drop.
+        const auto &cells = probe.layout_cells();
+        const auto moved = std::find_if(cells.begin(), cells.end(), [](const LayoutCell &c) {
+            return c.text == QLatin1String("Channel 1");
+        });
+        QVERIFY(moved != cells.end());
+        QCOMPARE(QStringLiteral("%1,%2").arg(moved->row).arg(moved->column), moved_to);
+    } else {
+        QCOMPARE(text_at(0, 1), QStringLiteral("Channel 2"));
+    }
+    reset_grid();
 }
 
 QTEST_MAIN(tst_accessibility)
