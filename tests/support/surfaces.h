@@ -45,6 +45,26 @@ inline void add_surface_rows()
     QTest::newRow("configuration page") << main_window_page(0);
     QTest::newRow("mouse speed page") << main_window_page(1);
     QTest::newRow("layout page") << main_window_page(2);
+    // The menu column as the network method shows it, with a dotted address at its longest
+    // and a module name of the full 16 characters.
+    QTest::newRow("configuration page, network look") << SurfaceSource([](SerialSession &s) {
+        auto &ui = s.ui();
+        ui.ConfigurationBtn->click();
+        ui.label_Select_port->hide();
+        ui.comboBox_SelectPort->hide();
+        ui.label_current_Ip->setText(QStringLiteral("  IP: 192.168.100.200"));
+        ui.label_name_of_USR->setText(QStringLiteral("  Name: USR-TCP232-E2-01"));
+        ui.label_current_Ip->show();
+        ui.label_name_of_USR->show();
+        ui.pushButton_Admin_Settings->show();
+        return std::shared_ptr<QWidget>(&s.window(), [&ui](QWidget *) {
+            ui.label_current_Ip->hide();
+            ui.label_name_of_USR->hide();
+            ui.pushButton_Admin_Settings->hide();
+            ui.label_Select_port->show();
+            ui.comboBox_SelectPort->show();
+        });
+    });
     // The window's own method dialog, shown without its modal run.
     QTest::newRow("connection method dialog") << SurfaceSource([](SerialSession &s) {
         return std::shared_ptr<QWidget>(&s.probe().method_dialog(), [](QWidget *w) { w->hide(); });
