@@ -44,9 +44,10 @@ void choose_fonts()
 void make_disabled_text_readable()
 {
     // The style's own disabled grey nearly equals the buttons' background; this one keeps a
-    // contrast above 3:1 on both button greys (rgb 180 and 189) and leaves enabled text as is.
+    // contrast above 3:1 on every button background of the forms (the greys rgb 180 and 189
+    // and the selected page button's blue) and leaves enabled text as it is.
     QPalette palette = QApplication::palette();
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(80, 80, 80));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(72, 72, 72));
     QApplication::setPalette(palette);
 }
 

@@ -74,6 +74,8 @@ private slots:
     void texts_are_whole_on_a_small_screen();
     void disabled_buttons_are_readable_data();
     void disabled_buttons_are_readable();
+    void any_button_disabled_stays_readable_data();
+    void any_button_disabled_stays_readable();
 
 private:
     std::unique_ptr<SerialSession> session;
@@ -170,6 +172,35 @@ void tst_text_fit::disabled_buttons_are_readable()
     button->setEnabled(false);
     QVERIFY2(enabled >= 9.0, qPrintable(QString::number(enabled, 'f', 2)));
     QVERIFY(enabled > disabled);
+}
+
+void tst_text_fit::any_button_disabled_stays_readable_data()
+{
+    add_surface_rows();
+}
+
+// Every button with a text, shown disabled in its own place and style (a selected page button
+// on its blue, a dialog button on its grey).
+void tst_text_fit::any_button_disabled_stays_readable()
+{
+    QFETCH(SurfaceSource, surface);
+
+    const std::shared_ptr<QWidget> root = show_surface(surface, *session);
+    QStringList unreadable;
+    for (QPushButton *button : root->findChildren<QPushButton *>()) {
+        if (!button->isVisible() || button->text().trimmed().isEmpty())
+            continue;
+        const bool was_enabled = button->isEnabled();
+        button->setEnabled(false);
+        const double ratio = label_contrast(root->window(), button);
+        button->setEnabled(was_enabled);
+        if (ratio < 3.0)
+            unreadable << QStringLiteral("%1 \"%2\": %3:1")
+                              .arg(button->objectName(), button->text())
+                              .arg(ratio, 0, 'f', 2);
+    }
+    QVERIFY2(unreadable.isEmpty(),
+             qPrintable(QLatin1Char('\n') + unreadable.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(tst_text_fit)
