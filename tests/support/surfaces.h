@@ -5,6 +5,10 @@
 #include "app/messages.h"
 #include "app/yes_no_dialog.h"
 #include "support/serial_session.h"
+#include "usr/change_setting_for_usr_dialog.h"
+#include "usr/credentials_dialog.h"
+#include "usr/ip_settings_dialog.h"
+#include "usr/select_hardware_dialog.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -36,6 +40,9 @@ template <typename Dialog, typename... Args> SurfaceSource dialog(Args... args)
         return std::shared_ptr<QWidget>(new Dialog(args...));
     };
 }
+
+// The simulated module the tests run with (see tests/CMakeLists.txt).
+inline const QString surface_module_ip = QStringLiteral("10.99.0.20");
 
 // Adds a column "surface" and one row per page and dialog.
 inline void add_surface_rows()
@@ -72,6 +79,15 @@ inline void add_surface_rows()
     QTest::newRow("confirmation dialog")
         << dialog<Yes_No_Dialog>(QStringLiteral("Perform factory reset?"),
                                  QStringLiteral("Confirm"), QStringLiteral("Cancel"));
+    // The module dialogs talk to the simulated module as they are constructed.
+    QTest::newRow("module selection dialog") << dialog<Select_hardware_Dialog>();
+    QTest::newRow("login dialog") << dialog<Credentials_Dialog>(surface_module_ip);
+    QTest::newRow("IP settings dialog") << dialog<IP_Settings_Dialog>(
+        surface_module_ip, QStringLiteral("admin"), QStringLiteral("admin"), QStringLiteral("80"));
+    QTest::newRow("admin settings dialog") << dialog<Change_setting_for_USR_Dialog>(
+        surface_module_ip, surface_module_ip, QStringLiteral("255.255.255.0"),
+        QStringLiteral("10.99.0.1"), QStringLiteral("80"), QStringLiteral("admin"),
+        QStringLiteral("admin"), QStringLiteral("USR-TCP232-E2-01"));
     QTest::newRow("notification box") << SurfaceSource([](SerialSession &) {
         auto box = std::make_shared<QMessageBox>();
         QMessageBox::Icon icon = QMessageBox::Warning;
