@@ -8,7 +8,10 @@
 #include <QStringList>
 #include <QUdpSocket>
 
-// Discovery client: broadcasts the search frame and keeps every reply of one receive window.
+#include "usr/usr_interfaces.h"
+
+// Discovery client: broadcasts the search frame out of every broadcast-capable interface and
+// keeps every reply of one receive window, with the interface it came in on.
 // Runs on the calling thread and blocks it for the whole window.
 class USR_searcher
 {
@@ -19,8 +22,9 @@ public:
     int search_USR_in_network();
 
 protected:
-    // Sends one frame to the modules' broadcast port; a short write throws.
-    static void send_frame(QUdpSocket &socket, const QByteArray &frame);
+    // Sends one frame to the modules' broadcast port, out of the given interface (0: the one
+    // the routing table picks); a short write throws.
+    static void send_frame(QUdpSocket &socket, const QByteArray &frame, int interface_index = 0);
     // Every datagram that is pending or arrives before the deadline, in arrival order.
     static QList<QNetworkDatagram> receive_datagrams(QUdpSocket &socket,
                                                      const QDeadlineTimer &deadline);
@@ -28,4 +32,9 @@ protected:
     QUdpSocket discovery_socket;
     QStringList replies;         // lowercase hex, one per datagram of the last search
     QList<QHostAddress> senders; // same index as replies
+    QList<int> reply_interfaces; // same index: the interface the reply came in on, 0 unknown
+
+private:
+    // One copy of the search out of every interface that can carry it; throws when none left.
+    void broadcast_search(const QList<usr::Interface_info> &local);
 };
