@@ -6,6 +6,7 @@
 #include "support/modal_driver.h"
 #include "support/sim_client.h"
 #include "usr/usr_configurator.h"
+#include "usr/usr_frames.h"
 
 #include <QApplication>
 #include <QNetworkInterface>
@@ -63,6 +64,7 @@ private slots:
     void login_leaves_by_the_answering_interface_data();
     void login_leaves_by_the_answering_interface();
     void setup_reaches_the_second_lan();
+    void wrong_lan_goes_unanswered();
 
 private:
     void control(const QByteArray &line);
@@ -197,6 +199,30 @@ void tst_discovery::setup_reaches_the_second_lan()
     QVERIFY(modal.messages().isEmpty());
 }
 
-QTEST_MAIN(tst_discovery)
+void tst_discovery::wrong_lan_goes_unanswered()
+{
+    // What the tests above rely on: a login for the second LAN's module that leaves by the
+    // default route reaches only the first LAN, and nobody answers it.
+    Searcher_probe searcher;
+    QCOMPARE(searcher.search_USR_in_network(), 1);
+    QByteArray mac;
+    for (const QString &reply : std::as_const(searcher.replies))
+        if (usr::search_reply_ip(usr::from_hex(reply)) == module_b)
+            mac = usr::search_reply_mac(usr::from_hex(reply));
+    QCOMPARE(mac.size(), 6);
+    control("usr clear");
 
+    QUdpSocket socket;
+    QVERIFY(socket.bind(QHostAddress::AnyIPv4, 0));
+    QNetworkDatagram login(usr::login_frame(mac, QStringLiteral("admin"), QStringLiteral("pb")),
+                           QHostAddress::Broadcast, 1901);
+    login.setInterfaceIndex(uint(interface_index("kmpc")));
+    QCOMPARE(socket.writeDatagram(login), qint64(22));
+    QTRY_COMPARE(received().size(), 1);
+    QCOMPARE(received().constFirst().verdict, QByteArray("other-lan"));
+    QCOMPARE(received().constFirst().lan, QByteArray("kmlan"));
+    QVERIFY(!socket.waitForReadyRead(500));
+}
+
+QTEST_MAIN(tst_discovery)
 #include "tst_discovery.moc"
