@@ -72,7 +72,8 @@ QString USR_configurator::log_in()
         // moved to another address is still named correctly.
         const QByteArray mac = module_mac();
         bind_config_socket();
-        send_frame(config_socket, usr::login_frame(mac, username, password), module_interface);
+        send_frame_out_of(config_socket, usr::login_frame(mac, username, password),
+                          module_interface);
 
         QByteArray reply;
         for (const QNetworkDatagram &datagram :
@@ -177,8 +178,8 @@ int USR_configurator::setup_USR()
         name_changed = false;
         const QByteArray commit = usr::commit_frame(mac, username, password);
 
-        send_frame(config_socket, settings, module_interface);
-        send_frame(config_socket, commit, module_interface);
+        send_frame_out_of(config_socket, settings, module_interface);
+        send_frame_out_of(config_socket, commit, module_interface);
         return 1;
     } catch (const std::exception &) {
         report_failure(QStringLiteral("Error in the setup of USR"));

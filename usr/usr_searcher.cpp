@@ -82,7 +82,7 @@ void USR_searcher::broadcast_search(const QList<usr::Interface_info> &local)
     int sent = 0;
     for (const int index : interfaces) {
         try {
-            send_frame(discovery_socket, frame, index);
+            send_frame_out_of(discovery_socket, frame, index);
             ++sent;
         } catch (const std::exception &) {
             qDebug().noquote() << "Search not sent on interface"
@@ -94,11 +94,22 @@ void USR_searcher::broadcast_search(const QList<usr::Interface_info> &local)
         throw std::runtime_error("search not sent on any interface");
 }
 
-void USR_searcher::send_frame(QUdpSocket &socket, const QByteArray &frame, int interface_index)
+void USR_searcher::send_frame(QUdpSocket &socket, const QByteArray &frame)
 {
+    if (socket.writeDatagram(frame, QHostAddress(QHostAddress::Broadcast), usr::config_port) !=
+        frame.size())
+        throw std::runtime_error("frame not sent");
+}
+
+void USR_searcher::send_frame_out_of(QUdpSocket &socket, const QByteArray &frame,
+                                     int interface_index)
+{
+    if (interface_index <= 0) {
+        send_frame(socket, frame);
+        return;
+    }
     QNetworkDatagram datagram(frame, QHostAddress(QHostAddress::Broadcast), usr::config_port);
-    if (interface_index > 0)
-        datagram.setInterfaceIndex(uint(interface_index));
+    datagram.setInterfaceIndex(uint(interface_index));
     if (socket.writeDatagram(datagram) != frame.size())
         throw std::runtime_error("frame not sent");
 }

@@ -22,9 +22,10 @@ public:
     int search_USR_in_network();
 
 protected:
-    // Sends one frame to the modules' broadcast port, out of the given interface (0: the one
-    // the routing table picks); a short write throws.
-    static void send_frame(QUdpSocket &socket, const QByteArray &frame, int interface_index = 0);
+    // Sends one frame to the modules' broadcast port; a short write throws.
+    static void send_frame(QUdpSocket &socket, const QByteArray &frame);
+    // The same out of the given interface; 0 leaves the choice to the routing table.
+    void send_frame_out_of(QUdpSocket &socket, const QByteArray &frame, int interface_index);
     // Every datagram that is pending or arrives before the deadline, in arrival order.
     static QList<QNetworkDatagram> receive_datagrams(QUdpSocket &socket,
                                                      const QDeadlineTimer &deadline);
