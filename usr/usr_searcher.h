@@ -24,8 +24,6 @@ public:
 protected:
     // Sends one frame to the modules' broadcast port; a short write throws.
     static void send_frame(QUdpSocket &socket, const QByteArray &frame);
-    // The same out of the given interface; 0 leaves the choice to the routing table.
-    void send_frame_out_of(QUdpSocket &socket, const QByteArray &frame, int interface_index);
     // Every datagram that is pending or arrives before the deadline, in arrival order.
     static QList<QNetworkDatagram> receive_datagrams(QUdpSocket &socket,
                                                      const QDeadlineTimer &deadline);
@@ -34,6 +32,9 @@ protected:
     QStringList replies;         // lowercase hex, one per datagram of the last search
     QList<QHostAddress> senders; // same index as replies
     QList<int> reply_interfaces; // same index: the interface the reply came in on, 0 unknown
+
+    // send_frame out of the given interface; 0 leaves the choice to the routing table.
+    void send_frame_out_of(QUdpSocket &socket, const QByteArray &frame, int interface_index);
 
 private:
     // One copy of the search out of every interface that can carry it; throws when none left.
