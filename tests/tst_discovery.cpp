@@ -122,7 +122,7 @@ void tst_discovery::search_lists_both_lans()
     Searcher_probe searcher;
     QCOMPARE(searcher.search_USR_in_network(), 1);
 
-    // One copy of the search on each LAN, each from port 4242 of the PC's own address there.
+    // One copy of the search reaches each LAN, and each module answers its own.
     QList<Received> frames = received();
     std::sort(frames.begin(), frames.end(),
               [](const Received &a, const Received &b) { return a.lan < b.lan; });
