@@ -73,6 +73,7 @@ KM_Configuration_Tool_Quorin::~KM_Configuration_Tool_Quorin()
         close_serial_link();
     }
     close_log();
+    ip_settings_dialog.reset();
     delete ui;
 }
 

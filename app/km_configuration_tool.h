@@ -2,6 +2,7 @@
 
 #include "device/layout_cell.h"
 #include "device/reply_text.h"
+#include "usr/ip_settings_dialog.h"
 #include "wizard/select_connection_method_dialog.h"
 
 #include <QList>
@@ -50,6 +51,7 @@ private slots:
     void on_ConfigurationBtn_clicked();
     void on_pushButton_Refresh_clicked();
     void on_pushButton_Connection_Settings_clicked();
+    void on_pushButton_Admin_Settings_clicked();
     void enable_refresh_button();
     void disable_refresh_button();
     void on_comboBox_Select_Display_Mode_currentIndexChanged();
@@ -210,6 +212,9 @@ private:
     std::array<QString, 4> channel_topology_text;
     QString usr_ip;
     Select_connection_method_Dialog method_dialog;
+    // The IP settings of the last network set-up: the module's address, credentials and
+    // name. Created by the wizard; null before its first IP settings step.
+    std::unique_ptr<IP_Settings_Dialog> ip_settings_dialog;
     Ui::XNT_Mobile_Setter_UI *ui = nullptr;
 
     friend class MainWindowProbe; // tests read and drive the window's state

@@ -69,7 +69,6 @@ void KM_Configuration_Tool_Quorin::on_pushButton_ON_Connection_clicked()
 
 QString KM_Configuration_Tool_Quorin::usr_name() const
 {
-    // The module's name comes from the IP settings of the last network set-up; without
-    // one the label shows the prefix alone.
-    return {};
+    // Without IP settings from a network set-up the label shows the prefix alone.
+    return ip_settings_dialog ? ip_settings_dialog->get_name_of_USR() : QString();
 }

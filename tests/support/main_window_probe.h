@@ -49,6 +49,7 @@ public:
     KM_PROBE_FIELD(channel_topology_text)
     KM_PROBE_FIELD(usr_ip)
     KM_PROBE_FIELD(method_dialog)
+    KM_PROBE_FIELD(ip_settings_dialog)
 #undef KM_PROBE_FIELD
 
     // Members, by subsystem. Forwarders are added here as tests need them.

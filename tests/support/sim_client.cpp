@@ -95,3 +95,17 @@ bool SimClient::wait_for_commands(int n, int timeout_ms)
         QTest::qWait(10);
     }
 }
+
+QList<QPair<QByteArray, QByteArray>> SimClient::usr_frames()
+{
+    QByteArray text;
+    if (!ok("usr frames", &text)) // shows up as a frame no test expects
+        return {{"no answer from km-sim", {}}};
+    QList<QPair<QByteArray, QByteArray>> list;
+    for (const QByteArray &item : text.split(' ')) {
+        const qsizetype colon = item.indexOf(':');
+        if (colon > 0)
+            list.append({item.left(colon), item.mid(colon + 1)});
+    }
+    return list;
+}

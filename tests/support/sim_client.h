@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QLocalSocket>
+#include <QPair>
 #include <QString>
 
 class SimClient
@@ -23,6 +24,9 @@ public:
     bool clear() { return ok("clear"); }
     // Commands received since the last reset or clear, without their carriage returns.
     QList<QByteArray> commands();
+    // Datagrams the simulated modules received on their configuration port since the last
+    // "usr reset" or "usr clear": hex and verdict of each, in order.
+    QList<QPair<QByteArray, QByteArray>> usr_frames();
     // Every byte received since the last reset or clear.
     QByteArray raw();
     // Every byte the simulator sent to the program since the last reset or clear.

@@ -1,0 +1,334 @@
+// Admin Settings of the connected module: the main window's button, the dialog and the module's
+// confirmation, over real UDP against km-sim's simulated module 0 (static, ROOM1) inside the
+// test network namespace. See tests/CMakeLists.txt.
+
+#include "app/event_log.h"
+#include "support/main_window_probe.h"
+#include "support/modal_driver.h"
+#include "support/sim_client.h"
+#include "usr/change_setting_for_usr_dialog.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <QUdpSocket>
+
+namespace {
+
+const QString module_ip = QStringLiteral("10.99.0.30");
+const QStringList passwords = {QStringLiteral("s3cr3t"), QStringLiteral("pw6new"),
+                               QStringLiteral("newpw")};
+const QString success = QStringLiteral("Settings were applied successfully");
+
+struct Settings_frame
+{
+    QByteArray current; // username and password fields, 12 bytes
+    QByteArray name;    // 16 bytes
+    QByteArray next;    // new username and password fields, 12 bytes
+};
+
+Settings_frame settings_fields(const QByteArray &hex)
+{
+    const QByteArray frame = QByteArray::fromHex(hex);
+    return {frame.mid(9, 12), frame.mid(42, 16), frame.mid(58, 12)};
+}
+
+QByteArray field(const QByteArray &text, int width)
+{
+    return text + QByteArray(width - text.size(), '\0');
+}
+
+// Fills the admin form and presses Apply.
+ModalDriver::Action fill_and_apply(const QString &name, const QString &username,
+                                   const QString &password)
+{
+    return [=](QWidget *w) {
+        w->findChild<QLineEdit *>("lineEdit_Name")->setText(name);
+        w->findChild<QLineEdit *>("lineEdit_Username")->setText(username);
+        w->findChild<QLineEdit *>("lineEdit_Password")->setText(password);
+        ModalDriver::click(w, "pushButton_Apply");
+    };
+}
+
+} // namespace
+
+class tst_usr_admin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void validation_data();
+    void validation();
+    void new_password_alone();
+    void new_name_and_longest_username();
+    void slow_restart_is_waited_for();
+    void unconfirmed_change_keeps_credentials_data();
+    void unconfirmed_change_keeps_credentials();
+    void confirmation_ends_when_search_port_taken();
+
+private:
+    void control(const QByteArray &line);
+    QList<QPair<QByteArray, QByteArray>> frames();
+    // Runs Admin Settings from the main window with the given modal actions.
+    void admin_settings(const ModalDriver::Action &action);
+    QString name_label() const;
+
+    SimClient sim;
+    ModalDriver modal;
+    std::unique_ptr<KM_Configuration_Tool_Quorin> window;
+    std::unique_ptr<MainWindowProbe> probe;
+};
+
+void tst_usr_admin::control(const QByteArray &line)
+{
+    QVERIFY2(sim.ok(line), qPrintable(sim.error()));
+}
+
+QList<QPair<QByteArray, QByteArray>> tst_usr_admin::frames()
+{
+    return sim.usr_frames();
+}
+
+void tst_usr_admin::admin_settings(const ModalDriver::Action &action)
+{
+    modal.then(action);
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "on_pushButton_Admin_Settings_clicked"));
+}
+
+QString tst_usr_admin::name_label() const
+{
+    return probe->ui().label_name_of_USR->text();
+}
+
+void tst_usr_admin::initTestCase()
+{
+    QVERIFY2(qEnvironmentVariableIsSet("KM_ISOLATED"), "run through scripts/ns-run");
+}
+
+void tst_usr_admin::init()
+{
+    control("usr reset");
+    modal.clear_messages();
+    // A window whose wizard was closed at its first step, holding the store a network
+    // set-up leaves: the IP settings read from module 0.
+    modal.then_close();
+    window = std::make_unique<KM_Configuration_Tool_Quorin>();
+    probe = std::make_unique<MainWindowProbe>(*window);
+    probe->usr_ip() = module_ip;
+    probe->ip_settings_dialog() =
+        std::make_unique<IP_Settings_Dialog>(module_ip, "admin", "s3cr3t", "80");
+    QCOMPARE(probe->ip_settings_dialog()->get_name_of_USR(), QStringLiteral("ROOM1"));
+    control("usr clear");
+}
+
+void tst_usr_admin::cleanup()
+{
+    probe.reset();
+    window.reset(); // writes the stop line
+}
+
+void tst_usr_admin::cleanupTestCase()
+{
+    QFile file(QString::fromStdString(log_file_path()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray log = file.readAll();
+    for (const QString &password : passwords) {
+        QVERIFY2(!log.contains(password.toUtf8()), "a password reached the event log");
+        QVERIFY(!modal.messages().join('\n').contains(password));
+    }
+}
+
+void tst_usr_admin::validation_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("username");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("name of 17 and username of 7: the name first") << "ABCDEFGHIJKLMNOPQ"
+                                                                  << "admin12"
+                                                                  << ""
+                                                                  << "Name of USR is too long";
+    QTest::newRow("username of 7") << ""
+                                   << "admin12"
+                                   << "pw"
+                                   << "Username is too long";
+    QTest::newRow("password of 7") << "ROOM2"
+                                   << ""
+                                   << "s3cr3t7"
+                                   << "Password is too long";
+}
+
+void tst_usr_admin::validation()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, username);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+
+    Change_setting_for_USR_Dialog dialog(module_ip, module_ip, "255.255.255.0", "10.99.0.1", "80",
+                                         "admin", "s3cr3t", "ROOM1");
+    QCOMPARE(dialog.size(), QSize(425, 341));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Quorin® Pylora Utility"));
+    QCOMPARE(dialog.findChild<QLineEdit *>("lineEdit_Password")->echoMode(), QLineEdit::Password);
+    dialog.show();
+    fill_and_apply(name, username, password)(&dialog);
+
+    QCOMPARE(modal.messages(), QStringList{message});
+    QCOMPARE(modal.message_icons(), QList<int>{QMessageBox::Warning});
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!dialog.is_applied());
+    QCOMPARE(dialog.get_username(), QStringLiteral("admin"));
+    QVERIFY(frames().isEmpty());
+}
+
+void tst_usr_admin::new_password_alone()
+{
+    admin_settings(fill_and_apply("", "", "pw6new"));
+    QCOMPARE(modal.messages(), QStringList{success});
+    QCOMPARE(modal.message_icons(), QList<int>{QMessageBox::Information});
+    IP_Settings_Dialog &store = *probe->ip_settings_dialog();
+    QCOMPARE(store.get_username(), QStringLiteral("admin"));
+    QCOMPARE(store.get_password(), QStringLiteral("pw6new"));
+    QCOMPARE(store.get_name_of_USR(), QStringLiteral("ROOM1"));
+    QCOMPARE(name_label(), QStringLiteral("  Name: ROOM1"));
+
+    auto sent = frames();
+    QCOMPARE(sent.value(1).first.left(6), QByteArray("ff5605"));
+    Settings_frame settings = settings_fields(sent[1].first);
+    QCOMPARE(settings.current, field("admin", 6) + field("s3cr3t", 6));
+    QCOMPARE(settings.name, field("ROOM1", 16));
+    QCOMPARE(settings.next, field("admin", 6) + field("pw6new", 6));
+
+    // The next Admin Settings authenticates with the new password.
+    control("usr clear");
+    modal.clear_messages();
+    admin_settings(fill_and_apply("", "", ""));
+    QCOMPARE(modal.messages(), QStringList{success});
+    sent = frames();
+    settings = settings_fields(sent.value(1).first);
+    QCOMPARE(settings.current, field("admin", 6) + field("pw6new", 6));
+    QCOMPARE(sent[1].second, QByteArray("ok"));
+    QCOMPARE(sent[2].second, QByteArray("ok"));
+}
+
+void tst_usr_admin::new_name_and_longest_username()
+{
+    QElapsedTimer wall;
+    wall.start();
+    admin_settings(fill_and_apply("ROOM2", "root66", ""));
+    qInfo("change confirmed after %lld ms", wall.elapsed());
+    QCOMPARE(modal.messages(), QStringList{success});
+    QCOMPARE(name_label(), QStringLiteral("  Name: ROOM2"));
+    IP_Settings_Dialog &store = *probe->ip_settings_dialog();
+    QCOMPARE(store.get_name_of_USR(), QStringLiteral("ROOM2"));
+    QCOMPARE(store.get_username(), QStringLiteral("root66"));
+    QCOMPARE(store.get_password(), QStringLiteral("s3cr3t"));
+
+    const auto sent = frames();
+    QVERIFY(sent.size() >= 3);
+    QCOMPARE(sent[1].first.left(6), QByteArray("ff5605"));
+    const Settings_frame settings = settings_fields(sent[1].first);
+    QCOMPARE(settings.name, field("ROOM2", 16));
+    QCOMPARE(settings.next, field("root66", 6) + field("s3cr3t", 6));
+    // The commit follows, authenticated with the credentials the module had.
+    QCOMPARE(sent[2].first.left(6), QByteArray("ff1304"));
+    QCOMPARE(QByteArray::fromHex(sent[2].first).mid(9, 12), field("admin", 6) + field("s3cr3t", 6));
+    QCOMPARE(sent[2].second, QByteArray("ok"));
+}
+
+void tst_usr_admin::slow_restart_is_waited_for()
+{
+    // Still silent when the first search after the change goes out.
+    control("usr set 0 hang 4500");
+    admin_settings(fill_and_apply("ROOM2", "", ""));
+    QCOMPARE(modal.messages(), QStringList{success});
+    QCOMPARE(name_label(), QStringLiteral("  Name: ROOM2"));
+}
+
+void tst_usr_admin::unconfirmed_change_keeps_credentials_data()
+{
+    QTest::addColumn<QByteArray>("fault");
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("module ignores the frames")
+        << QByteArray("usr fault 0 ignore-writes")
+        << "The settings could not be confirmed: the module does not report the new name; the "
+           "module does not accept the new username and password";
+    QTest::newRow("module vanishes after them")
+        << QByteArray("usr set 0 hang 600000")
+        << "The module did not answer after the change: the new name and credentials could not "
+           "be confirmed";
+}
+
+void tst_usr_admin::unconfirmed_change_keeps_credentials()
+{
+    QFETCH(QByteArray, fault);
+    QFETCH(QString, warning);
+    control(fault);
+
+    QElapsedTimer wall;
+    wall.start();
+    // The warning leaves the dialog open; the user then closes it.
+    modal.then(fill_and_apply("ROOM3", "", "newpw")).then_accept_message().then_close();
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "on_pushButton_Admin_Settings_clicked"));
+    qInfo("gave up after %lld ms", wall.elapsed());
+    QVERIFY2(wall.elapsed() < 15000, "the confirmation was not bounded");
+    QCOMPARE(modal.messages(), QStringList{warning});
+    QCOMPARE(modal.message_icons(), QList<int>{QMessageBox::Warning});
+    IP_Settings_Dialog &store = *probe->ip_settings_dialog();
+    QCOMPARE(store.get_password(), QStringLiteral("s3cr3t"));
+    QCOMPARE(store.get_username(), QStringLiteral("admin"));
+    QCOMPARE(store.get_name_of_USR(), QStringLiteral("ROOM1"));
+    QCOMPARE(name_label(), QString()); // never set by a change that was not confirmed
+
+    // The module back as it was: the next Admin Settings works with the kept credentials.
+    control("usr reset");
+    modal.clear_messages();
+    admin_settings(fill_and_apply("", "", ""));
+    QCOMPARE(modal.messages(), QStringList{success});
+    const auto sent = frames();
+    QCOMPARE(settings_fields(sent.value(1).first).current, field("admin", 6) + field("s3cr3t", 6));
+    QCOMPARE(sent.value(1).second, QByteArray("ok"));
+}
+
+void tst_usr_admin::confirmation_ends_when_search_port_taken()
+{
+    // The port is taken once the commit is out, so only the confirmation cannot search.
+    QUdpSocket holder;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        const auto sent = frames();
+        if (sent.size() >= 3 && sent[2].first.startsWith("ff1304")) {
+            watch.stop();
+            QVERIFY(holder.bind(QHostAddress::AnyIPv4, 4242, QAbstractSocket::DontShareAddress));
+        }
+    });
+    watch.start(50);
+    QTest::ignoreMessage(QtDebugMsg,
+                         QRegularExpression(QStringLiteral("^Error binding to port: ")));
+
+    QElapsedTimer wall;
+    wall.start();
+    modal.then(fill_and_apply("", "", "pw6new")).then_accept_message().then_close();
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "on_pushButton_Admin_Settings_clicked"));
+    QVERIFY2(wall.elapsed() < 7000, "the confirmation kept retrying a search that cannot run");
+    QCOMPARE(holder.state(), QAbstractSocket::BoundState);
+    QCOMPARE(modal.messages(),
+             QStringList{"The module did not answer after the change: the new name and "
+                         "credentials could not be confirmed"});
+    QCOMPARE(probe->ip_settings_dialog()->get_password(), QStringLiteral("s3cr3t"));
+}
+
+QTEST_MAIN(tst_usr_admin)
+#include "tst_usr_admin.moc"
