@@ -5,10 +5,12 @@
 #include "app/event_log.h"
 #include "support/modal_driver.h"
 #include "support/sim_client.h"
+#include "usr/select_hardware_dialog.h"
 #include "usr/usr_configurator.h"
 #include "usr/usr_frames.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QNetworkInterface>
 #include <QTest>
 
@@ -61,6 +63,7 @@ private slots:
     void cleanupTestCase();
 
     void search_lists_both_lans();
+    void hardware_dialog_lists_both_lans();
     void login_leaves_by_the_answering_interface_data();
     void login_leaves_by_the_answering_interface();
     void setup_reaches_the_second_lan();
@@ -137,6 +140,19 @@ void tst_discovery::search_lists_both_lans()
     QCOMPARE(interface_of.keys(), (QStringList{module_a, module_b}));
     QCOMPARE(interface_of[module_a], interface_index("kmpc"));
     QCOMPARE(interface_of[module_b], interface_index("kmpc2"));
+    QVERIFY(modal.messages().isEmpty());
+}
+
+void tst_discovery::hardware_dialog_lists_both_lans()
+{
+    Select_hardware_Dialog dialog;
+    auto *list = dialog.findChild<QComboBox *>(QStringLiteral("comboBox"));
+    QVERIFY(list);
+    QStringList labels;
+    for (int i = 0; i < list->count(); ++i)
+        labels << list->itemText(i);
+    labels.sort();
+    QCOMPARE(labels, (QStringList{module_a + "   LAN-ONE", module_b + "   LAN-TWO"}));
     QVERIFY(modal.messages().isEmpty());
 }
 

@@ -4,10 +4,13 @@
 #include "app/event_log.h"
 #include "support/modal_driver.h"
 #include "support/sim_client.h"
+#include "usr/select_hardware_dialog.h"
 #include "usr/usr_configurator.h"
 #include "usr/usr_frames.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QTest>
 
 namespace {
@@ -35,6 +38,7 @@ private slots:
 
     void every_reply_in_arrival_order();
     void login_to_the_last_of_a_thousand();
+    void hardware_dialog_lists_a_thousand();
 
 private:
     SimClient sim;
@@ -82,6 +86,32 @@ void tst_discovery_scale::login_to_the_last_of_a_thousand()
     QCOMPARE(configurator.get_ip_allocation(), QStringLiteral("80"));
     QCOMPARE(configurator.get_static_IP(), last);
     QCOMPARE(configurator.get_name_of_USR(), QStringLiteral("BULK-%1").arg(module_count));
+    QVERIFY(modal.messages().isEmpty());
+}
+
+void tst_discovery_scale::hardware_dialog_lists_a_thousand()
+{
+    Select_hardware_Dialog dialog;
+    auto *list = dialog.findChild<QComboBox *>(QStringLiteral("comboBox"));
+    QVERIFY(list);
+    QCOMPARE(list->count(), module_count);
+    for (int i = 0; i < module_count; ++i) {
+        QVERIFY2(list->itemText(i).endsWith(QStringLiteral("   BULK-%1").arg(i + 1)),
+                 qPrintable(list->itemText(i)));
+        QVERIFY(list->itemText(i).startsWith(list->itemData(i).toString() + "   "));
+    }
+    QCOMPARE(dialog.get_chosen_IP(), list->itemData(0).toString());
+
+    // The list opens, and the last entry is one key away.
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    list->showPopup();
+    QTRY_VERIFY(list->view()->isVisible());
+    list->hidePopup();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_End);
+    QCOMPARE(list->currentIndex(), module_count - 1);
+    QCOMPARE(dialog.get_chosen_IP(), list->itemData(module_count - 1).toString());
     QVERIFY(modal.messages().isEmpty());
 }
 
