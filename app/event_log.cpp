@@ -15,7 +15,7 @@ std::ofstream log_stream;
 std::string log_file_path()
 {
 #ifdef Q_OS_WIN
-    return "C:\\Users\\Public\\Documents\\KM_log.txt";
+    return windows_log_file_path;
 #else
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QDir().mkpath(folder);

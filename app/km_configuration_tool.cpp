@@ -4,6 +4,7 @@
 
 #include "app/event_log.h"
 #include "app/messages.h"
+#include "app/resource_images.h"
 #include "ui_km_configuration_tool.h"
 
 #include <QHeaderView>
@@ -28,15 +29,45 @@ const QString indicator_not_connected_style =
 } // namespace
 
 KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent)
-    : QMainWindow(parent), ui(new Ui::XNT_Mobile_Setter_UI)
+    : KM_Configuration_Tool_Quorin(parent, true)
 {
+}
+
+KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(Unattended)
+    : KM_Configuration_Tool_Quorin(nullptr, false)
+{
+}
+
+KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent, bool run_wizard)
+    : QMainWindow(parent), ui(std::make_unique<Ui::XNT_Mobile_Setter_UI>())
+{
+    if (!run_wizard) {
+        build_form();
+        return;
+    }
+    // The wizard builds the form (build_form) once its method dialog has been answered; until
+    // then the form's pointers are null.
+    on_pushButton_Connection_Settings_clicked();
+
+    // The device may have answered while the wizard's dialogs were open.
+    if (!ui->pushButton_ON_Connection->isEnabled())
+        send_start_queries();
+}
+
+void KM_Configuration_Tool_Quorin::build_form()
+{
+    // The main form is most of the start-up's time and memory: built after the method dialog,
+    // the dialog comes up as fast as a plain one.
+    if (form_built)
+        return;
+    form_built = true;
     ui->setupUi(this);
     setFixedSize(1305, 693);
     setFocusPolicy(Qt::StrongFocus);
     setWindowTitle(QStringLiteral("Quorin® Pylora Utility"));
-    setWindowIcon(QIcon(QStringLiteral(":/img/logos/Pylora_app_icon.png")));
+    setWindowIcon(resource_png_icon(QStringLiteral(":/img/logos/Pylora_app_icon.png")));
     ui->pushButton_Refresh->setIconSize(QSize(25, 25));
-    ui->pushButton_Refresh->setIcon(QIcon(QStringLiteral(":/img/logos/refresh.png")));
+    ui->pushButton_Refresh->setIcon(resource_png_icon(QStringLiteral(":/img/logos/refresh.png")));
     on_ConfigurationBtn_clicked();
     disable_device_actions();
     disable_setting_controls();
@@ -53,15 +84,6 @@ KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent)
                      ui->label_Custom_4};
     write_enabled = true;
     controls_live = false;
-
-    on_pushButton_Connection_Settings_clicked();
-
-    // The device may have answered while the wizard's dialogs were open.
-    if (!ui->pushButton_ON_Connection->isEnabled()) {
-        send_initial_command();
-        send_status_query();
-        send_layout_query();
-    }
 }
 
 KM_Configuration_Tool_Quorin::~KM_Configuration_Tool_Quorin()
@@ -74,7 +96,6 @@ KM_Configuration_Tool_Quorin::~KM_Configuration_Tool_Quorin()
     }
     close_log();
     ip_settings_dialog.reset();
-    delete ui;
 }
 
 void KM_Configuration_Tool_Quorin::show_page(int index)
@@ -194,7 +215,8 @@ void KM_Configuration_Tool_Quorin::enable_refresh_button()
 
 void KM_Configuration_Tool_Quorin::is_not_Connected_Message()
 {
-    if (!ui->pushButton_ON_Connection->isEnabled())
+    // The device has answered since the ON that armed the check (OFF may have followed).
+    if (!ui->pushButton_ON_Connection->isEnabled() || answered_since_check)
         return;
     fatal_warning(this, QStringLiteral("Check if the device is on the same network as the PC"));
 }

@@ -7,6 +7,15 @@
 
 #include <QTimer>
 
+namespace {
+
+// Wait after a factory reset before the device is read again; the relayed link answers
+// sooner.
+constexpr int network_reset_refresh_ms = 1350;
+constexpr int serial_reset_refresh_ms = 2500;
+
+} // namespace
+
 std::string KM_Configuration_Tool_Quorin::km_control_command() const
 {
     return append_number("//c", ui->comboBox_KM_Control->currentIndex() + 1);
@@ -113,11 +122,13 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Factory_Reset_clicked()
         return;
     std::string command = "//F";
     send_command(command);
-    // The device needs a while to come back from the reset; the relayed link answers sooner.
+    // The device needs a while to come back from the reset.
     if (udp_socket)
-        QTimer::singleShot(1350, this, &KM_Configuration_Tool_Quorin::refresh_UI);
+        QTimer::singleShot(network_reset_refresh_ms, this,
+                           &KM_Configuration_Tool_Quorin::refresh_UI);
     else if (serial_port)
-        QTimer::singleShot(2500, this, &KM_Configuration_Tool_Quorin::refresh_UI);
+        QTimer::singleShot(serial_reset_refresh_ms, this,
+                           &KM_Configuration_Tool_Quorin::refresh_UI);
 }
 
 void KM_Configuration_Tool_Quorin::on_pushButton_Soft_Reset_clicked()

@@ -2,6 +2,7 @@
 #include "app/km_configuration_tool.h"
 
 #include "app/event_log.h"
+#include "app/scoped_flag.h"
 #include "device/topology_text.h"
 #include "ui_km_configuration_tool.h"
 
@@ -37,11 +38,10 @@ void KM_Configuration_Tool_Quorin::set_grid_cell(int row, int column, const QStr
 
 void KM_Configuration_Tool_Quorin::init_layout_grid()
 {
-    grid_busy = true;
+    const ScopedFlag busy(grid_busy, true, false);
     for (int channel = 1; channel <= 4; ++channel)
         add_layout_cell(0, channel - 1, QStringLiteral("Channel %1").arg(channel),
                         channel_brush(channel));
-    grid_busy = false;
 }
 
 void KM_Configuration_Tool_Quorin::add_layout_cell(int row, int column, const QString &text,
@@ -59,7 +59,7 @@ void KM_Configuration_Tool_Quorin::place_channels(std::pair<int, int> p1, std::p
     // unreadable or out-of-range position keeps the whole previous layout.
     if (!std::all_of(positions.begin(), positions.end(), is_inside_grid))
         return;
-    grid_busy = true;
+    const ScopedFlag busy(grid_busy, true, false);
     ui->tableWidget->clearContents();
     layout_cells.clear();
     for (int channel = 1; channel <= 4; ++channel) {
@@ -68,16 +68,13 @@ void KM_Configuration_Tool_Quorin::place_channels(std::pair<int, int> p1, std::p
                         channel_brush(channel));
     }
     apply_active_ports(ui->comboBox_Select_active_port->currentIndex());
-    grid_busy = false;
 }
 
 void KM_Configuration_Tool_Quorin::apply_active_ports(int index)
 {
-    grid_busy = true;
-    if (layout_cells.isEmpty()) {
-        grid_busy = false;
+    const ScopedFlag busy(grid_busy, true, false);
+    if (layout_cells.isEmpty())
         return;
-    }
     // With the four labels sorted, position k holds channel k + 1.
     std::stable_sort(layout_cells.begin(), layout_cells.end(),
                      [](const LayoutCell &a, const LayoutCell &b) { return a.text < b.text; });
@@ -99,7 +96,6 @@ void KM_Configuration_Tool_Quorin::apply_active_ports(int index)
             item->setText(item->text() + inactive_mark);
         }
     }
-    grid_busy = false;
 }
 
 void KM_Configuration_Tool_Quorin::set_cell_colour(int i, const QBrush &brush)
@@ -121,13 +117,12 @@ void KM_Configuration_Tool_Quorin::redraw_grid()
 {
     if (grid_busy)
         return;
-    grid_busy = true;
+    const ScopedFlag busy(grid_busy, true);
     ui->tableWidget->clearContents();
     for (const LayoutCell &cell : std::as_const(layout_cells)) {
         const QString text = cell.brush == inactive_brush() ? cell.text + inactive_mark : cell.text;
         set_grid_cell(cell.row, cell.column, text, cell.brush);
     }
-    grid_busy = false;
 }
 
 void KM_Configuration_Tool_Quorin::scan_grid()

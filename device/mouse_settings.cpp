@@ -3,6 +3,7 @@
 #include "app/km_configuration_tool.h"
 
 #include "app/messages.h"
+#include "app/scoped_flag.h"
 #include "device/mouse_text.h"
 #include "ui_km_configuration_tool.h"
 
@@ -12,6 +13,8 @@ namespace {
 
 // Index of the first custom item in the resolution lists; slot C<n> sits at n + 8.
 constexpr int first_custom_item = 9;
+// Wait after a custom setting is sent before the device is read again.
+constexpr int custom_setting_refresh_ms = 800;
 
 std::string field_bytes(const QLineEdit *field)
 {
@@ -93,7 +96,7 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Submit_Custom_Mouse_Movement_Se
         if (item < list->count())
             list->setItemText(item, name);
     }
-    QTimer::singleShot(800, this, &KM_Configuration_Tool_Quorin::refresh_UI);
+    QTimer::singleShot(custom_setting_refresh_ms, this, &KM_Configuration_Tool_Quorin::refresh_UI);
 }
 
 void KM_Configuration_Tool_Quorin::add_custom_resolution_items(const std::string &text, int offset)
@@ -109,12 +112,11 @@ void KM_Configuration_Tool_Quorin::remove_custom_resolution_items(int first, int
     if (ui->comboBox_mouse_movement_resolution_setting_1->count() < 13)
         return;
     // Removing the selected item moves the index; that must not reach the device.
-    controls_live = false;
+    const ScopedFlag quiet(controls_live, false, true);
     for (int i = last; i >= first; --i) {
         for (QComboBox *list : std::as_const(resolution_combos))
             list->removeItem(i);
     }
-    controls_live = true;
 }
 
 std::string KM_Configuration_Tool_Quorin::custom_setting_command(int n) const

@@ -2,6 +2,7 @@
 // timers that apply the replies.
 #include "app/km_configuration_tool.h"
 
+#include "app/scoped_flag.h"
 #include "device/reply_text.h"
 #include "ui_km_configuration_tool.h"
 
@@ -11,6 +12,8 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QUdpSocket>
+
+#include <exception>
 
 namespace {
 
@@ -52,16 +55,20 @@ void KM_Configuration_Tool_Quorin::send_layout_query()
     send_command(command);
 }
 
-void KM_Configuration_Tool_Quorin::refresh_UI()
+void KM_Configuration_Tool_Quorin::send_start_queries()
 {
-    controls_live = false;
-    reply_buffer.clear();
-    remove_custom_resolution_items(9, 12);
-    is_connected = false;
     send_initial_command();
     send_status_query();
     send_layout_query();
-    controls_live = true;
+}
+
+void KM_Configuration_Tool_Quorin::refresh_UI()
+{
+    const ScopedFlag quiet(controls_live, false, true);
+    reply_buffer.clear();
+    remove_custom_resolution_items(9, 12);
+    is_connected = false;
+    send_start_queries();
 }
 
 void KM_Configuration_Tool_Quorin::on_pushButton_Refresh_clicked()
@@ -79,6 +86,7 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Refresh_clicked()
 
 void KM_Configuration_Tool_Quorin::serialRecieve()
 {
+    const LinkObjectBin::Handling handling(link_bin);
     if (serial_port)
         receive_serial_piece(piece_from_bytes(serial_port->readAll()));
 }
@@ -139,6 +147,7 @@ void KM_Configuration_Tool_Quorin::get_data_from_XNT_by_serial_port()
 
 void KM_Configuration_Tool_Quorin::onReadyRead()
 {
+    const LinkObjectBin::Handling handling(link_bin);
     // Each datagram is one piece; the socket may be gone after a piece that closed it.
     while (udp_socket && udp_socket->hasPendingDatagrams())
         receive_datagram(piece_from_bytes(udp_socket->receiveDatagram().data()));
@@ -158,7 +167,7 @@ void KM_Configuration_Tool_Quorin::receive_datagram(const QString &piece)
         layout_saved = false;
         try {
             update_layout_from_reply();
-        } catch (...) {
+        } catch (const std::exception &) {
             // An unreadable layout leaves the grid as it was; the next query shows it.
         }
     } else if (expect_settings_reply || expect_status_reply || expect_layout_reply) {

@@ -2,6 +2,8 @@
 #include "app/km_configuration_tool.h"
 
 #include "app/event_log.h"
+#include "app/messages.h"
+#include "app/scoped_flag.h"
 #include "device/reply_text.h"
 #include "ui_km_configuration_tool.h"
 
@@ -70,6 +72,7 @@ bool KM_Configuration_Tool_Quorin::detect_connection(const std::string &text)
     if (!contains(text, "//RL") && !contains(text, "KM"))
         return false;
     is_connected = true;
+    answered_since_check = true;
     enable_device_actions();
     enable_setting_controls();
     show_connected_state();
@@ -95,12 +98,11 @@ void KM_Configuration_Tool_Quorin::parse_km_control(const std::string &text)
     const std::string keyed = find_value("Current KM Control: ", text);
     if (short_form == "0" && keyed == "0")
         return;
-    controls_live = false;
+    const ScopedFlag quiet(controls_live, false, true);
     if (short_form != "0")
         set_combo_from_number(ui->comboBox_KM_Control, short_form);
     if (keyed != "0")
         set_combo_from_number(ui->comboBox_KM_Control, keyed);
-    controls_live = true;
     reply_consumed = true;
 }
 
@@ -110,12 +112,11 @@ void KM_Configuration_Tool_Quorin::parse_usb_control(const std::string &text)
     const std::string keyed = find_value("Current USB Control: ", text);
     if (short_form == "0" && keyed == "0")
         return;
-    controls_live = false;
+    const ScopedFlag quiet(controls_live, false, true);
     if (short_form != "0")
         set_combo_from_number(ui->comboBox_USB_Control, short_form);
     if (keyed != "0")
         set_combo_from_number(ui->comboBox_USB_Control, keyed);
-    controls_live = true;
     reply_consumed = true;
 }
 
@@ -124,10 +125,9 @@ void KM_Configuration_Tool_Quorin::parse_mode_control(const std::string &text)
     const std::string channel = find_value("**M", text);
     if (channel == "0")
         return;
-    controls_live = false;
+    const ScopedFlag quiet(controls_live, false, true);
     set_combo_from_number(ui->comboBox_USB_Control, channel);
     set_combo_from_number(ui->comboBox_KM_Control, channel);
-    controls_live = true;
     reply_consumed = true;
 }
 
@@ -195,14 +195,14 @@ void KM_Configuration_Tool_Quorin::apply_device_replies()
         apply_status_reply();
         apply_settings_reply();
         update_layout_from_reply();
-    } catch (...) {
+    } catch (const std::exception &) {
         if (apply_retry_count < apply_retry_limit) {
             ++apply_retry_count;
             refresh_UI();
             return;
         }
-        QMessageBox::warning(this, QStringLiteral("Error"),
-                             QStringLiteral("Setting data from XNT error"), QMessageBox::Ok);
+        show_error_box(this, QStringLiteral("Error"),
+                       QStringLiteral("Setting data from XNT error"));
         custom_submit_ready = true;
         write_enabled = true;
         controls_live = true;

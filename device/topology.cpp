@@ -2,6 +2,7 @@
 #include "app/km_configuration_tool.h"
 
 #include "app/messages.h"
+#include "app/scoped_flag.h"
 #include "device/topology_text.h"
 #include "link/wire_format.h"
 #include "ui_km_configuration_tool.h"
@@ -59,9 +60,10 @@ void KM_Configuration_Tool_Quorin::on_pushButtonSubmit_clicked()
     QString command = topology_command();
     // The direct write bypasses the send gate; closing the gate keeps anything a failure
     // box's event loop might send from slipping in before the layout.
-    write_enabled = false;
-    write_bytes(text_command_to_bytes(command));
-    write_enabled = true;
+    {
+        const ScopedFlag gate(write_enabled, false, true);
+        write_bytes(text_command_to_bytes(command));
+    }
 
     ui->comboBox_Select_active_port->setCurrentIndex(saved_active_ports_index);
 }

@@ -2,6 +2,7 @@
 #include "app/km_configuration_tool.h"
 
 #include "app/messages.h"
+#include "app/scoped_flag.h"
 #include "link/guarded.h"
 #include "ui_km_configuration_tool.h"
 
@@ -29,7 +30,7 @@ void KM_Configuration_Tool_Quorin::open_serial_link(const std::string &port_name
 
         // The name ends at its first zero byte.
         const QString name = QString::fromUtf8(port_name.c_str());
-        serial_port = std::make_unique<QSerialPort>(name);
+        serial_port.reset(new QSerialPort(name, this));
         serial_port->setBaudRate(QSerialPort::Baud115200);
         serial_port->setDataBits(QSerialPort::Data8);
         serial_port->setParity(QSerialPort::NoParity);
@@ -67,21 +68,18 @@ void KM_Configuration_Tool_Quorin::close_link()
 void KM_Configuration_Tool_Quorin::on_pushButton_OFF_Connection_clicked()
 {
     close_link();
-    if (is_connected)
-        show_disconnected_state();
+    // Also after a Refresh, which clears is_connected while the indicator stays green.
+    show_disconnected_state();
 }
 
 void KM_Configuration_Tool_Quorin::on_comboBox_SelectPort_currentIndexChanged()
 {
-    controls_live = false;
+    const ScopedFlag quiet(controls_live, false, true);
     disable_device_actions();
     disable_setting_controls();
     show_disconnected_state();
     reply_buffer.clear();
     remove_custom_resolution_items(9, 12);
     open_serial_link(ui->comboBox_SelectPort->currentText().toStdString());
-    send_initial_command();
-    send_status_query();
-    send_layout_query();
-    controls_live = true;
+    send_start_queries();
 }

@@ -3,6 +3,7 @@
 #include "app/event_log.h"
 #include "app/km_configuration_tool.h"
 #include "app/messages.h"
+#include "app/resource_images.h"
 #include "app/yes_no_dialog.h"
 #include "support/main_window_probe.h"
 #include "support/modal_driver.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <cstring>
@@ -71,6 +73,9 @@ private slots:
     void method_dialog_records_the_choice();
     void method_dialog_refuses_continue_without_choice();
     void main_window_starts_not_connected();
+    void main_form_is_built_after_the_method_dialog();
+    void resource_images_decode_data();
+    void resource_images_decode();
     void page_buttons_switch_pages_data();
     void page_buttons_switch_pages();
     void refresh_button_enable_and_disable();
@@ -227,6 +232,15 @@ void TestApp::method_dialog_records_the_choice()
     QVERIFY(rs232_still_checked);
     QVERIFY(dialog.is_closed_by_user());
     QVERIFY(dialog.serial_method_chosen());
+
+    // Escape is a close as well, also after a Continue.
+    driver.then_choose("radioButton_TCP_IP", "pushButton_continue");
+    dialog.exec();
+    QVERIFY(!dialog.is_closed_by_user());
+    driver.then([](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
+    dialog.exec();
+    QVERIFY(dialog.is_closed_by_user());
+    QVERIFY(dialog.network_method_chosen());
 }
 
 void TestApp::method_dialog_refuses_continue_without_choice()
@@ -375,6 +389,46 @@ void TestApp::normal_close_writes_the_stop_line()
     QVERIFY(!lines.isEmpty());
     QCOMPARE(lines.first(), QStringLiteral("Start........."));
     QCOMPARE(lines.last(), QStringLiteral("Stop........."));
+}
+
+void TestApp::main_form_is_built_after_the_method_dialog()
+{
+    // The dialog comes up before the costly main form exists; once it has been answered
+    // (here: closed), the window is complete.
+    bool form_while_asked = true;
+    ModalDriver driver;
+    driver.then([&](QWidget *dialog) {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<KM_Configuration_Tool_Quorin *>(w))
+                form_while_asked = w->findChild<QStackedWidget *>() != nullptr;
+        }
+        dialog->close();
+    });
+    KM_Configuration_Tool_Quorin window;
+    QVERIFY(driver.done());
+    QVERIFY(!form_while_asked);
+    MainWindowProbe probe(window);
+    QCOMPARE(probe.ui().stackedWidget->count(), 3);
+    QVERIFY(!probe.ui().pushButton_OFF_Connection->isEnabled());
+    QVERIFY(!window.windowIcon().isNull());
+}
+
+void TestApp::resource_images_decode_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("window icon") << ":/img/logos/Pylora_app_icon.png" << QSize(64, 64);
+    QTest::newRow("refresh") << ":/img/logos/refresh.png" << QSize(50, 50);
+    QTest::newRow("brand") << ":/img/logos/rsz_quorin_image.png" << QSize(180, 45);
+}
+
+void TestApp::resource_images_decode()
+{
+    QFETCH(QString, path);
+    QFETCH(QSize, size);
+    QCOMPARE(resource_png(path).size(), size);
+    QCOMPARE(resource_png_icon(path).availableSizes().value(0), size);
+    QVERIFY(resource_png(path + QStringLiteral(".missing")).isNull());
 }
 
 int main(int argc, char *argv[])

@@ -4,6 +4,7 @@
 #include "support/serial_session.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QSerialPort>
 #include <QSerialPortInfo>
@@ -80,6 +81,7 @@ private slots:
     void nothing_is_written();
     void port_change_reopens_and_requeries();
     void off_closes_and_on_reopens();
+    void off_in_an_error_box_during_reception();
     void unopenable_port_is_silent_data();
     void unopenable_port_is_silent();
     void no_serial_port_ends_the_program();
@@ -215,6 +217,48 @@ void TestSerialLink::off_closes_and_on_reopens()
     QTest::qWait(200);
     s.forget_commands();
     QTest::mouseClick(ui.pushButton_ON_Connection, Qt::LeftButton);
+    QCOMPARE(probe.serial_open_count(), 1);
+    QVERIFY(s.sim.wait_for_commands(3));
+    QVERIFY(has_query_cycle(s.sim.commands()));
+}
+
+void TestSerialLink::off_in_an_error_box_during_reception()
+{
+    SerialSession s;
+    QVERIFY(s.start());
+    QVERIFY(s.wait_until_live());
+    auto probe = s.probe();
+    QPointer<QSerialPort> port = probe.serial_port().get();
+
+    // No update applies; the device keeps talking while the error box of the sixth failure
+    // is open (from the reply's timer, not from the port's signal), and OFF is pressed from
+    // inside it.
+    QVERIFY(s.sim.fault("missing C2"));
+    s.driver.clear_messages();
+    s.driver.then_message([&](QWidget *) {
+        QVERIFY(s.sim.ok("report usb 2"));
+        QTest::qWait(100);
+        probe.ui().pushButton_OFF_Connection->click();
+        QTest::qWait(100);
+    });
+    QTest::mouseClick(s.ui().pushButton_Refresh, Qt::LeftButton);
+    QVERIFY(s.driver.wait_done(20000));
+    QCOMPARE(s.driver.messages(), QStringList{QStringLiteral("Setting data from XNT error")});
+    QVERIFY(port.isNull());
+    QVERIFY(!probe.serial_port());
+    QCOMPARE(probe.serial_open_count(), 0);
+    QVERIFY(s.ui().pushButton_Connection_Indicator->styleSheet().contains("red"));
+    QVERIFY(all_disabled(both_control_groups(probe)));
+
+    // Nothing reaches the device any more; ON opens the port again.
+    QTest::qWait(200);
+    s.forget_commands();
+    std::string command = "//B1";
+    probe.send_command(command);
+    QTest::qWait(300);
+    QCOMPARE(s.sim.raw(), QByteArray());
+    QVERIFY(s.sim.ok("fault off"));
+    QTest::mouseClick(s.ui().pushButton_ON_Connection, Qt::LeftButton);
     QCOMPARE(probe.serial_open_count(), 1);
     QVERIFY(s.sim.wait_for_commands(3));
     QVERIFY(has_query_cycle(s.sim.commands()));

@@ -93,6 +93,10 @@ void TestWireFormat::failure_is_logged_and_shown()
 
     QVERIFY(run_guarded(QStringLiteral("Close serial error"), [] {}));
     QCOMPARE(driver.messages().size(), 1);
+
+    // Not every library throws a std::exception: the same report, the program goes on.
+    QVERIFY(!run_guarded(QStringLiteral("Close socket error"), [] { throw 42; }));
+    QCOMPARE(driver.messages(), (QStringList{"Write data error", "Close socket error"}));
 }
 
 QTEST_MAIN(TestWireFormat)

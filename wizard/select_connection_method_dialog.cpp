@@ -2,10 +2,10 @@
 
 #include "app/event_log.h"
 #include "app/messages.h"
+#include "app/resource_images.h"
 #include "ui_select_connection_method_dialog.h"
 
 #include <QCloseEvent>
-#include <QIcon>
 
 Select_connection_method_Dialog::Select_connection_method_Dialog(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::Select_connection_method_Dialog>())
@@ -13,7 +13,7 @@ Select_connection_method_Dialog::Select_connection_method_Dialog(QWidget *parent
     ui->setupUi(this);
     setFixedSize(405, 170);
     setWindowTitle(QStringLiteral("Quorin® Pylora Utility"));
-    setWindowIcon(QIcon(QStringLiteral(":/img/logos/Pylora_app_icon.png")));
+    setWindowIcon(resource_png_icon(QStringLiteral(":/img/logos/Pylora_app_icon.png")));
     ui->radioButton_TCP_IP->setChecked(true);
     open_log();
 }
@@ -36,8 +36,29 @@ void Select_connection_method_Dialog::on_pushButton_continue_clicked()
     hide();
 }
 
+Select_connection_method_Dialog::Choice Select_connection_method_Dialog::choice() const
+{
+    return {tcp_ip_chosen, rs232_chosen, ui->radioButton_TCP_IP->isChecked()};
+}
+
+void Select_connection_method_Dialog::restore(const Choice &choice)
+{
+    tcp_ip_chosen = choice.tcp_ip;
+    rs232_chosen = choice.rs232;
+    if (choice.tcp_ip_checked)
+        ui->radioButton_TCP_IP->setChecked(true);
+    else
+        ui->radioButton_RS232->setChecked(true);
+}
+
 void Select_connection_method_Dialog::closeEvent(QCloseEvent *event)
 {
     closed_by_user = true;
     QDialog::closeEvent(event);
+}
+
+void Select_connection_method_Dialog::reject()
+{
+    closed_by_user = true;
+    QDialog::reject();
 }

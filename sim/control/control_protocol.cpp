@@ -108,6 +108,18 @@ QByteArray ControlProtocol::handle(const QByteArray &line)
             hex << (command.isEmpty() ? QByteArray("-") : command.toHex());
         return ok(hex.join(' '));
     }
+    if (request == "stamps") {
+        QList<QByteArray> times;
+        for (qint64 ns : device_->command_times())
+            times << QByteArray::number(ns);
+        return ok(times.join(' '));
+    }
+    if (request == "datagrams") {
+        QList<QByteArray> hex;
+        for (const QByteArray &datagram : device_->datagram_record())
+            hex << (datagram.isEmpty() ? QByteArray("-") : datagram.toHex());
+        return ok(hex.join(' '));
+    }
     if (request == "get")
         return get(args);
     if (request == "set")

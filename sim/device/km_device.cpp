@@ -1,5 +1,7 @@
 #include "device/km_device.h"
 
+#include <chrono>
+
 namespace km_sim {
 
 namespace {
@@ -76,7 +78,12 @@ KmDevice::KmDevice(QObject *parent) : QObject(parent), state_(default_state()) {
 
 void KmDevice::receive(Source source, const QByteArray &bytes)
 {
+    const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
     raw_ += bytes;
+    if (source == Source::network)
+        datagrams_ << bytes;
     QByteArray &pending = pending_[source];
     pending += bytes;
     int end;
@@ -84,6 +91,7 @@ void KmDevice::receive(Source source, const QByteArray &bytes)
         const QByteArray command = pending.left(end);
         pending.remove(0, end + 1);
         commands_ << command;
+        command_times_ << now;
         const QByteArray text = run_command(&state_, command);
         if (!text.isEmpty())
             emit reply(text);
@@ -94,6 +102,8 @@ void KmDevice::clear_records()
 {
     raw_.clear();
     commands_.clear();
+    command_times_.clear();
+    datagrams_.clear();
     pending_.clear();
 }
 

@@ -66,6 +66,17 @@ QList<QByteArray> SimClient::commands()
     return result;
 }
 
+QList<QByteArray> SimClient::datagrams()
+{
+    QByteArray payload;
+    QList<QByteArray> result;
+    if (!ok("datagrams", &payload) || payload.isEmpty())
+        return result;
+    for (const QByteArray &hex : payload.split(' '))
+        result << (hex == "-" ? QByteArray() : QByteArray::fromHex(hex));
+    return result;
+}
+
 QByteArray SimClient::raw()
 {
     QByteArray payload;
@@ -108,4 +119,14 @@ QList<QPair<QByteArray, QByteArray>> SimClient::usr_frames()
             list.append({item.left(colon), item.mid(colon + 1)});
     }
     return list;
+}
+
+bool SimClient::set_all(const QList<QByteArray> &settings)
+{
+    for (const QByteArray &setting : settings) {
+        const qsizetype space = setting.indexOf(' ');
+        if (!set(setting.left(space), setting.mid(space + 1)))
+            return false;
+    }
+    return true;
 }

@@ -29,6 +29,8 @@ public:
     QList<QPair<QByteArray, QByteArray>> usr_frames();
     // Every byte received since the last reset or clear.
     QByteArray raw();
+    // Each datagram a module relayed from port 23 to the device since the last reset or clear.
+    QList<QByteArray> datagrams();
     // Every byte the simulator sent to the program since the last reset or clear.
     QByteArray sent();
     QByteArray get(const QByteArray &key);
@@ -36,6 +38,8 @@ public:
     {
         return ok("set " + key + ' ' + value);
     }
+    // Each "key value" line through set(); false at the first one refused.
+    bool set_all(const QList<QByteArray> &settings);
     // Bytes to the program at once, as if the device had sent them.
     bool say(const QByteArray &bytes) { return ok("say " + bytes.toHex()); }
     // A fault as km-sim's control protocol takes it: "split 3 50", "silent", "off", ...

@@ -1,0 +1,289 @@
+// A benchmark probe, preloaded (LD_PRELOAD) into the program or the baseline: it watches the
+// real windows and acts on them as a user would, by object name, and notes what it saw.
+//
+// KM_PROBE=shown    after the first dialog has been painted: note the time and the peak
+//                   memory, end the process at once
+// KM_PROBE=session  RS232 and Continue in the method dialog; once the device is live, every
+//                   page, one settings change, then close the main window (a normal quit)
+// KM_PROBE=idle     as session up to the live device, then nothing more until SIGTERM, which
+//                   closes the main window (a normal quit)
+// KM_PROBE=shots    screenshots (grabbed from the screen) of every dialog and page on the way
+//                   through the wizard, into the folder KM_PROBE_SHOTS; KM_PROBE_METHOD serial
+//                   (the three pages) or network (the module dialogs, the last module of the
+//                   list, the main window, the admin settings); a message box that appears is saved
+//                   and noted too
+//
+// Notes are lines appended to the file KM_PROBE_OUT. KM_BENCH_T0_NS is the start time the
+// runner took just before it started the process (CLOCK_MONOTONIC, ns).
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
+
+#include <set>
+
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+qint64 monotonic_ns()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+QByteArray memory_kb(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return "0";
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).simplified().split(' ').value(0);
+    }
+    return "0";
+}
+
+QByteArray peak_memory_kb()
+{
+    return memory_kb("VmHWM");
+}
+
+// The resident memory by kind: heap and other private memory, mapped files, shared memory.
+QByteArray memory_kinds()
+{
+    return "anon_kb " + memory_kb("RssAnon") + " file_kb " + memory_kb("RssFile") + " shmem_kb " +
+           memory_kb("RssShmem");
+}
+
+void note(const QByteArray &line)
+{
+    QFile out(qEnvironmentVariable("KM_PROBE_OUT"));
+    if (out.open(QIODevice::Append))
+        out.write(line + '\n');
+}
+
+QWidget *main_window()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow *>(w))
+            return w;
+    }
+    return nullptr;
+}
+
+int term_pipe[2] = {-1, -1};
+double app_ready_ms = 0; // from the start to the application object
+
+void on_term_signal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(term_pipe[1], &byte, 1);
+}
+
+// SIGTERM closes the main window from the event loop; nothing polls while waiting for it.
+void close_main_window_on_term()
+{
+    if (::pipe(term_pipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(term_pipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier] {
+        notifier->setEnabled(false);
+        if (QWidget *window = main_window())
+            window->close();
+        else
+            QCoreApplication::quit();
+    });
+    struct sigaction action
+    {
+    };
+    action.sa_handler = on_term_signal;
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+template <typename T> T *find(QWidget *root, const char *name)
+{
+    return root ? root->findChild<T *>(QLatin1String(name)) : nullptr;
+}
+
+class Probe : public QObject
+{
+public:
+    explicit Probe(QByteArray mode) : mode_(std::move(mode)) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || !widget->isWindow() || !qobject_cast<QDialog *>(widget))
+            return false;
+        if (mode_ == "shots") {
+            if (event->type() == QEvent::Show && handled_.insert(widget).second)
+                QTimer::singleShot(700, widget, [this, widget] { on_dialog_shown(widget); });
+            return false;
+        }
+        if (mode_ == "shown" && event->type() == QEvent::Paint && !noted_) {
+            noted_ = true;
+            // After this paint and the flush to the screen that follows it.
+            QTimer::singleShot(0, [] {
+                const qint64 t0 = qEnvironmentVariable("KM_BENCH_T0_NS").toLongLong();
+                note("shown_ms " + QByteArray::number((monotonic_ns() - t0) / 1e6, 'f', 2) +
+                     " app_ms " + QByteArray::number(app_ready_ms, 'f', 2) + " peak_kb " +
+                     peak_memory_kb() + ' ' + memory_kinds());
+                _exit(0);
+            });
+        }
+        if (mode_ != "shown" && event->type() == QEvent::Show && !chosen_ &&
+            widget->inherits("Select_connection_method_Dialog")) {
+            chosen_ = true;
+            QTimer::singleShot(0, widget, [widget, this] {
+                find<QAbstractButton>(widget, "radioButton_RS232")->click();
+                find<QAbstractButton>(widget, "pushButton_continue")->click();
+                wait_until_live();
+            });
+        }
+        return false;
+    }
+
+private:
+    void wait_until_live()
+    {
+        QWidget *window = main_window();
+        QComboBox *mode = find<QComboBox>(window, "comboBox_Select_Display_Mode");
+        if (!mode || !mode->isEnabled()) {
+            if (++polls_ > 1500) {
+                note("error: the device did not become live");
+                _exit(3);
+            }
+            QTimer::singleShot(20, [this] { wait_until_live(); });
+            return;
+        }
+        note("live peak_kb " + peak_memory_kb() + ' ' + memory_kinds());
+        if (mode_ == "shots")
+            QTimer::singleShot(1500, [this] { shoot_pages(0); });
+        else if (mode_ == "session")
+            QTimer::singleShot(300, [this] { run_session(0); });
+        else
+            close_main_window_on_term();
+    }
+
+    void run_session(int step)
+    {
+        QWidget *window = main_window();
+        static const char *const pages[] = {"pushButton_Mouse_Speed_Settings",
+                                            "TopologyAndDisplayBtn", "ConfigurationBtn"};
+        if (step < 3) {
+            find<QAbstractButton>(window, pages[step])->click();
+        } else if (step == 3) {
+            QComboBox *mode = find<QComboBox>(window, "comboBox_Select_Display_Mode");
+            mode->setCurrentIndex(mode->currentIndex() == 0 ? 1 : 0);
+        } else {
+            note("quit peak_kb " + peak_memory_kb() + ' ' + memory_kinds());
+            window->close();
+            return;
+        }
+        QTimer::singleShot(300, [this, step] { run_session(step + 1); });
+    }
+
+    // Screenshots: each dialog once it has been painted, then what a user would do in it.
+    void on_dialog_shown(QWidget *dialog)
+    {
+        const bool network = qgetenv("KM_PROBE_METHOD") == "network";
+        if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+            note("message: " + box->text().toUtf8());
+            shoot(dialog, "message-" + QByteArray::number(++messages_) + ".png");
+            box->accept();
+        } else if (dialog->inherits("Select_connection_method_Dialog")) {
+            shoot(dialog, "method-dialog.png");
+            find<QAbstractButton>(dialog, network ? "radioButton_TCP_IP" : "radioButton_RS232")
+                ->click();
+            find<QAbstractButton>(dialog, "pushButton_continue")->click();
+            wait_until_live();
+        } else if (dialog->inherits("Select_hardware_Dialog")) {
+            shoot(dialog, "hardware-dialog.png");
+            QComboBox *modules = find<QComboBox>(dialog, "comboBox");
+            modules->setCurrentIndex(modules->count() - 1);
+            find<QAbstractButton>(dialog, "pushButton_Continue")->click();
+        } else if (dialog->inherits("Credentials_Dialog")) {
+            // The simulated modules' credentials.
+            find<QLineEdit>(dialog, "lineEdit_username")->setText(QStringLiteral("admin"));
+            find<QLineEdit>(dialog, "lineEdit_password")->setText(QStringLiteral("admin"));
+            QTimer::singleShot(300, dialog, [this, dialog] {
+                shoot(dialog, "login-dialog.png");
+                find<QAbstractButton>(dialog, "pushButton_ip_allocation")->click();
+            });
+        } else if (dialog->inherits("IP_Settings_Dialog")) {
+            shoot(dialog, "ip-settings-dialog.png");
+            find<QAbstractButton>(dialog, "pushButton_Connect")->click();
+        } else if (dialog->inherits("Change_setting_for_USR_Dialog")) {
+            shoot(dialog, "admin-settings-dialog.png");
+            dialog->close();
+            QTimer::singleShot(300, [] { main_window()->close(); });
+        } else {
+            note("unknown dialog " + QByteArray(dialog->metaObject()->className()));
+            dialog->close();
+        }
+    }
+
+    void shoot_pages(int step)
+    {
+        QWidget *window = main_window();
+        if (qgetenv("KM_PROBE_METHOD") == "network") {
+            shoot(window, "network-window.png");
+            find<QAbstractButton>(window, "pushButton_Admin_Settings")->click();
+            return;
+        }
+        static const char *const files[] = {"main-window.png", "mouse-speed-page.png",
+                                            "layout-page.png"};
+        static const char *const next[] = {"pushButton_Mouse_Speed_Settings",
+                                           "TopologyAndDisplayBtn"};
+        shoot(window, files[step]);
+        if (step == 2) {
+            window->close();
+            return;
+        }
+        find<QAbstractButton>(window, next[step])->click();
+        QTimer::singleShot(800, [this, step] { shoot_pages(step + 1); });
+    }
+
+    static void shoot(QWidget *window, const QByteArray &file)
+    {
+        const QString path = qEnvironmentVariable("KM_PROBE_SHOTS") + u'/' + QLatin1String(file);
+        const QPixmap picture = window->screen()->grabWindow(window->winId());
+        note((picture.save(path) ? "shot " : "error: cannot save ") + path.toUtf8());
+    }
+
+    QByteArray mode_;
+    std::set<QWidget *> handled_;
+    int messages_ = 0;
+    bool noted_ = false;
+    bool chosen_ = false;
+    int polls_ = 0;
+};
+
+void install_probe()
+{
+    const QByteArray mode = qgetenv("KM_PROBE");
+    if (mode.isEmpty())
+        return;
+    app_ready_ms = (monotonic_ns() - qEnvironmentVariable("KM_BENCH_T0_NS").toLongLong()) / 1e6;
+    auto *probe = new Probe(mode);
+    probe->moveToThread(QCoreApplication::instance()->thread());
+    QCoreApplication::instance()->installEventFilter(probe);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(install_probe)

@@ -1,0 +1,207 @@
+// The connection wizard end to end inside the test namespace: the method dialog, module
+// selection, login and IP settings against two simulated modules, then the network link
+// to the simulated device behind the chosen one; second runs that switch the method or are
+// cancelled.
+#include "support/device_check.h"
+#include "support/wizard_rig.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPointer>
+#include <QRadioButton>
+#include <QSerialPort>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <memory>
+
+class TestWizard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void network_setup_reaches_the_device_data();
+    void network_setup_reaches_the_device();
+    void first_start_closed_at_hardware_leaves_no_link();
+    void second_run_switches_from_network_to_serial();
+    void cancelled_second_run_keeps_the_first_link_data();
+    void cancelled_second_run_keeps_the_first_link();
+};
+
+void TestWizard::network_setup_reaches_the_device_data()
+{
+    QTest::addColumn<QByteArray>("packing");
+    QTest::newRow("replies in three datagrams") << QByteArray();
+    QTest::newRow("replies in one datagram") << QByteArray("join 300");
+}
+
+void TestWizard::network_setup_reaches_the_device()
+{
+    QFETCH(QByteArray, packing);
+    WizardRig rig;
+    QVERIFY(rig.reset());
+    QVERIFY(change_every_setting(rig.sim));
+    if (!packing.isEmpty())
+        QVERIFY(rig.sim.fault(packing));
+
+    rig.queue_network(1, {QStringLiteral("wrong1"), QStringLiteral("wrong2"), password_b});
+    rig.construct();
+    QVERIFY(!rig.timed_out);
+    QCOMPARE(rig.dialogs, QStringList({method_dialog_class, hardware_class, login_class,
+                                       login_class, login_class, ip_settings_class}));
+    QCOMPARE(rig.listed, QStringList({entry_a, entry_b}));
+    QCOMPARE(rig.driver.messages(),
+             QStringList({QStringLiteral("Bad credentials"), QStringLiteral("Bad credentials")}));
+
+    MainWindowProbe p = rig.probe();
+    QVERIFY(p.method_dialog().network_method_chosen());
+    QCOMPARE(p.usr_ip(), module_b);
+    QCOMPARE(p.socket_open_count(), 1);
+    QCOMPARE(p.udp_socket()->peerAddress().toString(), module_b);
+    QCOMPARE(p.udp_socket()->peerPort(), quint16(23));
+    QVERIFY(!p.serial_port());
+    QCOMPARE(p.ui().label_current_Ip->text(), QStringLiteral("  IP: ") + module_b);
+    QCOMPARE(p.ui().label_name_of_USR->text(), QStringLiteral("  Name: Desk-B"));
+    QCOMPARE(look(p), QStringLiteral("network"));
+
+    // The three queries went out as three datagrams, and nothing else.
+    QTRY_COMPARE(rig.sim.datagrams(), query_datagrams);
+    QVERIFY(rig.wait_live());
+    QCOMPARE(device_mismatch(p, rig.sim), QString());
+    QVERIFY(both_groups_enabled(p));
+    QCOMPARE(rig.sim.datagrams(), query_datagrams);
+    QCOMPARE(rig.driver.messages().size(), 2);
+
+    // A configuration change is one datagram.
+    QVERIFY(rig.sim.clear());
+    QComboBox *usb = p.ui().comboBox_USB_Control;
+    const int next = (usb->currentIndex() + 1) % 4;
+    usb->setCurrentIndex(next);
+    const QByteArray command = "//u" + QByteArray::number(next + 1) + '\r';
+    QTRY_COMPARE(rig.sim.datagrams(), QList<QByteArray>{command});
+    QTRY_COMPARE(rig.sim.get("usb"), QByteArray::number(next + 1));
+    QVERIFY(rig.sim.ok("fault off"));
+}
+
+void TestWizard::first_start_closed_at_hardware_leaves_no_link()
+{
+    WizardRig rig;
+    QVERIFY(rig.reset());
+    rig.queue_network(0, {}, Step::hardware);
+    rig.construct();
+    QVERIFY(!rig.timed_out);
+    MainWindowProbe p = rig.probe();
+    QVERIFY(!p.udp_socket() && !p.serial_port());
+    QCOMPARE(look(p), QStringLiteral("both"));
+    QVERIFY(p.ui().pushButton_ON_Connection->isEnabled());
+    QVERIFY(p.ui().pushButton_Connection_Indicator->styleSheet().contains("red"));
+    // No link was opened, so no method is recorded.
+    QVERIFY(!p.method_dialog().network_method_chosen());
+    QVERIFY(!p.method_dialog().serial_method_chosen());
+    QCOMPARE(rig.sim.datagrams(), QList<QByteArray>());
+}
+
+void TestWizard::second_run_switches_from_network_to_serial()
+{
+    WizardRig rig;
+    QVERIFY(rig.reset());
+    rig.queue_network(0, {password_a});
+    rig.construct();
+    QVERIFY(rig.wait_live());
+    MainWindowProbe p = rig.probe();
+    QPointer<QUdpSocket> socket = p.udp_socket().get();
+    QVERIFY(socket);
+
+    QVERIFY(rig.sim.clear());
+    rig.queue_serial();
+    rig.rerun();
+    QVERIFY(!rig.timed_out);
+    QVERIFY(socket.isNull());
+    QCOMPARE(p.socket_open_count(), 0);
+    QCOMPARE(p.serial_open_count(), 1);
+    QVERIFY(p.method_dialog().serial_method_chosen());
+    QCOMPARE(look(p), QStringLiteral("serial"));
+    QVERIFY(rig.wait_live());
+    QVERIFY(rig.sim.commands().mid(0, 3) == query_commands);
+    QCOMPARE(rig.sim.datagrams(), QList<QByteArray>());
+    QCOMPARE(device_mismatch(p, rig.sim), QString());
+}
+
+void TestWizard::cancelled_second_run_keeps_the_first_link_data()
+{
+    QTest::addColumn<bool>("first_serial");
+    QTest::addColumn<int>("cancel_at");
+    QTest::newRow("network, then cancelled at the hardware") << false << int(Step::hardware);
+    QTest::newRow("network, then cancelled at the login") << false << int(Step::login);
+    QTest::newRow("network, then cancelled at the IP settings") << false << int(Step::ip_settings);
+    QTest::newRow("serial, then closed at the method dialog") << true << int(Step::method);
+    QTest::newRow("serial, then cancelled at the hardware") << true << int(Step::hardware);
+    QTest::newRow("serial, then cancelled at the IP settings") << true << int(Step::ip_settings);
+}
+
+void TestWizard::cancelled_second_run_keeps_the_first_link()
+{
+    QFETCH(bool, first_serial);
+    QFETCH(int, cancel_at);
+    WizardRig rig;
+    QVERIFY(rig.reset());
+    if (first_serial)
+        rig.queue_serial();
+    else
+        rig.queue_network(1, {password_b});
+    rig.construct();
+    QVERIFY(rig.wait_live());
+    MainWindowProbe p = rig.probe();
+    QPointer<QUdpSocket> socket = p.udp_socket().get();
+    QPointer<QSerialPort> port = p.serial_port().get();
+    const IP_Settings_Dialog *store = p.ip_settings_dialog().get();
+    const QString labels = p.ui().label_current_Ip->text() + p.ui().label_name_of_USR->text();
+    const QString first_look = look(p);
+
+    // The second run goes to the other module and ends at the given step (at the login:
+    // after a refused one, in the login dialog that follows).
+    rig.queue_network(0, {cancel_at == int(Step::login) ? QStringLiteral("wrong") : password_a},
+                      Step(cancel_at));
+    rig.rerun();
+    QVERIFY(!rig.timed_out);
+    const QString last_dialog = cancel_at == int(Step::method)     ? method_dialog_class
+                                : cancel_at == int(Step::hardware) ? hardware_class
+                                : cancel_at == int(Step::login)    ? login_class
+                                                                   : ip_settings_class;
+    QCOMPARE(rig.dialogs.last(), last_dialog);
+
+    // Everything as before the run.
+    QCOMPARE(p.method_dialog().network_method_chosen(), !first_serial);
+    QCOMPARE(p.method_dialog().serial_method_chosen(), first_serial);
+    QCOMPARE(p.method_dialog()
+                 .findChild<QRadioButton *>(QStringLiteral("radioButton_RS232"))
+                 ->isChecked(),
+             first_serial);
+    QCOMPARE(p.udp_socket().get(), socket.data());
+    QCOMPARE(p.serial_port().get(), port.data());
+    QCOMPARE(p.ip_settings_dialog().get(), store);
+    QCOMPARE(p.ui().label_current_Ip->text() + p.ui().label_name_of_USR->text(), labels);
+    QCOMPARE(look(p), first_look);
+    QVERIFY(indicator_green(p));
+    if (!first_serial)
+        QCOMPARE(p.usr_ip(), module_b);
+
+    // The first link still works: a refresh reaches the device on it, and OFF closes it.
+    QVERIFY(rig.sim.clear());
+    p.refresh_UI();
+    if (first_serial) {
+        QVERIFY(rig.sim.wait_for_commands(3));
+        QCOMPARE(rig.sim.commands(), query_commands);
+        QCOMPARE(rig.sim.datagrams(), QList<QByteArray>());
+    } else {
+        QTRY_COMPARE(rig.sim.datagrams(), query_datagrams);
+    }
+    QVERIFY(rig.wait_live());
+    QCOMPARE(device_mismatch(p, rig.sim), QString());
+    ModalDriver::click(rig.window.get(), QStringLiteral("pushButton_OFF_Connection"));
+    QVERIFY(!p.udp_socket() && !p.serial_port());
+    QCOMPARE(p.socket_open_count() + p.serial_open_count(), 0);
+}
+
+QTEST_MAIN(TestWizard)
+#include "tst_wizard.moc"
