@@ -4,7 +4,9 @@
 
 #include "app/event_log.h"
 #include "app/messages.h"
+#include "app/port_combo_box.h"
 #include "app/resource_images.h"
+#include "device/grid_keyboard.h"
 #include "ui_km_configuration_tool.h"
 
 #include <QHeaderView>
@@ -68,6 +70,8 @@ void KM_Configuration_Tool_Quorin::build_form()
     setWindowIcon(resource_png_icon(QStringLiteral(":/img/logos/Pylora_app_icon.png")));
     ui->pushButton_Refresh->setIconSize(QSize(25, 25));
     ui->pushButton_Refresh->setIcon(resource_png_icon(QStringLiteral(":/img/logos/refresh.png")));
+    connect(ui->comboBox_SelectPort, &PortComboBox::popup_about_to_show, this,
+            &KM_Configuration_Tool_Quorin::update_port_list);
     on_ConfigurationBtn_clicked();
     disable_device_actions();
     disable_setting_controls();
@@ -79,6 +83,8 @@ void KM_Configuration_Tool_Quorin::build_form()
     ui->tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ui->tableWidget->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ui->tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(new GridKeyboardMover(ui->tableWidget), &GridKeyboardMover::move_requested, this,
+            &KM_Configuration_Tool_Quorin::move_grid_cell);
     init_layout_grid();
     custom_labels = {ui->label_Custom_1, ui->label_Custom_2, ui->label_Custom_3,
                      ui->label_Custom_4};
@@ -125,6 +131,7 @@ void KM_Configuration_Tool_Quorin::on_TopologyAndDisplayBtn_clicked()
 void KM_Configuration_Tool_Quorin::show_connected_state()
 {
     ui->pushButton_Connection_Indicator->setStyleSheet(indicator_connected_style);
+    show_indicator_text(true);
     ui->pushButton_ON_Connection->setEnabled(false);
     ui->pushButton_OFF_Connection->setEnabled(true);
 }
@@ -133,8 +140,22 @@ void KM_Configuration_Tool_Quorin::show_disconnected_state()
 {
     is_connected = false;
     ui->pushButton_Connection_Indicator->setStyleSheet(indicator_not_connected_style);
+    show_indicator_text(false);
     ui->pushButton_OFF_Connection->setEnabled(false);
     ui->pushButton_ON_Connection->setEnabled(true);
+}
+
+// The indicator's colour in words, for those who cannot tell red from green and for
+// screen readers; while not connected the tooltip adds why a serial port failed.
+void KM_Configuration_Tool_Quorin::show_indicator_text(bool connected)
+{
+    indicator_connected = connected;
+    const QString state = connected ? QStringLiteral("Connected") : QStringLiteral("Not connected");
+    QString tip = state;
+    if (!connected && !port_problem.isEmpty())
+        tip += QLatin1Char('\n') + port_problem;
+    ui->pushButton_Connection_Indicator->setAccessibleName(state);
+    ui->pushButton_Connection_Indicator->setToolTip(tip);
 }
 
 QList<QWidget *> KM_Configuration_Tool_Quorin::device_action_widgets() const

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QString>
 
@@ -20,7 +21,6 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QSerialPort;
 class QUdpSocket;
 
 namespace Ui {
@@ -120,12 +120,16 @@ private:
     void show_page(int index);
     QList<QWidget *> device_action_widgets() const;
     QList<QWidget *> setting_control_widgets() const;
+    void show_indicator_text(bool connected);
 
     // Serial link: link/serial_link.cpp
     void fill_port_list();
     void open_serial_link(const std::string &port_name);
     void close_serial_link();
     void close_link();
+    void update_port_list();
+    QString port_failure_text(QSerialPort::SerialPortError error) const;
+    void note_port_problem(const QString &problem);
 
     // Network link: link/network_link.cpp
     void open_network_link();
@@ -209,6 +213,7 @@ private:
     void deselect_grid_cell(int row, int column);
     void enable_cell_drag();
     void disable_cell_drag();
+    void move_grid_cell(int row, int column, int to_row, int to_column);
 
     // Topology commands: device/topology.cpp
     QString topology_command(); // refills channel_topology_text
@@ -277,6 +282,9 @@ private:
     std::unique_ptr<IP_Settings_Dialog> ip_settings_dialog;
     std::unique_ptr<Ui::XNT_Mobile_Setter_UI> ui;
     bool form_built = false;
+    // Why the last serial port could not be opened or stopped; empty once one opens.
+    QString port_problem;
+    bool indicator_connected = false; // the indicator shows the connected state
 
     friend class SettingsFile;    // reads the pages and applies the entries it loads
     friend class MainWindowProbe; // tests read and drive the window's state

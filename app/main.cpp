@@ -1,7 +1,9 @@
 #include "app/command_line.h"
+#include "app/desktop_look.h"
 #include "app/km_configuration_tool.h"
 
 #include <QApplication>
+#include <QScreen>
 
 int main(int argc, char *argv[])
 {
@@ -14,7 +16,10 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(KM_VERSION));
     if (unattended)
         return run_command_line(app);
+    adapt_look_to_platform();
     KM_Configuration_Tool_Quorin window;
     window.show();
+    if (const QScreen *screen = window.screen())
+        fit_window_to(window, screen->availableGeometry());
     return app.exec();
 }

@@ -202,6 +202,28 @@ void KM_Configuration_Tool_Quorin::on_tableWidget_cellChanged(int row, int colum
     cell_change_count = 0;
 }
 
+// The keyboard's drag: the same outcome as a drop of the cell onto the target, where a drop
+// onto another channel is undone.
+void KM_Configuration_Tool_Quorin::move_grid_cell(int row, int column, int to_row, int to_column)
+{
+    QTableWidget *table = ui->tableWidget;
+    if (grid_busy || !table->item(row, column))
+        return;
+    grid_busy = true;
+    QTableWidgetItem *item = table->takeItem(row, column);
+    table->setItem(to_row, to_column, item);
+    grid_busy = false;
+    cell_change_count = 0;
+    scan_grid();
+    const bool taken = scanned_cells.size() == 4;
+    if (taken) {
+        layout_cells = std::move(scanned_cells);
+        scanned_cells.clear();
+    }
+    redraw_grid();
+    table->setCurrentCell(taken ? to_row : row, taken ? to_column : column);
+}
+
 void KM_Configuration_Tool_Quorin::on_tableWidget_cellPressed(int row, int column)
 {
     QTableWidget *table = ui->tableWidget;

@@ -1,9 +1,11 @@
 // The RS232 link: port list, opening with the device's line settings, closing, port change.
 #include "app/km_configuration_tool.h"
 
+#include "app/event_log.h"
 #include "app/messages.h"
 #include "app/scoped_flag.h"
 #include "link/guarded.h"
+#include "link/port_failure.h"
 #include "ui_km_configuration_tool.h"
 
 #include <QSerialPort>
@@ -36,12 +38,82 @@ void KM_Configuration_Tool_Quorin::open_serial_link(const std::string &port_name
         serial_port->setParity(QSerialPort::NoParity);
         serial_port->setStopBits(QSerialPort::OneStop);
         serial_port->setFlowControl(QSerialPort::NoFlowControl);
-        // A port that cannot be opened is not reported: commands are then dropped.
-        if (serial_port->open(QIODevice::ReadWrite))
+        // A port that cannot be opened gets no message box: commands are then dropped, and
+        // the reason goes to the event log and the indicator's tooltip.
+        if (serial_port->open(QIODevice::ReadWrite)) {
             serial_open_count = 1;
+            port_problem.clear();
+            show_indicator_text(indicator_connected);
+        } else if (!name.isEmpty()) {
+            // An empty name is the list being refilled, not a port that failed.
+            note_port_problem(port_failure_text(serial_port->error()));
+        }
         connect(serial_port.get(), &QSerialPort::readyRead, this,
                 &KM_Configuration_Tool_Quorin::serialRecieve);
+        // An adapter unplugged while open reports a resource error. Handled from the event
+        // loop: the port object is deleted there, which it must not be inside its own signal.
+        QSerialPort *const port = serial_port.get();
+        connect(
+            port, &QSerialPort::errorOccurred, this,
+            [this, port](QSerialPort::SerialPortError error) {
+                if (error != QSerialPort::ResourceError || serial_port.get() != port ||
+                    serial_open_count != 1)
+                    return;
+                const QString problem = port_failure_text(error);
+                close_serial_link();
+                note_port_problem(problem);
+                show_disconnected_state();
+            },
+            Qt::QueuedConnection);
     });
+}
+
+QString KM_Configuration_Tool_Quorin::port_failure_text(QSerialPort::SerialPortError error) const
+{
+    const QString name = serial_port->portName();
+    const bool busy = error == QSerialPort::PermissionError &&
+                      port_held_elsewhere(QSerialPortInfo(*serial_port).systemLocation());
+    return port_failure_line(name, port_failure_reason(error, busy, serial_port->errorString()));
+}
+
+void KM_Configuration_Tool_Quorin::note_port_problem(const QString &problem)
+{
+    port_problem = problem;
+    write_log_line(problem.toStdString());
+    show_indicator_text(indicator_connected);
+}
+
+// Called as the port list opens: ports plugged in since the last look are added and those
+// gone are removed. The selection stays and nothing is sent; the port-change slot does not
+// run. When the open port is gone, the link is closed and the window shows it.
+void KM_Configuration_Tool_Quorin::update_port_list()
+{
+    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    QStringList names;
+    for (const QSerialPortInfo &port : ports)
+        names << port.portName();
+    QComboBox *const list = ui->comboBox_SelectPort;
+    QStringList shown;
+    for (int i = 0; i < list->count(); ++i)
+        shown << list->itemText(i);
+    available_ports = ports;
+    if (names == shown)
+        return;
+
+    const QString current = list->currentText();
+    {
+        const QSignalBlocker quiet(list);
+        list->clear();
+        list->addItems(names);
+        list->setCurrentIndex(int(names.indexOf(current)));
+    }
+    if (serial_port && serial_open_count == 1 && !names.contains(serial_port->portName())) {
+        const QString problem = port_failure_line(serial_port->portName(),
+                                                  QStringLiteral("the port is no longer there"));
+        close_serial_link();
+        note_port_problem(problem);
+        show_disconnected_state();
+    }
 }
 
 void KM_Configuration_Tool_Quorin::close_serial_link()
@@ -54,6 +126,7 @@ void KM_Configuration_Tool_Quorin::close_serial_link()
         serial_open_count = 0;
         serial_port->close();
         serial_port.reset();
+        port_problem.clear();
     });
 }
 

@@ -102,7 +102,10 @@ void tst_main_form::combo_box_items()
 
     auto *combo = window.findChild<QComboBox *>(name);
     QVERIFY2(combo, qPrintable(name));
-    QCOMPARE(combo->metaObject()->className(), "QComboBox");
+    // The port list is a subclass that updates its items as it opens.
+    const char *const class_name =
+        name == QLatin1String("comboBox_SelectPort") ? "PortComboBox" : "QComboBox";
+    QCOMPARE(combo->metaObject()->className(), class_name);
     QStringList actual;
     for (int i = 0; i < combo->count(); ++i)
         actual << combo->itemText(i);

@@ -1,0 +1,17 @@
+// Fonts and colours where the platform lacks what the forms were drawn with.
+#pragma once
+
+// Called once, after the application object exists and before any window is built.
+// Where "Segoe UI" is missing, its place (and the application font's) goes to the first
+// installed family of similar width, and "Arial" goes to its metric twin; disabled buttons
+// get a text colour that stays readable on the buttons' grey.
+void adapt_look_to_platform();
+
+class QRect;
+class QWidget;
+
+// Shrinks a fixed-size window that is larger than the given part of the screen (with the
+// window frame counted) to fit it, down to what its layouts need at least, and moves it to
+// that part's corner; a window that fits is left alone. For large scale factors, where the
+// designed size exceeds a common screen.
+void fit_window_to(QWidget &window, const QRect &available);

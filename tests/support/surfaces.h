@@ -1,0 +1,108 @@
+// The surfaces a user sees, as rows for data-driven tests that walk them: the main window on
+// each page, and each dialog. A dialog joins every such test with one line in add_surface_rows.
+#pragma once
+
+#include "app/messages.h"
+#include "app/yes_no_dialog.h"
+#include "support/serial_session.h"
+#include "usr/change_setting_for_usr_dialog.h"
+#include "usr/credentials_dialog.h"
+#include "usr/ip_settings_dialog.h"
+#include "usr/select_hardware_dialog.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+// Shows what a row walks and returns its root: the main window switched to a page, or a
+// dialog made for the row (destroyed with the returned pointer).
+using SurfaceSource = std::function<std::shared_ptr<QWidget>(SerialSession &)>;
+Q_DECLARE_METATYPE(SurfaceSource)
+
+inline SurfaceSource main_window_page(int index)
+{
+    return [index](SerialSession &s) {
+        QPushButton *const buttons[] = {s.ui().ConfigurationBtn,
+                                        s.ui().pushButton_Mouse_Speed_Settings,
+                                        s.ui().TopologyAndDisplayBtn};
+        buttons[index]->click();
+        return std::shared_ptr<QWidget>(&s.window(), [](QWidget *) {});
+    };
+}
+
+// A dialog constructed with the given arguments and no parent.
+template <typename Dialog, typename... Args> SurfaceSource dialog(Args... args)
+{
+    return [=](SerialSession &) {
+        return std::shared_ptr<QWidget>(new Dialog(args...));
+    };
+}
+
+// The simulated module the tests run with (see tests/CMakeLists.txt).
+inline const QString surface_module_ip = QStringLiteral("10.99.0.20");
+
+// Adds a column "surface" and one row per page and dialog.
+inline void add_surface_rows()
+{
+    QTest::addColumn<SurfaceSource>("surface");
+
+    QTest::newRow("configuration page") << main_window_page(0);
+    QTest::newRow("mouse speed page") << main_window_page(1);
+    QTest::newRow("layout page") << main_window_page(2);
+    // The menu column as the network method shows it, with a dotted address at its longest
+    // and a module name of the full 16 characters.
+    QTest::newRow("configuration page, network look") << SurfaceSource([](SerialSession &s) {
+        auto &ui = s.ui();
+        ui.ConfigurationBtn->click();
+        ui.label_Select_port->hide();
+        ui.comboBox_SelectPort->hide();
+        ui.label_current_Ip->setText(QStringLiteral("  IP: 192.168.100.200"));
+        ui.label_name_of_USR->setText(QStringLiteral("  Name: USR-TCP232-E2-01"));
+        ui.label_current_Ip->show();
+        ui.label_name_of_USR->show();
+        ui.pushButton_Admin_Settings->show();
+        return std::shared_ptr<QWidget>(&s.window(), [&ui](QWidget *) {
+            ui.label_current_Ip->hide();
+            ui.label_name_of_USR->hide();
+            ui.pushButton_Admin_Settings->hide();
+            ui.label_Select_port->show();
+            ui.comboBox_SelectPort->show();
+        });
+    });
+    // The window's own method dialog, shown without its modal run.
+    QTest::newRow("connection method dialog") << SurfaceSource([](SerialSession &s) {
+        return std::shared_ptr<QWidget>(&s.probe().method_dialog(), [](QWidget *w) { w->hide(); });
+    });
+    QTest::newRow("confirmation dialog")
+        << dialog<Yes_No_Dialog>(QStringLiteral("Perform factory reset?"),
+                                 QStringLiteral("Confirm"), QStringLiteral("Cancel"));
+    // The module dialogs talk to the simulated module as they are constructed.
+    QTest::newRow("module selection dialog") << dialog<Select_hardware_Dialog>();
+    QTest::newRow("login dialog") << dialog<Credentials_Dialog>(surface_module_ip);
+    QTest::newRow("IP settings dialog") << dialog<IP_Settings_Dialog>(
+        surface_module_ip, QStringLiteral("admin"), QStringLiteral("admin"), QStringLiteral("80"));
+    QTest::newRow("admin settings dialog") << dialog<Change_setting_for_USR_Dialog>(
+        surface_module_ip, surface_module_ip, QStringLiteral("255.255.255.0"),
+        QStringLiteral("10.99.0.1"), QStringLiteral("80"), QStringLiteral("admin"),
+        QStringLiteral("admin"), QStringLiteral("USR-TCP232-E2-01"));
+    QTest::newRow("notification box") << SurfaceSource([](SerialSession &) {
+        auto box = std::make_shared<QMessageBox>();
+        QMessageBox::Icon icon = QMessageBox::Warning;
+        configure_message_box(QStringLiteral("Error changing username, password and name of USR"),
+                              icon, box.get());
+        return std::shared_ptr<QWidget>(box);
+    });
+}
+
+// Shows the row's surface and waits until it is on screen.
+inline std::shared_ptr<QWidget> show_surface(const SurfaceSource &source, SerialSession &session)
+{
+    std::shared_ptr<QWidget> root = source(session);
+    root->show();
+    if (!QTest::qWaitForWindowExposed(root.get()))
+        qWarning("surface not exposed");
+    return root;
+}

@@ -1,0 +1,207 @@
+// Every text of the window's pages and of the dialogs is shown whole, and disabled buttons
+// stay readable: connected to the simulated device, with the fonts the program picks at start.
+#include "app/desktop_look.h"
+#include "support/surfaces.h"
+#include "support/text_fit.h"
+
+#include <QStyleOptionButton>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+// WCAG relative luminance and contrast ratio.
+double luminance(QColor c)
+{
+    const auto channel = [](double v) {
+        v /= 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double contrast(QColor a, QColor b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// The contrast between a button's background (its most frequent colour inside the border)
+// and the pixel of its label farthest from that, read from the window's own pixels.
+double label_contrast(QWidget *window, QPushButton *button)
+{
+    QStyleOptionButton opt;
+    opt.initFrom(button);
+    opt.text = button->text();
+    QRect inside = button->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, button);
+    inside.adjust(2, 2, -2, -2);
+    const QRect area(button->mapTo(window, inside.topLeft()), inside.size());
+    const QImage shot = window->grab(area).toImage();
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x)
+            ++counts[shot.pixel(x, y)];
+    }
+    QRgb background = 0;
+    int most = -1;
+    for (const auto &[rgb, n] : counts) {
+        if (n > most) {
+            most = n;
+            background = rgb;
+        }
+    }
+    double best = 1.0;
+    for (const auto &entry : counts)
+        best = qMax(best, contrast(QColor(background), QColor(entry.first)));
+    return best;
+}
+
+} // namespace
+
+class tst_text_fit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void texts_are_whole_data();
+    void texts_are_whole();
+    void texts_are_whole_on_a_small_screen_data();
+    void texts_are_whole_on_a_small_screen();
+    void disabled_buttons_are_readable_data();
+    void disabled_buttons_are_readable();
+    void any_button_disabled_stays_readable_data();
+    void any_button_disabled_stays_readable();
+
+private:
+    std::unique_ptr<SerialSession> session;
+};
+
+void tst_text_fit::initTestCase()
+{
+    adapt_look_to_platform();
+    session = std::make_unique<SerialSession>();
+    QVERIFY(session->start());
+    QVERIFY(session->wait_until_live());
+    QVERIFY(QTest::qWaitForWindowExposed(&session->window()));
+}
+
+void tst_text_fit::cleanupTestCase()
+{
+    session.reset();
+}
+
+void tst_text_fit::texts_are_whole_data()
+{
+    add_surface_rows();
+}
+
+void tst_text_fit::texts_are_whole()
+{
+    QFETCH(SurfaceSource, surface);
+
+    const std::shared_ptr<QWidget> root = show_surface(surface, *session);
+    const QStringList cut = cut_texts(root.get());
+    QVERIFY2(cut.isEmpty(), qPrintable(QLatin1Char('\n') + cut.join(QLatin1Char('\n'))));
+}
+
+void tst_text_fit::texts_are_whole_on_a_small_screen_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("configuration page") << 0;
+    QTest::newRow("mouse speed page") << 1;
+    QTest::newRow("layout page") << 2;
+}
+
+// At scale 1.5 a 1920 x 1080 screen with a desktop panel leaves about 1280 x 698 for the
+// window and its title bar. The window then gets narrower; it keeps the height its layouts
+// need (nearly the designed height).
+void tst_text_fit::texts_are_whole_on_a_small_screen()
+{
+    QFETCH(int, page);
+    QWidget &window = session->window();
+    const QSize designed = window.size();
+    main_window_page(page)(*session);
+    const QWidget *area = session->ui().stackedWidget;
+    const int area_width = area->width();
+    fit_window_to(window, QRect(0, 0, 1280, 698 - 25));
+    QCOMPARE(window.frameGeometry().width(), 1280);
+    QCOMPARE(window.height(), qMin(designed.height(), window.minimumSizeHint().height()));
+    // The pages' stretchable parts take up the difference.
+    QTRY_VERIFY(area->width() < area_width);
+    const QStringList cut = cut_texts(&window);
+    window.setFixedSize(designed);
+    QVERIFY2(cut.isEmpty(), qPrintable(QLatin1Char('\n') + cut.join(QLatin1Char('\n'))));
+}
+
+void tst_text_fit::disabled_buttons_are_readable_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("buzzer");
+
+    // ON is disabled while connected; the buzzer state disables one of the beep buttons.
+    QTest::newRow("On") << "pushButton_ON_Connection" << QString();
+    QTest::newRow("Beep On") << "pushButton_ON_Beep"
+                             << "on";
+    QTest::newRow("Beep Off") << "pushButton_OFF_Beep"
+                              << "off";
+}
+
+void tst_text_fit::disabled_buttons_are_readable()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, buzzer);
+
+    MainWindowProbe probe = session->probe();
+    probe.ui().ConfigurationBtn->click();
+    if (!buzzer.isEmpty())
+        probe.apply_buzzer_state(buzzer.toStdString());
+    auto *button = session->window().findChild<QPushButton *>(name);
+    QVERIFY(button);
+    QVERIFY(!button->isEnabled());
+    const double disabled = label_contrast(&session->window(), button);
+    QVERIFY2(disabled >= 3.0, qPrintable(QString::number(disabled, 'f', 2)));
+
+    // The enabled look keeps its black label.
+    button->setEnabled(true);
+    const double enabled = label_contrast(&session->window(), button);
+    button->setEnabled(false);
+    QVERIFY2(enabled >= 9.0, qPrintable(QString::number(enabled, 'f', 2)));
+    QVERIFY(enabled > disabled);
+}
+
+void tst_text_fit::any_button_disabled_stays_readable_data()
+{
+    add_surface_rows();
+}
+
+// Every button with a text, shown disabled in its own place and style (a selected page button
+// on its blue, a dialog button on its grey).
+void tst_text_fit::any_button_disabled_stays_readable()
+{
+    QFETCH(SurfaceSource, surface);
+
+    const std::shared_ptr<QWidget> root = show_surface(surface, *session);
+    QStringList unreadable;
+    for (QPushButton *button : root->findChildren<QPushButton *>()) {
+        if (!button->isVisible() || button->text().trimmed().isEmpty())
+            continue;
+        const bool was_enabled = button->isEnabled();
+        button->setEnabled(false);
+        const double ratio = label_contrast(root->window(), button);
+        button->setEnabled(was_enabled);
+        if (ratio < 3.0)
+            unreadable << QStringLiteral("%1 \"%2\": %3:1")
+                              .arg(button->objectName(), button->text())
+                              .arg(ratio, 0, 'f', 2);
+    }
+    QVERIFY2(unreadable.isEmpty(),
+             qPrintable(QLatin1Char('\n') + unreadable.join(QLatin1Char('\n'))));
+}
+
+QTEST_MAIN(tst_text_fit)
+#include "tst_text_fit.moc"
