@@ -86,6 +86,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption ready_option(
         "ready-file", "When ready, write pty=... and control=... lines here.", "PATH");
     const QCommandLineOption usr_option("usr", "Simulate a network module (repeatable).", "SPEC");
+    const QCommandLineOption usr_bulk_option(
+        "usr-bulk", "Simulate COUNT network modules on consecutive addresses (repeatable).",
+        "COUNT[,SPEC]");
     const QCommandLineOption fault_option(
         "fault",
         "A fault as the control request takes it, e.g. \"split 3 50\" (repeatable; "
@@ -95,7 +98,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption orphan_option("die-with-parent",
                                            "Quit when the process that started km-sim ends.");
     parser.addOptions({serial_option, path_option, control_option, ready_option, usr_option,
-                       fault_option, crlf_option, orphan_option});
+                       usr_bulk_option, fault_option, crlf_option, orphan_option});
     parser.process(app);
 
     if (!quit_on_signals(&app))
@@ -122,8 +125,10 @@ int main(int argc, char *argv[])
     }
 
     const QStringList usr_specs = parser.values(usr_option);
+    const QStringList usr_bulk_specs = parser.values(usr_bulk_option);
     std::unique_ptr<PtyPort> port;
-    if (parser.isSet(serial_option) || parser.isSet(path_option) || usr_specs.isEmpty()) {
+    if (parser.isSet(serial_option) || parser.isSet(path_option) ||
+        (usr_specs.isEmpty() && usr_bulk_specs.isEmpty())) {
         port = std::make_unique<PtyPort>();
         const bool opened = parser.isSet(path_option)
                                 ? port->open_path(parser.value(path_option), &error)
@@ -140,14 +145,14 @@ int main(int argc, char *argv[])
 
     ControlProtocol::UsrHandler usr_handler;
     std::unique_ptr<UsrModules> modules;
-    if (!usr_specs.isEmpty()) {
+    if (!usr_specs.isEmpty() || !usr_bulk_specs.isEmpty()) {
         modules = std::make_unique<UsrModules>();
         modules->set_device_input([&device](const QByteArray &bytes) {
             device.receive(KmDevice::Source::network, bytes);
         });
         QObject::connect(&shaper, &ReplyShaper::output, modules.get(),
                          [&modules](const QByteArray &chunk) { modules->device_output(chunk); });
-        if (!modules->start(usr_specs, &error))
+        if (!modules->start(usr_specs, usr_bulk_specs, &error))
             return fail(error);
         usr_handler = [&modules](const QByteArray &line) {
             return modules->control(line);

@@ -39,14 +39,15 @@ void USR_configurator::get_data_from_USR()
     search_USR_in_network();
     try {
         // Of several replies with the same address the last one counts.
-        for (const QString &reply_hex : std::as_const(replies)) {
-            const QByteArray reply = usr::from_hex(reply_hex);
+        for (qsizetype i = 0; i < replies.size(); ++i) {
+            const QByteArray reply = usr::from_hex(replies[i]);
             if (usr::search_reply_ip(reply) != target_IP)
                 continue;
             const QByteArray name_field = usr::search_reply_name_field(reply);
             MAC_hex = usr::to_hex(usr::search_reply_mac(reply));
             name_hex = usr::to_hex(name_field);
             name_of_USR = usr::decode_name(name_field);
+            module_interface = reply_interfaces.value(i);
         }
     } catch (const std::exception &) {
         report_failure(QStringLiteral("Error in getting data from the USR"));
@@ -71,7 +72,8 @@ QString USR_configurator::log_in()
         // moved to another address is still named correctly.
         const QByteArray mac = module_mac();
         bind_config_socket();
-        send_frame(config_socket, usr::login_frame(mac, username, password));
+        send_frame_out_of(config_socket, usr::login_frame(mac, username, password),
+                          module_interface);
 
         QByteArray reply;
         for (const QNetworkDatagram &datagram :
@@ -176,8 +178,8 @@ int USR_configurator::setup_USR()
         name_changed = false;
         const QByteArray commit = usr::commit_frame(mac, username, password);
 
-        send_frame(config_socket, settings);
-        send_frame(config_socket, commit);
+        send_frame_out_of(config_socket, settings, module_interface);
+        send_frame_out_of(config_socket, commit, module_interface);
         return 1;
     } catch (const std::exception &) {
         report_failure(QStringLiteral("Error in the setup of USR"));
@@ -217,10 +219,13 @@ QString USR_configurator::get_IP_after_hanging()
 {
     try {
         search_USR_in_network();
-        for (const QString &reply_hex : std::as_const(replies)) {
-            const QByteArray reply = usr::from_hex(reply_hex);
-            if (usr::to_hex(usr::search_reply_mac(reply)) == MAC_hex)
-                return usr::search_reply_ip(reply);
+        for (qsizetype i = 0; i < replies.size(); ++i) {
+            const QByteArray reply = usr::from_hex(replies[i]);
+            if (usr::to_hex(usr::search_reply_mac(reply)) != MAC_hex)
+                continue;
+            // Where it answers now is where its next frames go.
+            module_interface = reply_interfaces.value(i);
+            return usr::search_reply_ip(reply);
         }
         return {};
     } catch (const std::exception &) {

@@ -57,6 +57,8 @@ protected:
     int login_attempts = 0;
     QString login_reply;
     QUdpSocket config_socket;
+    // The interface the module's reply came in on; its later frames leave by it (0: routing).
+    int module_interface = 0;
 
 private:
     // The login itself: "1" or "-1" (refused, already shown); throws when the module is

@@ -2,8 +2,10 @@
 
 #include "app/messages.h"
 #include "usr/usr_frames.h"
+#include "usr/usr_interfaces.h"
 
 #include <QDebug>
+#include <QNetworkInterface>
 
 #include <stdexcept>
 
@@ -18,6 +20,10 @@ constexpr int search_window_ms = 1500;
 // neighbour cannot keep the program searching for ever.
 constexpr int max_search_runs = 4;
 
+// A thousand modules answer within a few milliseconds; the kernel's default queue holds a
+// few hundred small datagrams. The kernel caps the request at its configured maximum.
+constexpr int receive_buffer_bytes = 4 * 1024 * 1024;
+
 } // namespace
 
 int USR_searcher::search_USR_in_network()
@@ -28,9 +34,13 @@ int USR_searcher::search_USR_in_network()
                 qDebug().noquote() << "Error binding to port:" << discovery_socket.errorString();
                 return -1;
             }
+            discovery_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                                             receive_buffer_bytes);
             replies.clear();
             senders.clear();
-            send_frame(discovery_socket, usr::search_frame());
+            reply_interfaces.clear();
+            const QList<usr::Interface_info> interfaces = usr::local_interfaces();
+            broadcast_search(interfaces);
             const QList<QNetworkDatagram> datagrams =
                 receive_datagrams(discovery_socket, QDeadlineTimer(search_window_ms));
             discovery_socket.close();
@@ -43,6 +53,8 @@ int USR_searcher::search_USR_in_network()
                 }
                 replies << usr::to_hex(datagram.data());
                 senders << datagram.senderAddress();
+                reply_interfaces << usr::reply_interface(interfaces, int(datagram.interfaceIndex()),
+                                                         datagram.destinationAddress());
             }
             if (!foreign || run == max_search_runs)
                 break;
@@ -52,15 +64,53 @@ int USR_searcher::search_USR_in_network()
         discovery_socket.close();
         replies.clear();
         senders.clear();
+        reply_interfaces.clear();
         report_failure(QStringLiteral("Search USR error"));
         return -1;
     }
+}
+
+void USR_searcher::broadcast_search(const QList<usr::Interface_info> &local)
+{
+    const QByteArray frame = usr::search_frame();
+    const QList<int> interfaces = usr::search_interfaces(local);
+    if (interfaces.isEmpty()) {
+        send_frame(discovery_socket, frame);
+        return;
+    }
+    // An interface that goes away meanwhile costs only its own copy.
+    int sent = 0;
+    for (const int index : interfaces) {
+        try {
+            send_frame_out_of(discovery_socket, frame, index);
+            ++sent;
+        } catch (const std::exception &) {
+            qDebug().noquote() << "Search not sent on interface"
+                               << QNetworkInterface::interfaceNameFromIndex(index) << ':'
+                               << discovery_socket.errorString();
+        }
+    }
+    if (sent == 0)
+        throw std::runtime_error("search not sent on any interface");
 }
 
 void USR_searcher::send_frame(QUdpSocket &socket, const QByteArray &frame)
 {
     if (socket.writeDatagram(frame, QHostAddress(QHostAddress::Broadcast), usr::config_port) !=
         frame.size())
+        throw std::runtime_error("frame not sent");
+}
+
+void USR_searcher::send_frame_out_of(QUdpSocket &socket, const QByteArray &frame,
+                                     int interface_index)
+{
+    if (interface_index <= 0) {
+        send_frame(socket, frame);
+        return;
+    }
+    QNetworkDatagram datagram(frame, QHostAddress(QHostAddress::Broadcast), usr::config_port);
+    datagram.setInterfaceIndex(uint(interface_index));
+    if (socket.writeDatagram(datagram) != frame.size())
         throw std::runtime_error("frame not sent");
 }
 

@@ -8,7 +8,10 @@
 #include <QStringList>
 #include <QUdpSocket>
 
-// Discovery client: broadcasts the search frame and keeps every reply of one receive window.
+#include "usr/usr_interfaces.h"
+
+// Discovery client: broadcasts the search frame out of every broadcast-capable interface and
+// keeps every reply of one receive window, with the interface it came in on.
 // Runs on the calling thread and blocks it for the whole window.
 class USR_searcher
 {
@@ -28,4 +31,12 @@ protected:
     QUdpSocket discovery_socket;
     QStringList replies;         // lowercase hex, one per datagram of the last search
     QList<QHostAddress> senders; // same index as replies
+    QList<int> reply_interfaces; // same index: the interface the reply came in on, 0 unknown
+
+    // send_frame out of the given interface; 0 leaves the choice to the routing table.
+    void send_frame_out_of(QUdpSocket &socket, const QByteArray &frame, int interface_index);
+
+private:
+    // One copy of the search out of every interface that can carry it; throws when none left.
+    void broadcast_search(const QList<usr::Interface_info> &local);
 };

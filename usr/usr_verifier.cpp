@@ -32,11 +32,12 @@ bool USR_verifier::find_again(int timeout_ms, const std::optional<QString> &want
             continue;
         }
         try {
-            for (const QString &reply_hex : std::as_const(replies)) {
-                const QByteArray reply = usr::from_hex(reply_hex);
+            for (qsizetype i = 0; i < replies.size(); ++i) {
+                const QByteArray reply = usr::from_hex(replies[i]);
                 if (usr::to_hex(usr::search_reply_mac(reply)) != MAC_hex)
                     continue;
                 found = true;
+                module_interface = reply_interfaces.value(i);
                 found_IP = usr::search_reply_ip(reply);
                 found_name = usr::decode_name(usr::search_reply_name_field(reply));
                 if (!wanted_name || found_name == *wanted_name)
@@ -64,7 +65,7 @@ USR_verifier::Login USR_verifier::try_login(const QString &login_username,
             return Login::no_answer;
         const QDeadlineTimer deadline(timeout_ms);
         do {
-            send_frame(socket, frame);
+            send_frame_out_of(socket, frame, module_interface);
             // Every datagram of the window counts, as in the configurator's login.
             QByteArray reply;
             for (const QNetworkDatagram &datagram :

@@ -1,12 +1,12 @@
 #include "usr/usr_modules.h"
 
+#include "usr/usr_lan.h"
 #include "usr/usr_wire.h"
 
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
+#include <QSet>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -14,42 +14,12 @@ using namespace usr_sim;
 
 namespace {
 
-const QString lan_interface = QStringLiteral("kmlan");
 constexpr quint16 config_port = 1901;
 constexpr quint16 relay_port = 23;
 constexpr quint16 searcher_port = 4242;
 constexpr int flood_interval_ms = 100;
 
 const auto share = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
-
-bool run_ip(const QStringList &args, QString *error)
-{
-    static const QString tool = [] {
-        const QString found = QStandardPaths::findExecutable(QStringLiteral("ip"));
-        return found.isEmpty()
-                   ? QStandardPaths::findExecutable(QStringLiteral("ip"),
-                                                    {"/usr/sbin", "/sbin", "/usr/bin", "/bin"})
-                   : found;
-    }();
-    if (tool.isEmpty()) {
-        *error = QStringLiteral("the ip tool is not installed");
-        return false;
-    }
-    QProcess p;
-    p.start(tool, args);
-    if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        *error =
-            QStringLiteral("ip %1: %2")
-                .arg(args.join(' '), QString::fromLocal8Bit(p.readAllStandardError()).trimmed());
-        return false;
-    }
-    return true;
-}
-
-bool lan_present()
-{
-    return QNetworkInterface::interfaceFromName(lan_interface).isValid();
-}
 
 void send(QUdpSocket *socket, const QByteArray &data, const QHostAddress &to, quint16 port)
 {
@@ -77,6 +47,7 @@ struct UsrModules::Module
     enum class Fault { none, silent, badlen, slowlogin, flood_badlen, repeat, ignore_writes };
 
     int index = 0;
+    bool bulk = false;    // one of many: no sockets, answers from the shared listener
     ModuleConfig initial; // as described on the command line; `usr reset` returns here
     ModuleConfig config;  // what the module runs with now
     ModuleConfig next;    // what it comes back with after a restart
@@ -101,34 +72,53 @@ UsrModules::~UsrModules()
     for (auto &m : modules) {
         take_down(*m);
         if (m->held_ip)
-            move_address(m->held_ip, 0, &ignored);
+            move_address(m->held_ip, 0, m->config.lan, &ignored);
     }
+    for (const Bulk_range &range : bulk_ranges)
+        remove_local_range(range.first, range.last, range.lan);
 }
 
 bool UsrModules::start(const QStringList &descriptions, QString *error)
 {
-    if (descriptions.isEmpty())
+    return start(descriptions, {}, error);
+}
+
+bool UsrModules::start(const QStringList &descriptions, const QStringList &bulk_descriptions,
+                       QString *error)
+{
+    if (descriptions.isEmpty() && bulk_descriptions.isEmpty())
         return true;
-    if (!lan_present()) {
-        *error = QStringLiteral("no interface %1: simulated modules run only inside the test "
-                                "network namespace")
-                     .arg(lan_interface);
-        return false;
-    }
+    std::vector<ModuleConfig> configs;
     for (int i = 0; i < descriptions.size(); ++i) {
-        auto m = std::make_unique<Module>();
-        m->index = i;
-        m->config = default_module(i);
+        ModuleConfig config = default_module(i);
         QString why;
-        if (!apply_module_description(&m->config, descriptions[i], &why)) {
+        if (!apply_module_description(&config, descriptions[i], &why)) {
             *error = QStringLiteral("--usr %1: %2").arg(descriptions[i], why);
             return false;
         }
-        for (const auto &other : modules) {
-            if (other->config.ip == m->config.ip || other->config.mac == m->config.mac) {
-                *error = QStringLiteral("--usr %1: address or MAC used twice").arg(descriptions[i]);
-                return false;
-            }
+        configs.push_back(config);
+    }
+    const size_t regular = configs.size();
+    for (const QString &description : bulk_descriptions) {
+        const size_t before = configs.size();
+        QString why;
+        if (!bulk_modules(description, &configs, &why)) {
+            *error = QStringLiteral("--usr-bulk %1: %2").arg(description, why);
+            return false;
+        }
+        bulk_ranges.push_back({configs[before].ip, configs.back().ip, configs[before].lan});
+    }
+
+    for (size_t i = 0; i < configs.size(); ++i) {
+        auto m = std::make_unique<Module>();
+        m->index = int(i);
+        m->bulk = i >= regular;
+        m->config = configs[i];
+        if (!lan_present(m->config.lan)) {
+            *error = QStringLiteral("no interface %1: simulated modules run only inside the test "
+                                    "network namespace")
+                         .arg(m->config.lan);
+            return false;
         }
         m->initial = m->config;
         Module *raw = m.get();
@@ -138,6 +128,8 @@ bool UsrModules::start(const QStringList &descriptions, QString *error)
         connect(&m->flood_timer, &QTimer::timeout, this, [this, raw] { flood(*raw); });
         modules.push_back(std::move(m));
     }
+    if (!unique_addresses(error))
+        return false;
 
     listener = new QUdpSocket(this);
     if (!listener->bind(QHostAddress::AnyIPv4, config_port, share)) {
@@ -147,8 +139,14 @@ bool UsrModules::start(const QStringList &descriptions, QString *error)
     }
     connect(listener, &QUdpSocket::readyRead, this, &UsrModules::on_listener_readyRead);
 
+    for (const Bulk_range &range : bulk_ranges) {
+        if (!add_local_range(range.first, range.last, range.lan, error))
+            return false;
+        qInfo("usr: modules %s to %s", qPrintable(ip_text(range.first)),
+              qPrintable(ip_text(range.last)));
+    }
     for (auto &m : modules) {
-        if (!address_usable(m->config.ip, m.get())) {
+        if (!m->bulk && !address_usable(m->config.ip, m.get())) {
             *error = QStringLiteral("module %1: address %2 is in use or unusable")
                          .arg(m->index)
                          .arg(ip_text(m->config.ip));
@@ -156,7 +154,34 @@ bool UsrModules::start(const QStringList &descriptions, QString *error)
         }
         if (!bring_up(*m, error))
             return false;
-        qInfo("usr: module %d at %s", m->index, qPrintable(ip_text(m->config.ip)));
+        if (!m->bulk)
+            qInfo("usr: module %d at %s", m->index, qPrintable(ip_text(m->config.ip)));
+    }
+    return true;
+}
+
+bool UsrModules::unique_addresses(QString *error) const
+{
+    QSet<quint32> ips;
+    QSet<QByteArray> macs;
+    for (const auto &m : modules) {
+        if (ips.contains(m->config.ip) || macs.contains(m->config.mac)) {
+            *error = QStringLiteral("module %1: address or MAC used twice").arg(m->index);
+            return false;
+        }
+        ips.insert(m->config.ip);
+        macs.insert(m->config.mac);
+    }
+    const QList<QHostAddress> local = QNetworkInterface::allAddresses();
+    for (const Bulk_range &range : bulk_ranges) {
+        for (const QHostAddress &address : local) {
+            const quint32 ip = address.toIPv4Address();
+            if (ip >= range.first && ip <= range.last) {
+                *error = QStringLiteral("the range %1 to %2 holds the local address %3")
+                             .arg(ip_text(range.first), ip_text(range.last), ip_text(ip));
+                return false;
+            }
+        }
     }
     return true;
 }
@@ -183,32 +208,48 @@ void UsrModules::read_config_socket(QUdpSocket *socket)
     std::vector<QNetworkDatagram> pending;
     while (socket->hasPendingDatagrams())
         pending.push_back(socket->receiveDatagram());
-    for (const auto &d : pending)
-        if (d.isValid())
-            handle_frame(d.data(), d.senderAddress(), quint16(d.senderPort()));
+    for (const auto &d : pending) {
+        if (!d.isValid())
+            continue;
+        bool self_sent = false;
+        const QString lan = arrival_lan(d, &self_sent);
+        if (!self_sent)
+            handle_frame(d.data(), d.senderAddress(), quint16(d.senderPort()), lan);
+    }
 }
 
-void UsrModules::handle_frame(const QByteArray &datagram, const QHostAddress &from, quint16 port)
+void UsrModules::handle_frame(const QByteArray &datagram, const QHostAddress &from, quint16 port,
+                              const QString &lan)
 {
     const FrameCheck check = check_frame(datagram);
     QByteArray verdict = check.verdict;
     if (check.kind != FrameKind::invalid)
-        verdict = handle_valid_frame(check.kind, datagram, from, port);
-    frames.push_back({datagram.toHex(), verdict});
+        verdict = handle_valid_frame(check.kind, datagram, from, port, lan);
+    frames.push_back({datagram.toHex(), verdict, lan});
+}
+
+bool UsrModules::reaches(const Module &m, const QString &lan)
+{
+    return lan.isEmpty() || m.config.lan == lan;
 }
 
 QByteArray UsrModules::handle_valid_frame(FrameKind kind, const QByteArray &frame,
-                                          const QHostAddress &from, quint16 port)
+                                          const QHostAddress &from, quint16 port,
+                                          const QString &lan)
 {
     if (kind == FrameKind::search) {
         last_searcher = from;
-        send_search_replies(from, port);
+        send_search_replies(from, port, lan);
         return "ok";
     }
     const Authentication auth = frame_authentication(frame);
     Module *m = module_by_mac(auth.mac);
     if (!m)
         return "unknown-mac";
+    if (!reaches(*m, lan))
+        return "other-lan";
+    if (m->bulk && kind != FrameKind::login)
+        return "read-only";
     if (m->state != Module::State::up || m->fault == Module::Fault::silent)
         return "ignored";
     if (!authenticates(m->config, auth)) {
@@ -240,18 +281,30 @@ QByteArray UsrModules::handle_valid_frame(FrameKind kind, const QByteArray &fram
     }
 }
 
-void UsrModules::send_search_replies(const QHostAddress &to, quint16 port)
+void UsrModules::send_search_replies(const QHostAddress &to, quint16 port, const QString &lan)
 {
     for (auto &m : modules) {
-        if (m->state != Module::State::up || m->fault == Module::Fault::silent)
+        if (m->state != Module::State::up || m->fault == Module::Fault::silent || !reaches(*m, lan))
             continue;
         QByteArray reply = search_reply(m->config);
         if (m->fault == Module::Fault::badlen)
             reply.append('\0');
-        send(m->config_socket, reply, to, port);
+        reply_from(*m, reply, to, port);
         if (m->fault == Module::Fault::repeat)
-            send(m->config_socket, reply, to, port);
+            reply_from(*m, reply, to, port);
     }
+}
+
+void UsrModules::reply_from(Module &m, const QByteArray &data, const QHostAddress &to, quint16 port)
+{
+    if (m.config_socket) {
+        send(m.config_socket, data, to, port);
+        return;
+    }
+    if (m.bulk && listener &&
+        !send_from(int(listener->socketDescriptor()), m.config.ip, data, to, port))
+        qWarning("usr: sending %lld bytes from %s to %s:%u failed", qlonglong(data.size()),
+                 qPrintable(ip_text(m.config.ip)), qPrintable(to.toString()), port);
 }
 
 void UsrModules::send_login_reply(Module &m, QByteArray reply, const QHostAddress &to, quint16 port)
@@ -259,14 +312,14 @@ void UsrModules::send_login_reply(Module &m, QByteArray reply, const QHostAddres
     if (m.fault == Module::Fault::badlen)
         reply.append('\0');
     if (m.fault != Module::Fault::slowlogin) {
-        send(m.config_socket, reply, to, port);
+        reply_from(m, reply, to, port);
         return;
     }
     const quint64 generation = m.generation;
     Module *raw = &m;
-    QTimer::singleShot(m.slow_login_ms, this, [raw, generation, reply, to, port] {
-        if (raw->generation == generation && raw->config_socket)
-            send(raw->config_socket, reply, to, port);
+    QTimer::singleShot(m.slow_login_ms, this, [this, raw, generation, reply, to, port] {
+        if (raw->generation == generation && raw->state == Module::State::up)
+            reply_from(*raw, reply, to, port);
     });
 }
 
@@ -289,8 +342,13 @@ void UsrModules::finish_restart(Module &m)
 
 bool UsrModules::bring_up(Module &m, QString *error)
 {
+    if (m.bulk) {
+        // Its address is part of a local range; the listener answers for it.
+        m.state = Module::State::up;
+        return true;
+    }
     m.state = Module::State::broken;
-    if (!move_address(m.held_ip, m.config.ip, error))
+    if (!move_address(m.held_ip, m.config.ip, m.config.lan, error))
         return false;
     m.held_ip = m.config.ip;
     const QHostAddress address(m.config.ip);
@@ -335,18 +393,18 @@ void UsrModules::take_down(Module &m)
         relay_module = nullptr;
 }
 
-bool UsrModules::move_address(quint32 from, quint32 to, QString *error)
+bool UsrModules::move_address(quint32 from, quint32 to, const QString &lan, QString *error)
 {
     if (from == to)
         return true;
     // Checked before every change, so nothing but the private test network is touched.
-    if (!lan_present()) {
-        *error = QStringLiteral("interface %1 is gone").arg(lan_interface);
+    if (!lan_present(lan)) {
+        *error = QStringLiteral("interface %1 is gone").arg(lan);
         return false;
     }
-    if (to && !run_ip({"addr", "add", ip_text(to) + "/32", "dev", lan_interface}, error))
+    if (to && !run_ip({"addr", "add", ip_text(to) + "/32", "dev", lan}, error))
         return false;
-    if (from && !run_ip({"addr", "del", ip_text(from) + "/32", "dev", lan_interface}, error))
+    if (from && !run_ip({"addr", "del", ip_text(from) + "/32", "dev", lan}, error))
         return false;
     return true;
 }
@@ -398,10 +456,15 @@ QByteArray UsrModules::control(const QByteArray &line)
     const QString &command = words[1];
     if (command == "list" && words.size() == 2)
         return "ok " + list_text();
-    if (command == "frames" && words.size() == 2) {
+    if (command == "frames" && (words.size() == 2 || (words.size() == 3 && words[2] == "lan"))) {
+        const bool with_lan = words.size() == 3;
         QByteArrayList items;
-        for (const Frame &f : frames)
-            items << f.hex + ':' + f.verdict;
+        for (const Frame &f : frames) {
+            QByteArray item = f.hex + ':' + f.verdict;
+            if (with_lan)
+                item += ':' + (f.lan.isEmpty() ? QByteArray("-") : f.lan.toUtf8());
+            items << item;
+        }
         return items.isEmpty() ? QByteArray("ok") : "ok " + items.join(' ');
     }
     if (command == "clear" && words.size() == 2) {
@@ -434,6 +497,10 @@ QByteArray UsrModules::control_set(const QByteArray &line)
     QString error;
     if (!apply_module_key(&changed, match.captured(2), match.captured(3), &error))
         return "err " + error.toUtf8();
+    if (changed.lan != m.config.lan)
+        return "err a module stays on its LAN";
+    if (m.bulk && changed.ip != m.config.ip)
+        return "err the address of a bulk module is fixed";
     const quint32 old_ip = restarting ? m.next.ip : m.config.ip;
     if (changed.ip != old_ip && !address_usable(changed.ip, &m))
         return "err address in use or unusable: " + ip_text(changed.ip).toUtf8();
@@ -507,7 +574,7 @@ QByteArray UsrModules::control_reset()
         m->fault = Module::Fault::none;
         m->has_pending = false;
         take_down(*m);
-        if (!move_address(m->held_ip, 0, &error))
+        if (!move_address(m->held_ip, 0, m->config.lan, &error))
             return "err " + error.toUtf8();
         m->held_ip = 0;
         m->config = m->initial;

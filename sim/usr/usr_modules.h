@@ -15,13 +15,23 @@
 //   reply_ip=A             address written into the search reply (default: the real one)
 //   static_code=80         login reply byte 3 for a static module, hex (DHCP gives 40)
 //   hang=1500              ms of silence after a commit before answering at the new address
-// n is the module's index, 0-based, in the order of the --usr options.
+//   lan=kmlan              the LAN interface the module is on (kmlan, kmlan2, ...); frames that
+//                          arrive on another LAN interface do not reach it. Fixed at start.
+// n is the module's index, 0-based, in the order of the --usr options, then the bulk modules.
+//
+// Bulk modules (--usr-bulk "<count>[,key=value...]"): count modules on consecutive addresses
+// and MACs (default from 10.99.16.1 and d8:b0:4c:10:00:00), named <name>-1, <name>-2, ...
+// (default BULK), made local with one route per address block instead of an address and
+// sockets each; they answer searches and logins from the shared listener. Settings and commit
+// frames that name them are recorded as read-only, and their address cannot be set.
 //
 // Control lines, one reply line each: "ok", "ok <payload>" or "err <reason>".
 //   usr list                  ok <module>;<module>...  in index order: each its description
 //                             plus state=up|restarting|broken and fault=...
 //   usr frames                ok <hex>:<verdict> <hex>:<verdict> ...  every datagram received
 //                             on port 1901 since the last clear, in order, hex lowercase
+//   usr frames lan            the same as <hex>:<verdict>:<lan>, lan the LAN interface the
+//                             frame arrived on, or "-" (shared namespace: reaches every LAN)
 //   usr clear                 forget the recorded frames
 //   usr reset                 every module back to its description, faults off, frames cleared
 //   usr set <n> <key> <value> change a description item now (ip moves the module at once)
@@ -36,14 +46,17 @@
 //
 // Verdicts: ok; malformed: bad-length, bad-header, bad-checksum, bad-command, bad-fixed
 // (settings frame fixed bytes, mode byte or repeated MAC); well formed but not acted on:
-// unknown-mac, refused (credentials), ignored (module silent or restarting), bad-address
-// (settings naming an address that is in use or unusable). Only "ok" frames are answered,
+// unknown-mac, other-lan (the module is on another LAN), read-only (a bulk module), refused
+// (credentials), ignored (module silent or restarting), bad-address (settings naming an
+// address that is in use or unusable). Only "ok" frames are answered,
 // besides the 4-byte refusal of a login with wrong credentials. An accepted settings frame
 // takes effect at the next commit; a commit restarts the module (silent for `hang` ms) even
 // without one. A module switched to DHCP moves to its dhcp_ip, if it has one.
 //
-// start() refuses to run unless the interface `kmlan` exists: addresses are added to it, so
-// it must be the private test network.
+// start() refuses to run unless every module's LAN interface exists: addresses are added to
+// it, so it must be the private test network. Frames this machine itself sends out of a LAN
+// interface (a program in the same namespace searching on every interface) are not LAN
+// traffic: they are neither answered nor recorded.
 
 #include "usr/usr_wire.h"
 
@@ -65,6 +78,8 @@ public:
     ~UsrModules() override;
 
     bool start(const QStringList &descriptions, QString *error);
+    bool start(const QStringList &descriptions, const QStringList &bulk_descriptions,
+               QString *error);
     void set_device_input(std::function<void(const QByteArray &)> f);
     void device_output(const QByteArray &chunk);
     QByteArray control(const QByteArray &line);
@@ -74,20 +89,30 @@ private:
     struct Frame
     {
         QByteArray hex, verdict;
+        QString lan;
+    };
+    struct Bulk_range
+    {
+        quint32 first, last;
+        QString lan;
     };
 
     void on_listener_readyRead();
     void read_config_socket(QUdpSocket *socket);
-    void handle_frame(const QByteArray &datagram, const QHostAddress &from, quint16 port);
+    void handle_frame(const QByteArray &datagram, const QHostAddress &from, quint16 port,
+                      const QString &lan);
     QByteArray handle_valid_frame(usr_sim::FrameKind kind, const QByteArray &frame,
-                                  const QHostAddress &from, quint16 port);
-    void send_search_replies(const QHostAddress &to, quint16 port);
+                                  const QHostAddress &from, quint16 port, const QString &lan);
+    static bool reaches(const Module &m, const QString &lan);
+    void send_search_replies(const QHostAddress &to, quint16 port, const QString &lan);
+    void reply_from(Module &m, const QByteArray &data, const QHostAddress &to, quint16 port);
+    bool unique_addresses(QString *error) const;
     void send_login_reply(Module &m, QByteArray reply, const QHostAddress &to, quint16 port);
     void restart(Module &m);
     void finish_restart(Module &m);
     bool bring_up(Module &m, QString *error);
     void take_down(Module &m);
-    bool move_address(quint32 from, quint32 to, QString *error);
+    bool move_address(quint32 from, quint32 to, const QString &lan, QString *error);
     bool address_usable(quint32 ip, const Module *own) const;
     void flood(Module &m);
     Module *module_by_mac(const QByteArray &mac);
@@ -99,6 +124,7 @@ private:
     std::vector<std::unique_ptr<Module>> modules;
     QUdpSocket *listener = nullptr;
     std::vector<Frame> frames;
+    std::vector<Bulk_range> bulk_ranges;
     std::function<void(const QByteArray &)> device_input;
     Module *relay_module = nullptr;
     QHostAddress relay_peer;

@@ -105,7 +105,7 @@ bool ModuleConfig::operator==(const ModuleConfig &o) const
     return ip == o.ip && mac == o.mac && name_field == o.name_field && user == o.user &&
            pass == o.pass && dhcp == o.dhcp && mask == o.mask && gateway == o.gateway &&
            dhcp_ip == o.dhcp_ip && reply_ip == o.reply_ip && hang_ms == o.hang_ms &&
-           static_code == o.static_code;
+           static_code == o.static_code && lan == o.lan;
 }
 
 quint8 frame_checksum(const QByteArray &frame)
@@ -344,6 +344,15 @@ bool apply_module_key(ModuleConfig *m, const QString &key, const QString &value,
         m->hang_ms = ms;
         return true;
     }
+    if (key == "lan") {
+        // Only the private test network's interfaces.
+        if (!value.startsWith(QLatin1String("kmlan"))) {
+            *error = QStringLiteral("lan must name a kmlan interface");
+            return false;
+        }
+        m->lan = value;
+        return true;
+    }
     if (key == "static_code") {
         bool ok = false;
         const uint code = value.toUInt(&ok, 16);
@@ -404,7 +413,54 @@ QString module_description_text(const ModuleConfig &m)
         items << "reply_ip=" + ip_text(m.reply_ip);
     if (m.static_code != 0x80)
         items << QStringLiteral("static_code=%1").arg(m.static_code, 2, 16, QChar('0'));
+    if (m.lan != ModuleConfig().lan)
+        items << "lan=" + m.lan;
     return items.join(',');
+}
+
+bool bulk_modules(const QString &description, std::vector<ModuleConfig> *modules, QString *error)
+{
+    const int comma = description.indexOf(',');
+    bool ok = false;
+    const int count = description.left(comma).toInt(&ok);
+    if (!ok || count < 1 || count > 65000) {
+        *error = QStringLiteral("a module count 1..65000 comes first");
+        return false;
+    }
+    ModuleConfig first;
+    first.ip = (10u << 24) | (99u << 16) | (16u << 8) | 1u;
+    first.mac = QByteArray::fromHex("d8b04c100000");
+    first.user = "admin";
+    first.pass = "admin";
+    first.mask = 0xFFFF0000u;
+    first.gateway = (10u << 24) | (99u << 16) | 1u;
+    first.name_field = text_field("BULK", 16);
+    if (comma >= 0 && !apply_module_description(&first, description.mid(comma + 1), error))
+        return false;
+    const QByteArray prefix = field_text(first.name_field);
+    // Host numbers .0 and .255 are skipped; the last address must not leave the /16.
+    quint32 ip = first.ip;
+    quint64 mac = first.mac.toHex().toULongLong(nullptr, 16);
+    for (int n = 1; n <= count; ++n, ++ip, ++mac) {
+        while ((ip & 0xFF) == 0 || (ip & 0xFF) == 0xFF)
+            ++ip;
+        if ((ip >> 16) != (first.ip >> 16) || mac > 0xFFFFFFFFFFFFull) {
+            *error =
+                QStringLiteral("%1 modules do not fit from %2").arg(count).arg(ip_text(first.ip));
+            return false;
+        }
+        ModuleConfig m = first;
+        m.ip = ip;
+        m.mac = QByteArray::fromHex(QByteArray::number(mac, 16).rightJustified(12, '0'));
+        const QByteArray name = prefix + '-' + QByteArray::number(n);
+        if (name.size() > 16) {
+            *error = QStringLiteral("name %1 longer than 16 bytes").arg(QString::fromUtf8(name));
+            return false;
+        }
+        m.name_field = text_field(name, 16);
+        modules->push_back(m);
+    }
+    return true;
 }
 
 } // namespace usr_sim

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <vector>
+
 namespace usr_sim {
 
 // What a module knows about itself. Addresses are host-order IPv4 numbers.
@@ -24,6 +26,7 @@ struct ModuleConfig
     quint32 reply_ip = 0;      // address written into the search reply; 0 means `ip`
     int hang_ms = 1500;        // silence after a commit
     quint8 static_code = 0x80; // login reply byte 3 for a static module (0x40 means DHCP)
+    QString lan = QStringLiteral("kmlan"); // interface of the LAN segment the module is on
 
     bool operator==(const ModuleConfig &o) const;
 };
@@ -79,5 +82,10 @@ bool apply_module_key(ModuleConfig *m, const QString &key, const QString &value,
 bool apply_module_description(ModuleConfig *m, const QString &description, QString *error);
 ModuleConfig default_module(int index);
 QString module_description_text(const ModuleConfig &m);
+
+// "<count>[,key=value...]": count modules numbered from the description's address and MAC
+// upwards (one each), named "<name>-<n>" with n from 1 (name defaults to "BULK"). Addresses
+// must stay within one /16 and not end in .0 or .255.
+bool bulk_modules(const QString &description, std::vector<ModuleConfig> *modules, QString *error);
 
 } // namespace usr_sim
