@@ -11,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -48,6 +49,11 @@ private:
 void tst_discovery_scale::initTestCase()
 {
     QVERIFY2(qEnvironmentVariableIsSet("KM_ISOLATED"), "run through scripts/ns-run");
+    // The search asks for a 4 MiB receive buffer; the kernel caps it at rmem_max, and a
+    // stock limit (208 KiB) cannot hold a burst of a thousand replies.
+    QFile rmem_max(QStringLiteral("/proc/sys/net/core/rmem_max"));
+    if (rmem_max.open(QIODevice::ReadOnly) && rmem_max.readAll().trimmed().toLongLong() < 4194304)
+        QSKIP("net.core.rmem_max is below 4 MiB (sysctl net.core.rmem_max=4194304 raises it)");
     QVERIFY2(sim.ok("usr reset"), qPrintable(sim.error()));
     QCOMPARE(open_log(), 1);
 }
