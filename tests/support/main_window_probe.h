@@ -49,6 +49,8 @@ public:
     KM_PROBE_FIELD(channel_topology_text)
     KM_PROBE_FIELD(usr_ip)
     KM_PROBE_FIELD(method_dialog)
+    KM_PROBE_FIELD(network_replies)
+    KM_PROBE_FIELD(network_cycle_open)
 #undef KM_PROBE_FIELD
 
     // Members, by subsystem. Forwarders are added here as tests need them.
