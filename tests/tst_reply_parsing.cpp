@@ -87,6 +87,7 @@ private slots:
     void status_reply_data();
     void status_reply();
     void settings_reply_sets_every_control();
+    void settings_reply_takes_a_slot_without_a_name();
     void settings_reply_stops_at_the_failing_step_data();
     void settings_reply_stops_at_the_failing_step();
     void full_update_retries_five_times_then_reports();
@@ -281,6 +282,10 @@ void TestReplyParsing::network_replies_data()
     QTest::newRow("change report before the status reply")
         << Texts{typical_settings, report, typical_status, typical_layout} << true
         << typical_settings << typical_status << typical_layout;
+    const std::string later_status = "Current Hotkey Trigger: Ctrl + Ctrl\nCurrent USB Control 4\n";
+    QTest::newRow("a second status datagram does not replace the first")
+        << Texts{typical_settings, typical_status, later_status, typical_layout} << true
+        << typical_settings << typical_status << typical_layout;
     QTest::newRow("settings reply without its first lines")
         << Texts{without_line(typical_settings, "//RL"), typical_status, typical_layout} << true
         << without_line(typical_settings, "//RL") << typical_status << typical_layout;
@@ -455,6 +460,22 @@ void TestReplyParsing::settings_reply_sets_every_control()
     QVERIFY(ui.pushButton_OFF_Beep->isEnabled());
     QCOMPARE(ui.lineEdit_Mouse_Movement_Name->text(), QStringLiteral("SLOWMOVE"));
     QCOMPARE(ui.lineEdit_Mouse_Movement_X->text(), QStringLiteral("120"));
+}
+
+void TestReplyParsing::settings_reply_takes_a_slot_without_a_name()
+{
+    // Exactly the eight characters before the name: the name is empty, the update goes on.
+    std::string text = typical_settings;
+    text.replace(text.find("200 200 FAST"), 12, "200 200 ");
+    probe().settings_reply_text() = text;
+    probe().apply_settings_reply();
+    QCOMPARE(probe().ui().label_Custom_3->text(), QStringLiteral("200 200 "));
+    for (QComboBox *list : probe().resolution_combos()) {
+        QCOMPARE(list->count(), 13);
+        QCOMPARE(list->itemText(11), QString());
+        QCOMPARE(list->itemText(12), QStringLiteral("TURBO"));
+    }
+    QVERIFY(probe().ui().pushButton_OFF_Beep->isEnabled()); // the last step ran
 }
 
 void TestReplyParsing::settings_reply_stops_at_the_failing_step_data()
