@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -113,7 +114,15 @@ void VirtualTimeDispatcher::advance(qint64 ms)
 
 void VirtualTimeDispatcher::drop_timers()
 {
+    // The objects behind QTimer::singleShot() live until they fire: delete them, or every
+    // input would leave its own behind. Other timers belong to objects that outlive the input.
+    std::vector<QObject *> single_shots;
+    for (const Timer &t : timers)
+        if (std::strcmp(t.object->metaObject()->className(), "QSingleShotTimer") == 0)
+            single_shots.push_back(t.object);
     timers.clear();
+    for (QObject *object : single_shots)
+        delete object;
 }
 
 bool VirtualTimeDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
