@@ -16,11 +16,16 @@
 namespace {
 
 VirtualTimeDispatcher *the_dispatcher = nullptr;
+QApplication *the_application = nullptr;
+std::vector<std::function<void()>> end_steps;
 
 // A modal dialog waits for the user: this one closes it at once, and keeps every top-level
 // widget off the (offscreen) screen so that no window-system events pile up unprocessed.
 class Dialog_closer : public QObject
 {
+public:
+    using QObject::QObject;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -53,7 +58,7 @@ bool VirtualTimeDispatcher::unregisterTimer(int timerId)
     const auto it =
         std::find_if(timers.begin(), timers.end(), [&](const Timer &t) { return t.id == timerId; });
     if (it == timers.end())
-        return false;
+        return dropped.erase(timerId) > 0;
     timers.erase(it);
     return true;
 }
@@ -117,9 +122,12 @@ void VirtualTimeDispatcher::drop_timers()
     // The objects behind QTimer::singleShot() live until they fire: delete them, or every
     // input would leave its own behind. Other timers belong to objects that outlive the input.
     std::vector<QObject *> single_shots;
-    for (const Timer &t : timers)
+    for (const Timer &t : timers) {
         if (std::strcmp(t.object->metaObject()->className(), "QSingleShotTimer") == 0)
             single_shots.push_back(t.object);
+        else
+            dropped.insert(t.id); // its owner may still stop it
+    }
     timers.clear();
     for (QObject *object : single_shots)
         delete object;
@@ -149,8 +157,7 @@ void settle_posted_events()
 
 void fuzz_application()
 {
-    static QApplication *app = nullptr;
-    if (app)
+    if (the_application)
         return;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("KM_TEST_HOME")) {
@@ -170,8 +177,27 @@ void fuzz_application()
     static int argc = 1;
     static char name[] = "km-fuzz";
     static char *argv[] = {name, nullptr};
-    app = new QApplication(argc, argv);
-    app->installEventFilter(new Dialog_closer);
+    the_application = new QApplication(argc, argv);
+    the_application->installEventFilter(new Dialog_closer(the_application));
+}
+
+void at_fuzz_application_end(std::function<void()> undo)
+{
+    end_steps.push_back(std::move(undo));
+}
+
+void end_fuzz_application()
+{
+    while (!end_steps.empty()) {
+        std::function<void()> step = std::move(end_steps.back());
+        end_steps.pop_back();
+        step();
+    }
+    if (the_dispatcher)
+        the_dispatcher->drop_timers();
+    settle_posted_events();
+    delete the_application;
+    the_application = nullptr;
 }
 
 std::vector<Fuzz_record> split_records(const std::uint8_t *data, std::size_t size)

@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <vector>
 
 class VirtualTimeDispatcher : public QAbstractEventDispatcher
@@ -50,6 +52,7 @@ private:
     bool fire_next(qint64 until);
 
     std::vector<Timer> timers;
+    std::set<int> dropped;
     qint64 now = 0;
     bool interrupted = false;
 };
@@ -57,6 +60,11 @@ private:
 // Creates the application once (offscreen platform, virtual clock, dialogs closed as soon as
 // they are shown, event log under a private home folder when none is set).
 void fuzz_application();
+
+// Registers what end_fuzz_application() undoes first (the last registered runs first).
+void at_fuzz_application_end(std::function<void()> undo);
+// Destroys what the inputs left and then the application; for the replay, which ends normally.
+void end_fuzz_application();
 
 // Runs what is posted (queued calls, deferred deletions) until nothing is left.
 void settle_posted_events();

@@ -1,5 +1,7 @@
 // Replays fuzz inputs through a target's entry function, without the fuzzing engine: each
 // argument is a file, or a folder whose files are all replayed.
+#include "fuzz_support.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,6 +47,7 @@ int main(int argc, char **argv)
             ++replayed;
         }
     }
+    end_fuzz_application();
     std::fprintf(stderr, "%d inputs replayed\n", replayed);
     return ok && replayed > 0 ? 0 : 1;
 }

@@ -29,6 +29,10 @@ public:
     {
         // The constructor's connection wizard is closed at once: no link.
         window = new KM_Configuration_Tool_Quorin;
+        at_fuzz_application_end([this] {
+            delete window;
+            window = nullptr;
+        });
         settle_posted_events();
         VirtualTimeDispatcher::instance()->drop_timers();
         for (QComboBox *combo : window->findChildren<QComboBox *>())
@@ -91,7 +95,7 @@ public:
     }
 
 private:
-    KM_Configuration_Tool_Quorin *window; // lives until the process ends
+    KM_Configuration_Tool_Quorin *window; // until the application ends
     std::vector<std::pair<QComboBox *, int>> combos;
     std::vector<std::pair<QLabel *, QString>> labels;
     std::vector<std::pair<QLineEdit *, QString>> edits;
