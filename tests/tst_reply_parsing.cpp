@@ -88,6 +88,8 @@ private slots:
     void status_reply();
     void settings_reply_sets_every_control();
     void settings_reply_takes_a_slot_without_a_name();
+    void port_limit_out_of_range_data();
+    void port_limit_out_of_range();
     void settings_reply_stops_at_the_failing_step_data();
     void settings_reply_stops_at_the_failing_step();
     void full_update_retries_five_times_then_reports();
@@ -321,6 +323,8 @@ void TestReplyParsing::set_combo_from_number_data()
     QTest::newRow("empty leaves it") << std::string() << 0 << QString();
     QTest::newRow("no digits") << std::string("x2") << 0 << QStringLiteral("stoi");
     QTest::newRow("out of range") << std::string("99999999999") << 0 << QStringLiteral("stoi");
+    QTest::newRow("zero selects nothing") << std::string("0") << -1 << QString();
+    QTest::newRow("lowest int selects nothing") << std::string("-2147483648") << -1 << QString();
 }
 
 void TestReplyParsing::set_combo_from_number()
@@ -476,6 +480,34 @@ void TestReplyParsing::settings_reply_takes_a_slot_without_a_name()
         QCOMPARE(list->itemText(12), QStringLiteral("TURBO"));
     }
     QVERIFY(probe().ui().pushButton_OFF_Beep->isEnabled()); // the last step ran
+}
+
+void TestReplyParsing::port_limit_out_of_range_data()
+{
+    QTest::addColumn<std::string>("limit");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("inactive"); // channels greyed on the grid
+    QTest::newRow("lowest int") << std::string("-2147483648") << -1 << 2;
+    QTest::newRow("negative") << std::string("-7") << -1 << 2;
+    QTest::newRow("highest int") << std::string("2147483647") << -1 << 0;
+}
+
+void TestReplyParsing::port_limit_out_of_range()
+{
+    QFETCH(std::string, limit);
+    QFETCH(int, index);
+    QFETCH(int, inactive);
+    std::string text = typical_settings;
+    text.replace(text.find("Limit: 3"), 8, "Limit: " + limit);
+    probe().settings_reply_text() = text;
+    probe().apply_settings_reply();
+    QCOMPARE(probe().ui().comboBox_Select_active_port->currentIndex(), index);
+    const QList<LayoutCell> cells = probe().layout_cells();
+    QCOMPARE(std::count_if(cells.begin(), cells.end(),
+                           [](const LayoutCell &c) {
+                               return c.text.contains("INACTIVE") || c.brush == QBrush(Qt::gray);
+                           }),
+             qsizetype(inactive));
 }
 
 void TestReplyParsing::settings_reply_stops_at_the_failing_step_data()
