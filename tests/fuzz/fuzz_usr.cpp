@@ -7,6 +7,7 @@
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QNetworkProxyFactory>
 
 #include <deque>
 
@@ -57,6 +58,13 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     fuzz_application();
+    // Every bind asks the system for a proxy (a parse of the services file): with no proxy
+    // configured that is all it does, at a cost far above the protocol's.
+    static const bool no_system_proxy = [] {
+        QNetworkProxyFactory::setUseSystemConfiguration(false);
+        return true;
+    }();
+    Q_UNUSED(no_system_proxy);
     if (size == 0)
         return 0;
     // The first byte picks the operations, in the order a user could run them.
