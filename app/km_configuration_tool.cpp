@@ -28,6 +28,16 @@ const QString indicator_not_connected_style =
 } // namespace
 
 KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent)
+    : KM_Configuration_Tool_Quorin(parent, true)
+{
+}
+
+KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(Unattended)
+    : KM_Configuration_Tool_Quorin(nullptr, false)
+{
+}
+
+KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent, bool run_wizard)
     : QMainWindow(parent), ui(new Ui::XNT_Mobile_Setter_UI)
 {
     ui->setupUi(this);
@@ -54,6 +64,8 @@ KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent)
     write_enabled = true;
     controls_live = false;
 
+    if (!run_wizard)
+        return;
     on_pushButton_Connection_Settings_clicked();
 
     // The device may have answered while the wizard's dialogs were open.
@@ -73,6 +85,7 @@ KM_Configuration_Tool_Quorin::~KM_Configuration_Tool_Quorin()
         close_serial_link();
     }
     close_log();
+    ip_settings_dialog.reset();
     delete ui;
 }
 
@@ -193,7 +206,8 @@ void KM_Configuration_Tool_Quorin::enable_refresh_button()
 
 void KM_Configuration_Tool_Quorin::is_not_Connected_Message()
 {
-    if (!ui->pushButton_ON_Connection->isEnabled())
+    // The device has answered since the ON that armed the check (OFF may have followed).
+    if (!ui->pushButton_ON_Connection->isEnabled() || answered_since_check)
         return;
     fatal_warning(this, QStringLiteral("Check if the device is on the same network as the PC"));
 }

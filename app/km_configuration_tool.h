@@ -2,6 +2,8 @@
 
 #include "device/layout_cell.h"
 #include "device/reply_text.h"
+#include "settingsfile/settings_file.h"
+#include "usr/ip_settings_dialog.h"
 #include "wizard/select_connection_method_dialog.h"
 
 #include <QList>
@@ -33,7 +35,26 @@ class KM_Configuration_Tool_Quorin : public QMainWindow
 
 public:
     explicit KM_Configuration_Tool_Quorin(QWidget *parent = nullptr);
+    // Built without the connection wizard, for runs from the command line; never shown.
+    struct Unattended
+    {
+    };
+    explicit KM_Configuration_Tool_Quorin(Unattended);
     ~KM_Configuration_Tool_Quorin() override;
+
+    // The device's link for a run from the command line: a serial port, or a module's
+    // address with its login.
+    struct UnattendedLink
+    {
+        QString serial_port;
+        QString address;
+        QString username;
+        QString password;
+    };
+    // Command-line runs (app/provisioning.cpp) through the members the buttons use; each
+    // returns the process's exit code (see app/command_line.h).
+    int save_settings_unattended(const UnattendedLink &link, const QString &file);
+    int apply_settings_unattended(const UnattendedLink &link, const QString &file);
 
 private slots:
     void send_initial_command();
@@ -48,8 +69,12 @@ private slots:
     void on_pushButton_OFF_Connection_clicked();
     void on_pushButton_ON_Connection_clicked();
     void on_ConfigurationBtn_clicked();
+    void on_pushButton_Create_Settings_File_clicked();
+    void on_pushButton_Load_Settings_File_clicked();
+    void load_second_part_of_settings();
     void on_pushButton_Refresh_clicked();
     void on_pushButton_Connection_Settings_clicked();
+    void on_pushButton_Admin_Settings_clicked();
     void enable_refresh_button();
     void disable_refresh_button();
     void on_comboBox_Select_Display_Mode_currentIndexChanged();
@@ -74,6 +99,14 @@ private slots:
     void set_current_layout_from_buff();
 
 private:
+    KM_Configuration_Tool_Quorin(QWidget *parent, bool run_wizard);
+
+    // Command-line runs: app/provisioning.cpp
+    int connect_unattended(const UnattendedLink &link);
+    int open_network_link_unattended(const UnattendedLink &link);
+    bool wait_for_device_update(int timeout_ms);
+    int verify_against_file();
+
     // Frame: app/km_configuration_tool.cpp
     void show_connected_state();
     void show_disconnected_state();
@@ -95,6 +128,18 @@ private:
     void open_network_link();
     void close_network_link();
     QString usr_name() const;
+    // The 7000 ms check after ON: each ON over the network starts a new one, which a later
+    // ON or a new link from the wizard supersedes; it ends the program only when the device
+    // has not answered since its ON.
+    void arm_connection_check();
+    qint32 connection_check_number = 0;
+    bool answered_since_check = false;
+
+    // Connection wizard: wizard/connection_wizard.cpp
+    // The network branch: false when the user ended it before its link opened.
+    bool set_up_network_link(const Select_connection_method_Dialog::Choice &wanted);
+    // Records the method whose link is being opened.
+    void take_method(const Select_connection_method_Dialog::Choice &choice);
 
     // Command transmission: link/command_transmission.cpp
     void send_command(std::string &command);
@@ -177,6 +222,14 @@ private:
     std::string resolution_command(char channel_digit, const QComboBox *list) const;
     void send_resolution(char channel_digit, const QComboBox *list);
 
+    // Settings file: settingsfile/settings_loading.cpp
+    void apply_settings_entry(int id, const std::string &value);
+    // Puts one entry into the page with nothing sent meanwhile. False when the entry was
+    // skipped because the page has no state for it (it is then not sent either).
+    bool apply_entry_to_page(int id, const std::string &value);
+    bool put_entry_into_page(int id, const std::string &value);
+    bool custom_names_complete() const; // all four custom settings of the file carry a name
+
     // Fields, in this order: construction follows it, and method_dialog's constructor
     // opens the event log before anything below the form can fail.
     std::string status_reply_text;
@@ -209,8 +262,13 @@ private:
     qint32 saved_active_ports_index = 0;
     std::array<QString, 4> channel_topology_text;
     QString usr_ip;
+    SettingsFile settings_file;
     Select_connection_method_Dialog method_dialog;
+    // The IP settings of the last network set-up: the module's address, credentials and
+    // name. Created by the wizard; null before its first IP settings step.
+    std::unique_ptr<IP_Settings_Dialog> ip_settings_dialog;
     Ui::XNT_Mobile_Setter_UI *ui = nullptr;
 
+    friend class SettingsFile;    // reads the pages and applies the entries it loads
     friend class MainWindowProbe; // tests read and drive the window's state
 };

@@ -2,6 +2,7 @@
 #include "app/km_configuration_tool.h"
 
 #include "app/event_log.h"
+#include "app/messages.h"
 #include "device/reply_text.h"
 #include "ui_km_configuration_tool.h"
 
@@ -71,6 +72,7 @@ bool KM_Configuration_Tool_Quorin::detect_connection(const std::string &text)
     if (!contains(text, "//RL") && !contains(text, "KM"))
         return false;
     is_connected = true;
+    answered_since_check = true;
     enable_device_actions();
     enable_setting_controls();
     show_connected_state();
@@ -205,8 +207,8 @@ void KM_Configuration_Tool_Quorin::apply_device_replies()
             refresh_UI();
             return;
         }
-        QMessageBox::warning(this, QStringLiteral("Error"),
-                             QStringLiteral("Setting data from XNT error"), QMessageBox::Ok);
+        show_error_box(this, QStringLiteral("Error"),
+                       QStringLiteral("Setting data from XNT error"));
         custom_submit_ready = true;
         write_enabled = true;
         controls_live = true;

@@ -14,6 +14,7 @@
 namespace {
 constexpr quint16 usr_relay_port = 23;
 constexpr int connection_wait_ms = 3000;
+constexpr int answer_wait_ms = 7000;
 } // namespace
 
 void KM_Configuration_Tool_Quorin::open_network_link()
@@ -60,16 +61,26 @@ void KM_Configuration_Tool_Quorin::on_pushButton_ON_Connection_clicked()
 {
     if (method_dialog.network_method_chosen()) {
         open_network_link();
-        QTimer::singleShot(7000, this, &KM_Configuration_Tool_Quorin::is_not_Connected_Message);
+        arm_connection_check();
     } else {
         open_serial_link(ui->comboBox_SelectPort->currentText().toStdString());
     }
     refresh_UI();
 }
 
+void KM_Configuration_Tool_Quorin::arm_connection_check()
+{
+    const qint32 number = ++connection_check_number;
+    answered_since_check = false;
+    // Precise: a coarse timer may fire up to 5 % early.
+    QTimer::singleShot(answer_wait_ms, Qt::PreciseTimer, this, [this, number] {
+        if (number == connection_check_number)
+            is_not_Connected_Message();
+    });
+}
+
 QString KM_Configuration_Tool_Quorin::usr_name() const
 {
-    // The module's name comes from the IP settings of the last network set-up; without
-    // one the label shows the prefix alone.
-    return {};
+    // Without IP settings from a network set-up the label shows the prefix alone.
+    return ip_settings_dialog ? ip_settings_dialog->get_name_of_USR() : QString();
 }

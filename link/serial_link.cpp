@@ -67,8 +67,8 @@ void KM_Configuration_Tool_Quorin::close_link()
 void KM_Configuration_Tool_Quorin::on_pushButton_OFF_Connection_clicked()
 {
     close_link();
-    if (is_connected)
-        show_disconnected_state();
+    // Also after a Refresh, which clears is_connected while the indicator stays green.
+    show_disconnected_state();
 }
 
 void KM_Configuration_Tool_Quorin::on_comboBox_SelectPort_currentIndexChanged()

@@ -1,6 +1,7 @@
 // The query cycle end to end: a real serial port on km-sim's pseudo-terminal (start-up,
 // refresh, the device's own reports, the receive buffer, the simulator's faults) and a real
 // UDP socket on loopback standing in for the module (the network reception).
+#include "support/device_check.h"
 #include "support/serial_session.h"
 
 #include <QElapsedTimer>
@@ -17,70 +18,9 @@ namespace {
 
 const QString update_error = QStringLiteral("Setting data from XNT error");
 
-int channel_of(const LayoutCell &cell)
-{
-    return cell.text.mid(8).toInt();
-}
-
-// Every control of the three pages against the simulated device's state; empty when they
-// agree, otherwise the names of the controls that differ.
 QString device_mismatch(SerialSession &s)
 {
-    MainWindowProbe p = s.probe();
-    auto &ui = p.ui();
-    QStringList wrong;
-    auto expect = [&](bool same, const char *what) {
-        if (!same)
-            wrong << QString::fromLatin1(what);
-    };
-    expect(ui.comboBox_KM_Control->currentIndex() == s.sim.get("km").toInt() - 1, "KM control");
-    expect(ui.comboBox_USB_Control->currentIndex() == s.sim.get("usb").toInt() - 1, "USB control");
-    expect(ui.comboBox_Select_Display_Mode->currentIndex() ==
-               (s.sim.get("mouse_mode") == "relative" ? 1 : 0),
-           "mouse mode");
-    expect(ui.comboBox_Enable_or_Disable_Cursor_Roll->currentIndex() ==
-               (s.sim.get("rolling") == "on" ? 1 : 0),
-           "cursor rolling");
-    const bool buzzer = s.sim.get("buzzer") == "on";
-    expect(ui.pushButton_ON_Beep->isEnabled() != buzzer &&
-               ui.pushButton_OFF_Beep->isEnabled() == buzzer,
-           "buzzer");
-    expect(ui.label_Current_Hotkey_Trigger_Data->text() == QString::fromUtf8(s.sim.get("hotkey")),
-           "hotkey");
-
-    const int ports = s.sim.get("port_limit").toInt();
-    expect(ui.comboBox_Select_active_port->currentIndex() == ports - 2, "active ports");
-    const QByteArray fragments = s.sim.get("layout");
-    expect(p.layout_cells().size() == 4, "layout cells");
-    for (const LayoutCell &cell : p.layout_cells()) {
-        const int channel = channel_of(cell);
-        const int number = fragments.mid((channel - 1) * 7 + 5, 2).toInt();
-        expect(cell.row == (number - 1) / 4 && cell.column == (number - 1) % 4, "layout");
-        expect((cell.brush == QBrush(Qt::gray)) == (channel > ports), "inactive channels");
-        expect(ui.tableWidget->item(cell.row, cell.column) != nullptr, "layout table");
-    }
-
-    for (int n = 1; n <= 4; ++n) {
-        const QByteArray slot = s.sim.get("slot " + QByteArray::number(n));
-        expect(p.custom_labels()[n - 1]->text() == QString::fromUtf8(slot), "custom labels");
-        const QString name = QString::fromUtf8(slot.mid(8)).remove(u' ');
-        const QByteArray code = s.sim.get("resolution " + QByteArray::number(n));
-        const int index = code.startsWith('C') ? 8 + code.mid(1).toInt() : code.toInt() - 1;
-        for (QComboBox *list : p.resolution_combos())
-            expect(list->count() == 13 && list->itemText(8 + n) == name, "custom items");
-        expect(p.resolution_combos()[n - 1]->currentIndex() == index, "resolution");
-    }
-    wrong.removeDuplicates();
-    return wrong.join(QStringLiteral(", "));
-}
-
-// Both control groups enabled; of the beep buttons one is always disabled (the buzzer state).
-bool both_groups_enabled(MainWindowProbe p)
-{
-    QList<QWidget *> widgets = p.device_action_widgets() + p.setting_control_widgets();
-    widgets.removeAll(p.ui().pushButton_ON_Beep);
-    widgets.removeAll(p.ui().pushButton_OFF_Beep);
-    return std::all_of(widgets.begin(), widgets.end(), [](QWidget *w) { return w->isEnabled(); });
+    return device_mismatch(s.probe(), s.sim);
 }
 
 int settings_queries(SerialSession &s)
@@ -94,17 +34,6 @@ QList<int> resolution_indexes(MainWindowProbe p)
     for (QComboBox *list : p.resolution_combos())
         indexes << list->currentIndex();
     return indexes;
-}
-
-// A state unlike the factory one in every setting.
-bool change_every_setting(SimClient &sim)
-{
-    return sim.set("port_limit", "3") && sim.set("rolling", "on") &&
-           sim.set("mouse_mode", "relative") && sim.set("buzzer", "off") && sim.set("km", "3") &&
-           sim.set("usb", "2") && sim.set("hotkey", "Ctrl + Alt + K") &&
-           sim.set("slot", "2 120 80 SLOW MOVE") && sim.set("resolution", "1 C2") &&
-           sim.set("resolution", "2 1") && sim.set("resolution", "3 9") &&
-           sim.set("resolution", "4 C1") && sim.set("layout", "5 6 7 8");
 }
 
 // The texts of a device over the network; written here, apart from the simulator.

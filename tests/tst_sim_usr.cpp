@@ -93,6 +93,8 @@ private slots:
     void rejected_settings_change_nothing_data();
     void rejected_settings_change_nothing();
     void relay_carries_the_device_line();
+    void relay_records_datagrams_and_joins_replies_data();
+    void relay_records_datagrams_and_joins_replies();
     void faults_data();
     void faults();
     void slow_login_reply_comes_late();
@@ -339,6 +341,38 @@ void tst_sim_usr::relay_carries_the_device_line()
     QCOMPARE(replies[0].senderPort(), 23);
     QVERIFY2(replies[0].data().contains("KM"), replies[0].data().constData());
     QVERIFY(sim.commands().contains("//rl"));
+}
+
+void tst_sim_usr::relay_records_datagrams_and_joins_replies_data()
+{
+    QTest::addColumn<QByteArray>("fault");
+    QTest::addColumn<int>("reply_datagrams");
+    QTest::newRow("one datagram per reply") << QByteArray() << 3;
+    QTest::newRow("joined into one") << QByteArray("join 300") << 1;
+}
+
+void tst_sim_usr::relay_records_datagrams_and_joins_replies()
+{
+    QFETCH(QByteArray, fault);
+    QFETCH(int, reply_datagrams);
+    QVERIFY(sim.reset());
+    if (!fault.isEmpty())
+        QVERIFY(sim.fault(fault));
+    QUdpSocket link;
+    link.connectToHost(module_a, 23);
+    QVERIFY(link.waitForConnected(1000));
+    for (const QByteArray query : {"//rl\r", "//??\r", "//BP\r"})
+        QCOMPARE(link.write(query), 5);
+    const auto replies = receive_for(link, 800);
+    QCOMPARE(sim.datagrams(), QList<QByteArray>({"//rl\r", "//??\r", "//BP\r"}));
+    QCOMPARE(replies.size(), reply_datagrams);
+    QByteArray all;
+    for (const auto &d : replies)
+        all += d.data();
+    QCOMPARE(all, sim.sent());
+    QVERIFY(all.contains("//RL") && all.contains("Current Hotkey Trigger: ") &&
+            all.contains("//FF"));
+    QVERIFY(sim.ok("fault off"));
 }
 
 void tst_sim_usr::faults_data()

@@ -2,14 +2,25 @@
 #include "app/km_configuration_tool.h"
 
 #include "ui_km_configuration_tool.h"
+#include "usr/credentials_dialog.h"
+#include "usr/ip_settings_dialog.h"
+#include "usr/select_hardware_dialog.h"
+
+#include <memory>
 
 void KM_Configuration_Tool_Quorin::on_pushButton_Connection_Settings_clicked()
 {
+    // The recorded method is the method of the open link: the one chosen now is taken only
+    // when its link opens, so a run ended at any step leaves everything as it was.
+    const Select_connection_method_Dialog::Choice in_use = method_dialog.choice();
     method_dialog.exec();
+    const Select_connection_method_Dialog::Choice wanted = method_dialog.choice();
+    method_dialog.restore(in_use);
     if (method_dialog.is_closed_by_user())
         return;
 
-    if (method_dialog.serial_method_chosen()) {
+    if (wanted.rs232) {
+        take_method(wanted);
         fill_port_list();
         remove_custom_resolution_items(9, 12);
         ui->comboBox_SelectPort->show();
@@ -19,13 +30,67 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Connection_Settings_clicked()
         ui->pushButton_Admin_Settings->hide();
         show_disconnected_state();
         open_serial_link(ui->comboBox_SelectPort->currentText().toStdString());
-    } else if (method_dialog.network_method_chosen()) {
-        // Module discovery, login and IP settings are not available yet: the network
-        // method ends the wizard like a cancelled dialog.
-        return;
+    } else if (wanted.tcp_ip) {
+        if (!set_up_network_link(wanted))
+            return;
     }
 
     send_initial_command();
     send_status_query();
     send_layout_query();
+}
+
+bool KM_Configuration_Tool_Quorin::set_up_network_link(
+    const Select_connection_method_Dialog::Choice &wanted)
+{
+    // Ends the program when no module answers.
+    const auto hardware = std::make_unique<Select_hardware_Dialog>();
+    hardware->exec();
+    if (hardware->is_closed_by_user())
+        return false;
+    const QString module_ip = hardware->get_chosen_IP();
+
+    // Asked again, without a limit, until a login succeeds or the user gives up.
+    std::unique_ptr<Credentials_Dialog> login;
+    QString mode;
+    do {
+        login = std::make_unique<Credentials_Dialog>(module_ip);
+        login->exec();
+        if (login->is_closed_by_user())
+            return false;
+        mode = login->get_ip_allocation_result();
+        // A dialog that ended without a login at all counts as given up.
+        if (mode.isEmpty())
+            return false;
+    } while (mode == QLatin1String("-1"));
+
+    // The IP settings of the last completed set-up stay in ip_settings_dialog (the module
+    // the open link goes to) until this run's link is about to open.
+    auto settings = std::make_unique<IP_Settings_Dialog>(module_ip, login->get_username(),
+                                                         login->get_password(), mode);
+    settings->exec();
+    if (settings->is_closed_by_user())
+        return false;
+
+    ip_settings_dialog.reset();
+    ip_settings_dialog = std::move(settings);
+    show_disconnected_state();
+    usr_ip = ip_settings_dialog->get_usr_IP();
+    remove_custom_resolution_items(9, 12);
+    ui->label_Select_port->hide();
+    ui->comboBox_SelectPort->hide();
+    ui->label_current_Ip->show();
+    ui->label_name_of_USR->show();
+    ui->pushButton_Admin_Settings->show();
+    take_method(wanted);
+    open_network_link();
+    return true;
+}
+
+void KM_Configuration_Tool_Quorin::take_method(
+    const Select_connection_method_Dialog::Choice &choice)
+{
+    method_dialog.restore(choice);
+    // A check armed by ON belongs to the link that ON opened.
+    ++connection_check_number;
 }

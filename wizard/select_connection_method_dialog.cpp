@@ -36,8 +36,29 @@ void Select_connection_method_Dialog::on_pushButton_continue_clicked()
     hide();
 }
 
+Select_connection_method_Dialog::Choice Select_connection_method_Dialog::choice() const
+{
+    return {tcp_ip_chosen, rs232_chosen, ui->radioButton_TCP_IP->isChecked()};
+}
+
+void Select_connection_method_Dialog::restore(const Choice &choice)
+{
+    tcp_ip_chosen = choice.tcp_ip;
+    rs232_chosen = choice.rs232;
+    if (choice.tcp_ip_checked)
+        ui->radioButton_TCP_IP->setChecked(true);
+    else
+        ui->radioButton_RS232->setChecked(true);
+}
+
 void Select_connection_method_Dialog::closeEvent(QCloseEvent *event)
 {
     closed_by_user = true;
     QDialog::closeEvent(event);
+}
+
+void Select_connection_method_Dialog::reject()
+{
+    closed_by_user = true;
+    QDialog::reject();
 }

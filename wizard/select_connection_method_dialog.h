@@ -22,8 +22,22 @@ public:
     bool network_method_chosen() const { return tcp_ip_chosen; }
     bool serial_method_chosen() const { return rs232_chosen; }
 
+    // The recorded method with the radio button that shows it. The wizard takes a snapshot
+    // before the dialog runs and puts it back until the new method's link is open, so the
+    // recorded method is always the method of the open link.
+    struct Choice
+    {
+        bool tcp_ip = false;
+        bool rs232 = false;
+        bool tcp_ip_checked = true;
+    };
+    Choice choice() const;
+    void restore(const Choice &choice);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Escape ends the dialog like its close button.
+    void reject() override;
 
 private slots:
     void on_pushButton_continue_clicked();

@@ -108,6 +108,12 @@ QByteArray ControlProtocol::handle(const QByteArray &line)
             hex << (command.isEmpty() ? QByteArray("-") : command.toHex());
         return ok(hex.join(' '));
     }
+    if (request == "datagrams") {
+        QList<QByteArray> hex;
+        for (const QByteArray &datagram : device_->datagram_record())
+            hex << (datagram.isEmpty() ? QByteArray("-") : datagram.toHex());
+        return ok(hex.join(' '));
+    }
     if (request == "get")
         return get(args);
     if (request == "set")

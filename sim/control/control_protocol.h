@@ -10,6 +10,8 @@
 //   commands                   ok <hex> <hex> ...  each received command (the bytes before its
 //                              carriage return) in order; an empty command is written "-"
 //   sent                       ok <hex of every byte sent to the program; flood text excepted>
+//   datagrams                  ok <hex> <hex> ...  each datagram received on a module's port 23,
+//                              in order; an empty one is written "-"
 //   get <key>                  ok <value>, in the form `set` takes
 //   set <key> <value>          changes the device as its own controls would; keys and values:
 //       port_limit 2..4        rolling on|off          mouse_mode absolute|relative
@@ -26,6 +28,8 @@
 //   fault <name> [args]        split <pieces> <gap_ms> | delay <ms> | silent |
 //                              garbage [before|lines] [nul|nonul] | flood <bytes/s> [ms] |
 //                              missing <line start> (repeatable) | crlf on|off |
+//                              join <ms> (output within ms of its first byte leaves as one
+//                              chunk: one datagram over the network) |
 //                              off [name]   (all faults, or the one named)
 //   faults                     ok <active faults separated by "; ">|none
 //   usr ...                    answered by the network side (its own protocol)

@@ -77,6 +77,8 @@ KmDevice::KmDevice(QObject *parent) : QObject(parent), state_(default_state()) {
 void KmDevice::receive(Source source, const QByteArray &bytes)
 {
     raw_ += bytes;
+    if (source == Source::network)
+        datagrams_ << bytes;
     QByteArray &pending = pending_[source];
     pending += bytes;
     int end;
@@ -94,6 +96,7 @@ void KmDevice::clear_records()
 {
     raw_.clear();
     commands_.clear();
+    datagrams_.clear();
     pending_.clear();
 }
 

@@ -31,6 +31,8 @@ public:
     DeviceState &state() { return state_; }
     const QByteArray &raw_record() const { return raw_; }
     const QList<QByteArray> &command_record() const { return commands_; }
+    // Each network input as it came: one entry per datagram received on port 23.
+    const QList<QByteArray> &datagram_record() const { return datagrams_; }
 
     void clear_records();
     // Factory state, empty records, no partial commands.
@@ -43,6 +45,7 @@ private:
     DeviceState state_;
     QByteArray raw_;
     QList<QByteArray> commands_;
+    QList<QByteArray> datagrams_;
     std::map<Source, QByteArray> pending_;
 };
 

@@ -62,6 +62,8 @@ ReplyShaper::ReplyShaper(QObject *parent) : QObject(parent), random_(noise_seed)
     connect(&send_timer_, &QTimer::timeout, this, &ReplyShaper::pump);
     flood_timer_.setInterval(20);
     connect(&flood_timer_, &QTimer::timeout, this, &ReplyShaper::flood_tick);
+    join_timer_.setSingleShot(true);
+    connect(&join_timer_, &QTimer::timeout, this, &ReplyShaper::flush_joined);
 }
 
 void ReplyShaper::send_reply(const QByteArray &text)
@@ -96,17 +98,31 @@ void ReplyShaper::pump()
     while (!queue_.empty() && queue_.front().due_ms <= clock_.elapsed()) {
         const QByteArray bytes = queue_.front().bytes;
         queue_.pop_front();
-        emit_chunk(bytes, true);
+        emit_chunk(bytes, true, true);
     }
     if (!queue_.empty())
         send_timer_.start(int(std::max<qint64>(0, queue_.front().due_ms - clock_.elapsed())));
 }
 
-void ReplyShaper::emit_chunk(const QByteArray &chunk, bool record)
+void ReplyShaper::emit_chunk(const QByteArray &chunk, bool record, bool joinable)
 {
     if (record)
         sent_ += chunk;
+    if (join_ms_ > 0 && joinable) {
+        joined_ += chunk;
+        if (!join_timer_.isActive())
+            join_timer_.start(join_ms_);
+        return;
+    }
     emit output(chunk);
+}
+
+void ReplyShaper::flush_joined()
+{
+    const QByteArray chunk = joined_;
+    joined_.clear();
+    if (!chunk.isEmpty())
+        emit output(chunk);
 }
 
 // Noise never holds printable ASCII, CR or LF, so it cannot forge a key or end a line; it always
@@ -175,9 +191,9 @@ bool ReplyShaper::set_fault(const QByteArray &fault, QByteArray *error)
     int a = 0, b = 0;
     if (name == "off") {
         static const QList<QByteArray> names = {"split",   "delay", "silent", "garbage",
-                                                "missing", "crlf",  "flood"};
+                                                "missing", "crlf",  "flood",  "join"};
         if (args.size() > 1 || (args.size() == 1 && !names.contains(args[0])))
-            return bad("off [split|delay|silent|garbage|missing|crlf|flood]");
+            return bad("off [split|delay|silent|garbage|missing|crlf|flood|join]");
         clear_fault(args.value(0));
     } else if (name == "split") {
         if (args.size() != 2 || !parse_int(args[0], 1, 100000, &a) ||
@@ -222,6 +238,10 @@ bool ReplyShaper::set_fault(const QByteArray &fault, QByteArray *error)
         if (rest.isEmpty())
             return bad("missing <line start>");
         missing_ << rest;
+    } else if (name == "join") {
+        if (args.size() != 1 || !parse_int(args[0], 1, 600000, &a))
+            return bad("join <ms>");
+        join_ms_ = a;
     } else if (name == "crlf") {
         if (args.size() != 1 || (args[0] != "on" && args[0] != "off"))
             return bad("crlf on|off");
@@ -252,6 +272,11 @@ void ReplyShaper::clear_fault(const QByteArray &name)
         flood_bps_ = 0;
         flood_timer_.stop();
     }
+    if (all || name == "join") {
+        join_ms_ = 0;
+        join_timer_.stop();
+        flush_joined();
+    }
 }
 
 QByteArray ReplyShaper::describe_faults() const
@@ -273,11 +298,14 @@ QByteArray ReplyShaper::describe_faults() const
         parts << "missing " + key;
     if (crlf_)
         parts << "crlf on";
+    if (join_ms_ > 0)
+        parts << "join " + QByteArray::number(join_ms_);
     return parts.isEmpty() ? QByteArray("none") : parts.join("; ");
 }
 
 void ReplyShaper::reset()
 {
+    joined_.clear();
     clear_fault({});
     queue_.clear();
     send_timer_.stop();

@@ -58,8 +58,10 @@ private:
     QByteArray garbage_run();
     QByteArray add_garbage(const QByteArray &text);
     void pump();
-    void emit_chunk(const QByteArray &chunk, bool record);
+    // Replies (joinable) are held back while the join fault is on; raw bytes never are.
+    void emit_chunk(const QByteArray &chunk, bool record, bool joinable = false);
     void flood_tick();
+    void flush_joined();
 
     int split_pieces_ = 0;
     int split_gap_ms_ = 0;
@@ -71,12 +73,15 @@ private:
     bool crlf_ = false;
     int flood_bps_ = 0;
     int flood_ms_ = 0;
+    int join_ms_ = 0;
 
     QRandomGenerator random_;
     QElapsedTimer clock_;
     std::deque<Piece> queue_;
     QTimer send_timer_;
     QTimer flood_timer_;
+    QTimer join_timer_;
+    QByteArray joined_; // output held back by the join fault
     QElapsedTimer flood_clock_;
     qint64 flood_sent_ = 0;
     qint64 flood_line_ = 0;

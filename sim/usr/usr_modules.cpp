@@ -74,7 +74,7 @@ void close_later(QUdpSocket *&socket)
 struct UsrModules::Module
 {
     enum class State { up, restarting, broken };
-    enum class Fault { none, silent, badlen, slowlogin, flood_badlen };
+    enum class Fault { none, silent, badlen, slowlogin, flood_badlen, repeat, ignore_writes };
 
     int index = 0;
     ModuleConfig initial; // as described on the command line; `usr reset` returns here
@@ -216,6 +216,9 @@ QByteArray UsrModules::handle_valid_frame(FrameKind kind, const QByteArray &fram
             send_login_reply(*m, refusal_reply(), from, port);
         return "refused";
     }
+    if (m->fault == Module::Fault::ignore_writes &&
+        (kind == FrameKind::settings || kind == FrameKind::commit))
+        return "ignored";
     switch (kind) {
     case FrameKind::login:
         send_login_reply(*m, login_reply(m->config), from, port);
@@ -246,6 +249,8 @@ void UsrModules::send_search_replies(const QHostAddress &to, quint16 port)
         if (m->fault == Module::Fault::badlen)
             reply.append('\0');
         send(m->config_socket, reply, to, port);
+        if (m->fault == Module::Fault::repeat)
+            send(m->config_socket, reply, to, port);
     }
 }
 
@@ -453,7 +458,8 @@ QByteArray UsrModules::control_set(const QByteArray &line)
 QByteArray UsrModules::control_fault(const QStringList &words)
 {
     if (words.size() < 4)
-        return "err usage: usr fault <n> none|silent|badlen|slowlogin <ms>|flood-badlen";
+        return "err usage: usr fault <n> "
+               "none|silent|badlen|slowlogin <ms>|flood-badlen|repeat|ignore-writes";
     bool ok = false;
     const int n = words[2].toInt(&ok);
     if (!ok || n < 0 || n >= int(modules.size()))
@@ -470,6 +476,10 @@ QByteArray UsrModules::control_fault(const QStringList &words)
         fault = Module::Fault::badlen;
     } else if (name == "flood-badlen" && words.size() == 4) {
         fault = Module::Fault::flood_badlen;
+    } else if (name == "repeat" && words.size() == 4) {
+        fault = Module::Fault::repeat;
+    } else if (name == "ignore-writes" && words.size() == 4) {
+        fault = Module::Fault::ignore_writes;
     } else if (name == "slowlogin" && words.size() == 5) {
         slow_ms = words[4].toInt(&ok);
         if (!ok || slow_ms < 0)
@@ -529,6 +539,12 @@ QByteArray UsrModules::list_text() const
             break;
         case Module::Fault::flood_badlen:
             fault = "flood-badlen";
+            break;
+        case Module::Fault::repeat:
+            fault = "repeat";
+            break;
+        case Module::Fault::ignore_writes:
+            fault = "ignore-writes";
             break;
         }
         const char *state = m->state == Module::State::up           ? "up"

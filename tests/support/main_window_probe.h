@@ -48,9 +48,12 @@ public:
     KM_PROBE_FIELD(saved_active_ports_index)
     KM_PROBE_FIELD(channel_topology_text)
     KM_PROBE_FIELD(usr_ip)
+    KM_PROBE_FIELD(settings_file)
     KM_PROBE_FIELD(method_dialog)
     KM_PROBE_FIELD(network_replies)
     KM_PROBE_FIELD(network_cycle_open)
+    KM_PROBE_FIELD(ip_settings_dialog)
+    KM_PROBE_FIELD(connection_check_number)
 #undef KM_PROBE_FIELD
 
     // Members, by subsystem. Forwarders are added here as tests need them.
@@ -127,6 +130,12 @@ public:
     KM_PROBE_CALL(remove_custom_resolution_items)
     KM_PROBE_CALL(custom_setting_command)
     KM_PROBE_CALL(resolution_command)
+    // Settings file
+    KM_PROBE_CALL(on_pushButton_Create_Settings_File_clicked)
+    KM_PROBE_CALL(on_pushButton_Load_Settings_File_clicked)
+    KM_PROBE_CALL(load_second_part_of_settings)
+    KM_PROBE_CALL(apply_settings_entry)
+    KM_PROBE_CALL(apply_entry_to_page)
 #undef KM_PROBE_CALL
 
 private:

@@ -66,6 +66,17 @@ QList<QByteArray> SimClient::commands()
     return result;
 }
 
+QList<QByteArray> SimClient::datagrams()
+{
+    QByteArray payload;
+    QList<QByteArray> result;
+    if (!ok("datagrams", &payload) || payload.isEmpty())
+        return result;
+    for (const QByteArray &hex : payload.split(' '))
+        result << (hex == "-" ? QByteArray() : QByteArray::fromHex(hex));
+    return result;
+}
+
 QByteArray SimClient::raw()
 {
     QByteArray payload;

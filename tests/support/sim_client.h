@@ -25,6 +25,8 @@ public:
     QList<QByteArray> commands();
     // Every byte received since the last reset or clear.
     QByteArray raw();
+    // Each datagram a module relayed from port 23 to the device since the last reset or clear.
+    QList<QByteArray> datagrams();
     // Every byte the simulator sent to the program since the last reset or clear.
     QByteArray sent();
     QByteArray get(const QByteArray &key);

@@ -1,0 +1,131 @@
+// The command line: --help, --version, and reading or applying settings files without a
+// window.
+#include "app/command_line.h"
+
+#include "app/km_configuration_tool.h"
+#include "app/messages.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTextStream>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char *const description =
+    "Configuration utility for the KM sharing device.\n"
+    "Without options it opens its window. With the options below it reads a device's\n"
+    "settings into a settings file, or applies one, with no window and no dialog; the\n"
+    "messages the window would show go to standard error, one line each.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0  success\n"
+    "  1  the program stopped at a fatal warning, as in a normal run\n"
+    "  2  usage error\n"
+    "  3  the settings file cannot be read, is refused, or cannot be written\n"
+    "  4  the port cannot be opened, or the device gives no usable answer in time\n"
+    "  5  no module at the address, or the login was refused\n"
+    "  6  the device's settings differ from the file after --apply";
+
+void print(const QString &text)
+{
+    std::fprintf(stdout, "%s", text.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+int usage_error(const QString &text)
+{
+    std::fprintf(stderr, "%s\nTry 'km-config --help'.\n", text.toLocal8Bit().constData());
+    return exit_code::usage;
+}
+
+} // namespace
+
+bool command_line_requested(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--", 2) == 0 || std::strcmp(argv[i], "-h") == 0 ||
+            std::strcmp(argv[i], "-v") == 0 || std::strcmp(argv[i], "-?") == 0)
+            return true;
+    }
+    return false;
+}
+
+int run_command_line(QApplication &app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(description));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption serial(QStringLiteral("serial"),
+                                    QStringLiteral("Talk to the device on serial port <port> "
+                                                   "(a name such as ttyS0, or a path)."),
+                                    QStringLiteral("port"));
+    const QCommandLineOption save(QStringLiteral("save"),
+                                  QStringLiteral("Read the device's settings into <file>."),
+                                  QStringLiteral("file"));
+    const QCommandLineOption apply(
+        QStringLiteral("apply"),
+        QStringLiteral("Apply settings file <file> to the device, then read the device again "
+                       "and compare."),
+        QStringLiteral("file"));
+    const QCommandLineOption network(
+        QStringLiteral("network"),
+        QStringLiteral("Talk to the device through the module at <address> (found with the "
+                       "discovery search; its IP settings are not changed)."),
+        QStringLiteral("address"));
+    const QCommandLineOption username(QStringLiteral("username"),
+                                      QStringLiteral("The module's username, with --network."),
+                                      QStringLiteral("name"));
+    const QCommandLineOption password(
+        QStringLiteral("password"),
+        QStringLiteral("The module's password, with --network; - reads it "
+                       "from standard input, which keeps it out "
+                       "of the process list."),
+        QStringLiteral("password"));
+    parser.addOptions({serial, network, username, password, save, apply});
+
+    if (!parser.parse(app.arguments()))
+        return usage_error(parser.errorText());
+    if (parser.isSet(help)) {
+        print(parser.helpText());
+        return exit_code::success;
+    }
+    if (parser.isSet(version)) {
+        print(QStringLiteral("%1 %2\n").arg(app.applicationName(), app.applicationVersion()));
+        return exit_code::success;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return usage_error(QStringLiteral("Unexpected argument: ") +
+                           parser.positionalArguments().first());
+    if (parser.isSet(serial) == parser.isSet(network))
+        return usage_error(QStringLiteral(
+            "Give the device's link: --serial PORT or --network ADDRESS (not both)."));
+    if (parser.isSet(network) && (!parser.isSet(username) || !parser.isSet(password)))
+        return usage_error(QStringLiteral("--network needs --username and --password."));
+    if (parser.isSet(serial) && (parser.isSet(username) || parser.isSet(password)))
+        return usage_error(QStringLiteral("--username and --password go with --network."));
+    if (parser.isSet(save) == parser.isSet(apply))
+        return usage_error(QStringLiteral("Give exactly one of --save FILE and --apply FILE."));
+    for (const QCommandLineOption &option : {serial, network, username, password, save, apply}) {
+        if (parser.values(option).size() > 1)
+            return usage_error(QStringLiteral("Each option may be given once."));
+    }
+
+    set_messages_to_stderr(true);
+    KM_Configuration_Tool_Quorin::UnattendedLink link;
+    link.serial_port = parser.value(serial);
+    link.address = parser.value(network);
+    link.username = parser.value(username);
+    link.password = parser.value(password);
+    if (link.password == QLatin1String("-")) {
+        QTextStream in(stdin);
+        link.password = in.readLine();
+    }
+    KM_Configuration_Tool_Quorin window(KM_Configuration_Tool_Quorin::Unattended{});
+    if (parser.isSet(save))
+        return window.save_settings_unattended(link, parser.value(save));
+    return window.apply_settings_unattended(link, parser.value(apply));
+}

@@ -1,0 +1,224 @@
+// Runs from the command line: the serial link opened without the wizard, a settings file
+// saved or applied through the members the buttons use, and the device read back.
+#include "app/command_line.h"
+#include "app/km_configuration_tool.h"
+#include "app/messages.h"
+#include "settingsfile/settings_text.h"
+#include "ui_km_configuration_tool.h"
+#include "usr/usr_configurator.h"
+#include "usr/usr_searcher.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSerialPort>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Replies are gathered for a second and a failed update is retried five times: a device
+// that answers at all is done well within this.
+constexpr int device_answer_limit_ms = 10000;
+// Stage two follows stage one after 2 s.
+constexpr int stage_two_limit_ms = 5000;
+// After stage two the device confirms the topology and its layout is read again.
+constexpr int settle_after_load_ms = 1500;
+constexpr int poll_ms = 20;
+
+void progress(const QString &text)
+{
+    std::fprintf(stderr, "km-config: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+// Runs the event loop until done() holds or the time is up; true when it holds.
+template <typename Condition> bool wait_until(Condition done, int timeout_ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.hasExpired(timeout_ms))
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(poll_ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+void wait_for(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The discovery search of the module list, asked for one address.
+class Module_search : public USR_searcher
+{
+public:
+    bool finds(const QString &address)
+    {
+        const QHostAddress wanted(address);
+        return search_USR_in_network() == 1 &&
+               std::any_of(senders.begin(), senders.end(), [&](const QHostAddress &sender) {
+                   return sender.isEqual(wanted, QHostAddress::ConvertV4MappedToIPv4);
+               });
+    }
+};
+
+} // namespace
+
+bool KM_Configuration_Tool_Quorin::wait_for_device_update(int timeout_ms)
+{
+    const qsizetype messages_before = messages_written().size();
+    const auto failed = [&] {
+        return messages_written()
+            .mid(messages_before)
+            .contains(QStringLiteral("Setting data from XNT error"));
+    };
+    // The update has run once every query is answered and the controls are live again.
+    const bool done = wait_until(
+        [&] {
+            return failed() || (is_connected && controls_live && !expect_settings_reply &&
+                                !expect_status_reply && !expect_layout_reply);
+        },
+        timeout_ms);
+    return done && !failed();
+}
+
+int KM_Configuration_Tool_Quorin::open_network_link_unattended(const UnattendedLink &link)
+{
+    // The wizard's network branch with the module given: found by the discovery search,
+    // logged into, and its IP settings left as they are.
+    Module_search search;
+    if (!search.finds(link.address)) {
+        progress(QStringLiteral("no module answers at %1").arg(link.address));
+        return exit_code::module_not_found;
+    }
+    USR_configurator configurator(link.address, link.username, link.password);
+    if (configurator.get_ip_allocation() == QLatin1String("-1")) {
+        progress(QStringLiteral("login to the module at %1 refused").arg(link.address));
+        return exit_code::module_not_found;
+    }
+    Select_connection_method_Dialog::Choice network;
+    network.tcp_ip = true;
+    take_method(network);
+    show_disconnected_state();
+    usr_ip = link.address;
+    remove_custom_resolution_items(9, 12);
+    open_network_link(); // a socket that cannot connect ends the program, as in the wizard
+    return exit_code::success;
+}
+
+int KM_Configuration_Tool_Quorin::connect_unattended(const UnattendedLink &link)
+{
+    const bool serial = !link.serial_port.isEmpty();
+    const QString where = serial ? link.serial_port : link.address;
+    if (serial) {
+        // The wizard's serial branch, with the port given instead of the first one listed.
+        remove_custom_resolution_items(9, 12);
+        show_disconnected_state();
+        open_serial_link(link.serial_port.toStdString());
+        if (serial_open_count != 1) {
+            progress(QStringLiteral("cannot open serial port %1: %2")
+                         .arg(where, serial_port ? serial_port->errorString() : QString()));
+            return exit_code::no_device;
+        }
+    } else if (const int code = open_network_link_unattended(link)) {
+        return code;
+    }
+    send_initial_command();
+    send_status_query();
+    send_layout_query();
+    if (!wait_for_device_update(device_answer_limit_ms)) {
+        progress(QStringLiteral("no usable answer from the device on %1 within %2 s")
+                     .arg(where)
+                     .arg(device_answer_limit_ms / 1000));
+        return exit_code::no_device;
+    }
+    progress(QStringLiteral("connected on %1").arg(where));
+    return exit_code::success;
+}
+
+int KM_Configuration_Tool_Quorin::save_settings_unattended(const UnattendedLink &link,
+                                                           const QString &file)
+{
+    if (const int code = connect_unattended(link))
+        return code;
+    settings_file.path_without_dialog = file;
+    on_pushButton_Create_Settings_File_clicked();
+    settings_file.path_without_dialog.clear();
+    if (serial_port)
+        serial_port->waitForBytesWritten(500); // the "//rl" of the button
+    if (!settings_file.saved)
+        return exit_code::file_refused;
+    progress(QStringLiteral("saved %1").arg(file));
+    return exit_code::success;
+}
+
+int KM_Configuration_Tool_Quorin::apply_settings_unattended(const UnattendedLink &link,
+                                                            const QString &file)
+{
+    // The loader's own checks, before the device is touched.
+    settings_file.load_path = file;
+    if (!settings_file.read_file())
+        return exit_code::file_refused;
+    if (const int code = connect_unattended(link))
+        return code;
+
+    const qsizetype messages_before = messages_written().size();
+    settings_file.path_without_dialog = file;
+    on_pushButton_Load_Settings_File_clicked();
+    settings_file.path_without_dialog.clear();
+    if (!settings_file.loaded)
+        return exit_code::file_refused;
+    progress(QStringLiteral("stage one sent"));
+    if (!wait_until(
+            [&] {
+                return messages_written()
+                    .mid(messages_before)
+                    .contains(QStringLiteral("Settings file applied"));
+            },
+            stage_two_limit_ms)) {
+        progress(QStringLiteral("stage two did not run"));
+        return exit_code::no_device;
+    }
+    progress(QStringLiteral("stage two sent"));
+
+    wait_for(settle_after_load_ms);
+    refresh_UI();
+    if (!wait_for_device_update(device_answer_limit_ms)) {
+        progress(QStringLiteral("no usable answer from the device when reading it again"));
+        return exit_code::no_device;
+    }
+    return verify_against_file();
+}
+
+int KM_Configuration_Tool_Quorin::verify_against_file()
+{
+    // The entries that are sent; the labels are only shown, and the coordinates follow the
+    // grid command.
+    const auto device = settings_file.current_entries(*this);
+    int differences = 0;
+    for (int id = 0; id < 15; ++id) {
+        const std::string label = settings_entry_label(id);
+        const std::string wanted = settings_file.entry_value(label);
+        if (wanted.empty())
+            continue;
+        for (const auto &[device_label, value] : device) {
+            if (device_label == label && value != wanted) {
+                progress(QStringLiteral("differs: %1file has \"%2\", device has \"%3\"")
+                             .arg(QString::fromStdString(label), QString::fromStdString(wanted),
+                                  QString::fromStdString(value)));
+                ++differences;
+            }
+        }
+    }
+    if (differences > 0)
+        return exit_code::differences;
+    progress(QStringLiteral("verified: the device's settings agree with the file"));
+    return exit_code::success;
+}

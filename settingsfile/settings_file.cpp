@@ -1,0 +1,184 @@
+// The settings file: the 23 labelled lines, the save and open dialogs, reading and the two
+// load stages.
+#include "settingsfile/settings_file.h"
+
+#include "app/km_configuration_tool.h"
+#include "app/messages.h"
+#include "settingsfile/settings_text.h"
+#include "ui_km_configuration_tool.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace {
+
+const QString text_files_filter = QStringLiteral("Text files (*.txt)");
+
+// Entries applied in stage one and in stage two, in this order.
+constexpr int stage_one_entries[] = {0, 5, 6, 7, 8, 9, 10, 11, 12};
+constexpr int stage_two_entries[] = {1, 3, 4, 13, 14, 15, 16, 17, 18, 2};
+
+} // namespace
+
+QString SettingsFile::ask_save_path() const
+{
+    if (!path_without_dialog.isEmpty())
+        return path_without_dialog;
+    QFileDialog dialog(nullptr, QStringLiteral("Save Settings File"), QDir::homePath(),
+                       text_files_filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
+bool SettingsFile::ask_load_path(QString *path) const
+{
+    if (!path_without_dialog.isEmpty()) {
+        *path = path_without_dialog;
+        return true;
+    }
+    QFileDialog dialog(nullptr);
+    dialog.setWindowTitle(QStringLiteral("Select file"));
+    dialog.setNameFilter(text_files_filter);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    *path = dialog.selectedFiles().value(0);
+    return true;
+}
+
+void SettingsFile::save(KM_Configuration_Tool_Quorin &window)
+{
+    save_path.clear();
+    saved = false;
+    const QString path = ask_save_path(); // used as chosen: no extension is added
+    if (path.isEmpty())
+        return;
+    save_path = path;
+    QString reason;
+    saved = write_settings(window, &reason);
+    if (saved)
+        show_message(QStringLiteral("File saved"), QMessageBox::Information);
+    else
+        report_failure(QStringLiteral("Could not save the settings file: ") + reason);
+}
+
+bool SettingsFile::write_settings(KM_Configuration_Tool_Quorin &window, QString *reason)
+{
+    out.setFileName(save_path);
+    // Text mode: the platform's own line ends. The old file stays until commit() succeeds.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        *reason = out.errorString();
+        return false;
+    }
+    for (const auto &[label, value] : current_entries(window))
+        write_entry(label, value);
+    if (!out.commit()) {
+        *reason = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+void SettingsFile::write_entry(const std::string &label, const std::string &value)
+{
+    // A value is one line: a line end inside it would start another entry.
+    const std::string line = label + single_line(value) + '\n';
+    out.write(line.data(), qint64(line.size()));
+}
+
+std::vector<std::pair<std::string, std::string>>
+SettingsFile::current_entries(KM_Configuration_Tool_Quorin &w) const
+{
+    std::vector<std::string> values;
+    values.push_back(w.km_control_command());
+    values.push_back(w.usb_control_command());
+    values.push_back(w.active_ports_command());
+    values.push_back(w.cursor_rolling_command());
+    for (int n = 0; n < 4; ++n)
+        values.push_back(w.resolution_command(char('1' + n), w.resolution_combos[n]));
+    for (int n = 1; n <= 4; ++n)
+        values.push_back(w.custom_setting_command(n));
+    for (const QLabel *label : std::as_const(w.custom_labels))
+        values.push_back(label->text().toStdString());
+    values.push_back(w.topology_command().toStdString());
+    for (int n = 1; n <= 4; ++n) {
+        std::string value;
+        const QString channel = QStringLiteral("Channel %1").arg(n);
+        for (const LayoutCell &cell : std::as_const(w.layout_cells)) {
+            if (cell.text == channel) {
+                value = coordinates_text(cell.row, cell.column);
+                break;
+            }
+        }
+        values.push_back(value);
+    }
+    values.push_back(w.buzzer_command());
+    values.push_back(w.mouse_mode_command());
+
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (std::size_t i = 0; i < settings_line_count; ++i)
+        entries.emplace_back(settings_file_labels[i], values[i]);
+    return entries;
+}
+
+void SettingsFile::load(KM_Configuration_Tool_Quorin &window, int stage)
+{
+    if (stage == 2) {
+        if (!loaded)
+            return;
+        for (int id : stage_two_entries)
+            window.apply_settings_entry(id, entry_value(settings_entry_label(id)));
+        show_message(QStringLiteral("Settings file applied"), QMessageBox::Information);
+        return;
+    }
+
+    loaded = false;
+    load_path.clear();
+    QString path;
+    if (!ask_load_path(&path))
+        return;
+    load_path = path;
+    if (load_path.isEmpty() || !read_file())
+        return;
+    for (int id : stage_one_entries)
+        window.apply_settings_entry(id, entry_value(settings_entry_label(id)));
+    loaded = true;
+}
+
+bool SettingsFile::read_file()
+{
+    text.clear();
+    const auto refuse = [](const QString &message) {
+        report_failure(message);
+        return false;
+    };
+    // Only a regular file: a device or a pipe could block the open or never end.
+    const QFileInfo info(load_path);
+    if (!info.exists())
+        return refuse(QStringLiteral("Could not read the settings file: no such file"));
+    if (!info.isFile())
+        return refuse(QStringLiteral("Could not read the settings file: not a regular file"));
+    if (info.size() > size_limit)
+        return refuse(QStringLiteral("Not a settings file: larger than %1 bytes").arg(size_limit));
+
+    QFile file(load_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("Could not read the settings file: ") + file.errorString());
+    // Read in binary: both line-end styles are made LF below, on every platform.
+    const QByteArray bytes = file.read(size_limit + 1);
+    if (bytes.size() > size_limit)
+        return refuse(QStringLiteral("Not a settings file: larger than %1 bytes").arg(size_limit));
+    const std::string content = normalise_line_ends(bytes.toStdString());
+    if (!holds_any_setting(content))
+        return refuse(QStringLiteral("Not a settings file: no setting lines found"));
+    text = content;
+    return true;
+}
+
+std::string SettingsFile::entry_value(const std::string &label) const
+{
+    return entry_value_in(text, label);
+}

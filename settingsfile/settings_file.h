@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QSaveFile>
+#include <QString>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class KM_Configuration_Tool_Quorin;
+
+// Saves the settings shown on the pages as 23 labelled lines and brings them back in two
+// stages. Embedded in the main window, which it reads and drives.
+class SettingsFile
+{
+public:
+    // The largest real file is a few hundred bytes; anything past this is refused unread.
+    static constexpr qint64 size_limit = 64 * 1024;
+
+    // The save dialog and the writer; reports "File saved" or why the file could not be saved.
+    void save(KM_Configuration_Tool_Quorin &window);
+    // Writes the 23 lines to save_path through a temporary file that replaces the old one
+    // only once it is complete. False with the reason in *reason when it could not.
+    bool write_settings(KM_Configuration_Tool_Quorin &window, QString *reason);
+    void write_entry(const std::string &label, const std::string &value);
+    // Stage 1: the open dialog, reading and the first entries; stage 2: the other entries.
+    void load(KM_Configuration_Tool_Quorin &window, int stage);
+    // Reads load_path into text (line ends made LF). False, with a message shown, when the
+    // file cannot be read or is not a settings file; text is then empty.
+    bool read_file();
+    std::string entry_value(const std::string &label) const;
+    // The 23 labels with the values the pages give now, in file order.
+    std::vector<std::pair<std::string, std::string>>
+    current_entries(KM_Configuration_Tool_Quorin &window) const;
+
+    bool loaded = false;
+    bool saved = false; // the last save wrote its file
+    QString save_path;
+    QString load_path;
+    std::string text;
+    QSaveFile out;
+    // Set for a run without a window: used in place of what the file dialogs would ask.
+    QString path_without_dialog;
+
+private:
+    QString ask_save_path() const;
+    bool ask_load_path(QString *path) const;
+};

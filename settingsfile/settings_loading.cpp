@@ -1,0 +1,197 @@
+// Settings file buttons and the entries of a loaded file put back into the pages and sent.
+#include "app/km_configuration_tool.h"
+
+#include "app/event_log.h"
+#include "app/messages.h"
+#include "device/topology_text.h"
+#include "settingsfile/settings_text.h"
+#include "ui_km_configuration_tool.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+constexpr int second_stage_delay_ms = 2000;
+constexpr std::size_t custom_command_name_offset = 15;
+
+// A channel number from an entry: 0 leaves the list as it is; a number the list has no
+// item for would leave it without a current item.
+enum class Choice { keep, take, refuse };
+
+Choice channel_choice(int number, int items)
+{
+    if (number == 0)
+        return Choice::keep;
+    return number >= 1 && number <= items ? Choice::take : Choice::refuse;
+}
+
+} // namespace
+
+void KM_Configuration_Tool_Quorin::on_pushButton_Create_Settings_File_clicked()
+{
+    send_initial_command();
+    settings_file.save(*this);
+}
+
+void KM_Configuration_Tool_Quorin::on_pushButton_Load_Settings_File_clicked()
+{
+    controls_live = false;
+    remove_custom_resolution_items(9, 12);
+    settings_file.load(*this, 1);
+    if (!settings_file.loaded) {
+        // Nothing was applied, but the custom items are gone: read the device again.
+        reply_buffer.clear();
+        send_initial_command();
+        send_status_query();
+        send_layout_query();
+        controls_live = true;
+    }
+    // A precise timer: a coarse one may fire up to 5 % early.
+    QTimer::singleShot(second_stage_delay_ms, Qt::PreciseTimer, this,
+                       &KM_Configuration_Tool_Quorin::load_second_part_of_settings);
+}
+
+void KM_Configuration_Tool_Quorin::load_second_part_of_settings()
+{
+    settings_file.load(*this, 2);
+}
+
+void KM_Configuration_Tool_Quorin::apply_settings_entry(int id, const std::string &value)
+{
+    if (!apply_entry_to_page(id, value))
+        return;
+    if (id < 15) {
+        std::string command = value; // an empty value goes out as a bare line terminator
+        send_command(command);
+    }
+}
+
+bool KM_Configuration_Tool_Quorin::apply_entry_to_page(int id, const std::string &value)
+{
+    // Nothing the controls do while the entry goes in may reach the device.
+    controls_live = false;
+    write_enabled = false;
+    bool taken = true;
+    try {
+        taken = put_entry_into_page(id, value);
+    } catch (...) {
+        controls_live = true;
+        write_enabled = true;
+        report_failure(QStringLiteral("Error in setting the interface"));
+        return true;
+    }
+    controls_live = true;
+    write_enabled = true;
+    if (!taken)
+        write_log_line("Settings file entry skipped: " + std::string(settings_entry_label(id)) +
+                       value);
+    return taken;
+}
+
+bool KM_Configuration_Tool_Quorin::custom_names_complete() const
+{
+    for (int id = 5; id <= 8; ++id) {
+        if (settings_file.entry_value(settings_entry_label(id)).size() < custom_command_name_offset)
+            return false;
+    }
+    return true;
+}
+
+bool KM_Configuration_Tool_Quorin::put_entry_into_page(int id, const std::string &value)
+{
+    // A number the conversion cannot read is logged and changes nothing; the value still
+    // goes to the device.
+    const auto read_channel = [&](QComboBox *combo, const char *key) {
+        int number = 0;
+        try {
+            number = number_after_key(value, key);
+        } catch (const std::exception &e) {
+            write_log_line(e.what());
+            return true;
+        }
+        switch (channel_choice(number, combo->count())) {
+        case Choice::keep:
+            return true;
+        case Choice::take:
+            combo->setCurrentIndex(number - 1);
+            return true;
+        case Choice::refuse:
+            break;
+        }
+        return false;
+    };
+
+    switch (id) {
+    case 0:
+        return read_channel(ui->comboBox_KM_Control, "//c");
+    case 1:
+        return read_channel(ui->comboBox_USB_Control, "//u");
+    case 2:
+        apply_mouse_mode(value);
+        show_custom_setting(ui->comboBox_number_of_setting->currentIndex());
+        return true;
+    case 3: {
+        const int count = number_after_key(value, "//D");
+        if (count < 2 || count > 4)
+            return false; // the combo box has no item for it
+        ui->comboBox_Select_active_port->setCurrentIndex(count - 2);
+        apply_active_ports(count - 2);
+        return true;
+    }
+    case 4:
+        apply_cursor_rolling(value);
+        return true;
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+        // The lists hold all four custom names or none: a refresh removes only a full set,
+        // so a partial one would stay behind and pile up. An empty slot (saved before the
+        // device had answered) is no error; a value too short for its name is reported.
+        if (!value.empty() && value.size() < custom_command_name_offset)
+            throw std::out_of_range("custom mouse movement setting");
+        if (custom_names_complete())
+            add_custom_resolution_items(value, custom_command_name_offset);
+        return true;
+    case 9:
+    case 10:
+    case 11:
+    case 12: {
+        const int channel = id - 8;
+        const std::string key = "//CE " + std::to_string(channel) + ' ';
+        return read_channel(resolution_combos[channel - 1], key.c_str());
+    }
+    case 13: {
+        std::array<std::pair<int, int>, 4> positions;
+        for (int channel = 1; channel <= 4; ++channel) {
+            const auto [row, column] =
+                coordinate_texts(settings_file.entry_value(coordinates_label(channel)));
+            positions[std::size_t(channel - 1)] = {std::stoi(row), std::stoi(column)};
+        }
+        // The grid shows one channel per cell: a layout it cannot show is left out whole.
+        std::array<std::pair<int, int>, 4> sorted = positions;
+        std::sort(sorted.begin(), sorted.end());
+        if (!std::all_of(positions.begin(), positions.end(), is_inside_grid) ||
+            std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+            return false;
+        place_channels(positions[0], positions[1], positions[2], positions[3]);
+        return true;
+    }
+    case 14:
+        apply_buzzer_state(value);
+        return true;
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+        custom_labels[id - 15]->setText(QString::fromStdString(value));
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <utility>
+
+// The settings file's text without widgets: its labels, line ends, values and numbers.
+
+constexpr std::size_t settings_line_count = 23;
+
+// The labels in file order.
+extern const std::array<const char *, settings_line_count> settings_file_labels;
+
+// The label of an entry id (0 to 18, the order in which a load applies them).
+const char *settings_entry_label(int id);
+
+// The label of channel n's (1 to 4) coordinates line.
+std::string coordinates_label(int channel);
+
+// Files move between systems: every CR LF and every lone CR becomes LF, so that no value
+// read from the text ever carries a carriage return.
+std::string normalise_line_ends(const std::string &text);
+
+// A value as one line of the file: carriage returns and line feeds taken out.
+std::string single_line(const std::string &value);
+
+// The text after the first occurrence of label up to the next line end; empty when the label
+// does not occur.
+std::string entry_value_in(const std::string &text, const std::string &label);
+
+// True when at least one label of the file occurs in text.
+bool holds_any_setting(const std::string &text);
+
+// The number after the first occurrence of key in value, as std::stoi reads it (leading
+// blanks and a sign allowed, stops at the first non-digit); 0 when the key does not occur or
+// nothing follows it. Throws std::invalid_argument or std::out_of_range from the conversion.
+int number_after_key(const std::string &value, const std::string &key);
+
+// Row and column texts of a coordinates value "row column": the row up to the first space,
+// the column after it; each "0" when absent.
+std::pair<std::string, std::string> coordinate_texts(const std::string &value);
+
+// "row column" in decimal, as the file stores a channel's cell.
+std::string coordinates_text(int row, int column);

@@ -1,0 +1,302 @@
+// km-config run from the command line against the simulated device: --save writes the file
+// that the window would, --apply replays it in two stages and verifies, and every failure
+// ends with its own exit code and a message, in bounded time.
+#include "support/sample_settings.h"
+#include "support/sim_client.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run
+{
+    int exit_code = -1;
+    QString out;
+    QString err;
+    qint64 ms = 0;
+};
+
+Run run_program(const QStringList &arguments, const QByteArray &input = {}, int timeout_ms = 30000)
+{
+    QProcess process;
+    QElapsedTimer clock;
+    clock.start();
+    process.start(qEnvironmentVariable("KM_CONFIG_BIN"), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    Run run;
+    if (!process.waitForFinished(timeout_ms)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.ms = clock.elapsed();
+    run.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+// The typical state of sample_replies.h, through the simulator's control channel.
+const QList<QByteArray> typical_device = {"port_limit 3",
+                                          "rolling on",
+                                          "mouse_mode relative",
+                                          "buzzer on",
+                                          "km 3",
+                                          "usb 2",
+                                          "slot 1 50 50 SLOW",
+                                          "slot 2 120 80 SLOW MOVE",
+                                          "slot 3 200 200 FAST",
+                                          "slot 4 400 400 TURBO",
+                                          "resolution 1 C2",
+                                          "resolution 2 1",
+                                          "resolution 3 9",
+                                          "resolution 4 C1",
+                                          "layout 5 6 7 8"};
+
+using Commands = QList<QByteArray>;
+
+// The simulated module of this test (see tests/CMakeLists.txt).
+const QString module_address = QStringLiteral("10.99.0.20");
+
+} // namespace
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void information_and_usage_data();
+    void information_and_usage();
+    void save_then_apply_after_factory_reset_data();
+    void save_then_apply_after_factory_reset();
+    void failures_data();
+    void failures();
+
+private:
+    bool set_device(const QList<QByteArray> &settings);
+    QString port() const { return qEnvironmentVariable("KM_SERIAL_PORT"); }
+
+    SimClient sim;
+    QTemporaryDir dir;
+};
+
+void TestCommandLine::initTestCase()
+{
+    // The program opens the port it is given: only ever the simulator's, inside the
+    // namespace that scripts/ns-run makes.
+    if (qEnvironmentVariable("KM_ISOLATED") != QLatin1String("1"))
+        QFAIL("not inside scripts/ns-run: refusing to open a serial port");
+    QVERIFY(!port().isEmpty());
+    QVERIFY(QFile::exists(qEnvironmentVariable("KM_CONFIG_BIN")));
+    QVERIFY(dir.isValid());
+    QVERIFY(sim.reset());
+}
+
+bool TestCommandLine::set_device(const QList<QByteArray> &settings)
+{
+    for (const QByteArray &setting : settings) {
+        const int space = setting.indexOf(' ');
+        if (!sim.set(setting.left(space), setting.mid(space + 1)))
+            return false;
+    }
+    return true;
+}
+
+void TestCommandLine::information_and_usage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QString>("out");
+
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "km-config 1.0\n";
+    QTest::newRow("--help") << QStringList{"--help"} << 0
+                            << "  6  the device's settings differ from the file after --apply";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "";
+    QTest::newRow("no link") << QStringList{"--save", "a.txt"} << 2 << "";
+    QTest::newRow("neither save nor apply") << QStringList{"--serial", "ttyS0"} << 2 << "";
+    QTest::newRow("both save and apply")
+        << QStringList{"--serial", "ttyS0", "--save", "a.txt", "--apply", "b.txt"} << 2 << "";
+    QTest::newRow("stray argument")
+        << QStringList{"--serial", "ttyS0", "--save", "a.txt", "extra"} << 2 << "";
+}
+
+void TestCommandLine::information_and_usage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exit_code);
+    QFETCH(QString, out);
+    QVERIFY(sim.clear());
+    const Run run = run_program(arguments);
+    QCOMPARE(run.exit_code, exit_code);
+    QVERIFY2(run.out.contains(out), qPrintable(run.out));
+    if (exit_code == 2)
+        QVERIFY2(run.err.contains(QStringLiteral("Try 'km-config --help'.")), qPrintable(run.err));
+    QVERIFY(sim.raw().isEmpty()); // nothing reached the device
+}
+
+void TestCommandLine::save_then_apply_after_factory_reset_data()
+{
+    QTest::addColumn<QStringList>("link");
+    QTest::addColumn<QByteArray>("input");
+    QTest::newRow("serial") << QStringList{"--serial", port()} << QByteArray();
+    QTest::newRow("network") << QStringList{"--network", module_address, "--username",
+                                            "admin",     "--password",   "s3cret"}
+                             << QByteArray();
+    QTest::newRow("network, password on standard input")
+        << QStringList{"--network", module_address, "--username", "admin", "--password", "-"}
+        << QByteArray("s3cret\n");
+}
+
+void TestCommandLine::save_then_apply_after_factory_reset()
+{
+    QFETCH(QStringList, link);
+    QFETCH(QByteArray, input);
+    QVERIFY(sim.reset() && set_device(typical_device));
+    const QString path = dir.filePath(QStringLiteral("room-12.txt"));
+    QFile::remove(path);
+
+    const Run save = run_program(link + QStringList{"--save", path}, input);
+    QVERIFY2(save.exit_code == 0, qPrintable(save.err));
+    QVERIFY2(save.err.contains(QStringLiteral("File saved\n")), qPrintable(save.err));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), typical_settings_file);
+
+    // Reset from outside: the device is back at its factory settings.
+    QVERIFY(sim.reset());
+    const Run apply = run_program(link + QStringList{"--apply", path}, input);
+    QVERIFY2(apply.exit_code == 0, qPrintable(apply.err));
+    for (const char *line :
+         {"km-config: connected on", "km-config: stage one sent\n", "km-config: stage two sent\n",
+          "Settings file applied\n", "km-config: verified"})
+        QVERIFY2(apply.err.contains(QString::fromLatin1(line)), qPrintable(apply.err));
+    QVERIFY2(apply.err.indexOf(QStringLiteral("stage one sent")) <
+                 apply.err.indexOf(QStringLiteral("stage two sent")),
+             qPrintable(apply.err));
+
+    // The queries of the connect, stage one and stage two in the file's order, the queries
+    // that read the device again; "//BP" also follows the device's topology notice.
+    Commands received = sim.commands();
+    received.removeAll("//BP");
+    const Commands expected = {"//rl",
+                               "//??",
+                               "//c3",
+                               "//MM C1 050 050 SLOW",
+                               "//MM C2 120 080 SLOWMOVE",
+                               "//MM C3 200 200 FAST",
+                               "//MM C4 400 400 TURBO",
+                               "//CE 1 11",
+                               "//CE 2 1",
+                               "//CE 3 9",
+                               "//CE 4 10",
+                               "//u2",
+                               "//D3",
+                               "//o1",
+                               "//FF01B05FF02B06FF03B07FF04B08",
+                               "//B1",
+                               "//km",
+                               "//rl",
+                               "//??"};
+    QCOMPARE(received, expected);
+    QCOMPARE(sim.get("port_limit"), QByteArray("3"));
+    QCOMPARE(sim.get("layout"), QByteArray("FF01B05FF02B06FF03B07FF04B08"));
+
+    // The event log is written as in a normal run.
+    QFile log(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+              QStringLiteral("/KM_log.txt"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().startsWith("Start"));
+}
+
+void TestCommandLine::failures_data()
+{
+    QTest::addColumn<QString>("mode");     // --save or --apply
+    QTest::addColumn<QByteArray>("file");  // content to apply; empty: the file does not exist
+    QTest::addColumn<QStringList>("link"); // empty: the simulator's serial port
+    QTest::addColumn<QByteArray>("fault");
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("file does not exist")
+        << "--apply" << QByteArray() << QStringList{} << QByteArray() << 3
+        << "Could not read the settings file: no such file";
+    QTest::newRow("not a settings file")
+        << "--apply" << QByteArray("hello\n") << QStringList{} << QByteArray() << 3
+        << "Not a settings file: no setting lines found";
+    QTest::newRow("save path is a folder")
+        << "--save" << QByteArray() << QStringList{} << QByteArray() << 3
+        << "Could not save the settings file: ";
+    QTest::newRow("silent device, apply")
+        << "--apply" << typical_settings_file << QStringList{} << QByteArray("silent") << 4
+        << "no usable answer from the device";
+    QTest::newRow("silent device, save")
+        << "--save" << QByteArray() << QStringList{} << QByteArray("silent") << 4
+        << "no usable answer from the device";
+    QTest::newRow("port cannot be opened")
+        << "--save" << QByteArray() << QStringList{"--serial", "/dev/km-no-such-port"}
+        << QByteArray() << 4 << "cannot open serial port /dev/km-no-such-port";
+    QByteArray unusable_count = typical_settings_file;
+    unusable_count.replace("Limit Ports: //D3", "Limit Ports: //D7");
+    QTest::newRow("device differs from the file")
+        << "--apply" << unusable_count << QStringList{} << QByteArray() << 6
+        << "km-config: differs: Limit Ports: file has \"//D7\", device has \"//D4\"";
+    QTest::newRow("no module at the address")
+        << "--save" << QByteArray()
+        << QStringList{"--network", "10.99.0.99", "--username", "admin", "--password", "s3cret"}
+        << QByteArray() << 5 << "km-config: no module answers at 10.99.0.99";
+    QTest::newRow("login refused")
+        << "--save" << QByteArray()
+        << QStringList{"--network", module_address, "--username", "admin", "--password", "wrong"}
+        << QByteArray() << 5
+        << "Bad credentials\nkm-config: login to the module at 10.99.0.20 refused";
+    QTest::newRow("silent device behind the module")
+        << "--save" << QByteArray()
+        << QStringList{"--network", module_address, "--username", "admin", "--password", "s3cret"}
+        << QByteArray("silent") << 4 << "no usable answer from the device on 10.99.0.20";
+}
+
+void TestCommandLine::failures()
+{
+    QFETCH(QString, mode);
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, link);
+    QFETCH(QByteArray, fault);
+    QFETCH(int, exit_code);
+    QFETCH(QString, message);
+
+    QVERIFY(sim.reset());
+    if (!fault.isEmpty())
+        QVERIFY(sim.fault(fault));
+    QString path = dir.filePath(QStringLiteral("missing.txt"));
+    if (mode == QLatin1String("--save")) {
+        path = dir.filePath(QStringLiteral("folder"));
+        QVERIFY(QDir().mkpath(path));
+    } else if (!file.isEmpty()) {
+        path = dir.filePath(QStringLiteral("given.txt"));
+        QFile given(path);
+        QVERIFY(given.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        given.write(file);
+    }
+
+    if (link.isEmpty())
+        link = QStringList{"--serial", port()};
+    const Run run = run_program(link + QStringList{mode, path});
+    QVERIFY2(run.exit_code == exit_code, qPrintable(run.err));
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY2(run.ms < 20000, qPrintable(QString::number(run.ms)));
+    QVERIFY(!run.err.contains(QStringLiteral("s3cret"))); // the password is never shown
+    if (exit_code == 3 && mode == QLatin1String("--apply"))
+        QVERIFY(sim.raw().isEmpty()); // refused before the device is touched
+    QVERIFY(sim.fault("off"));
+}
+
+QTEST_MAIN(TestCommandLine)
+#include "tst_command_line.moc"

@@ -1,0 +1,562 @@
+// Settings files against the simulated device: a saved file brings every control back and
+// replays its commands in two stages; broken files apply, send and report what they should;
+// a save that cannot be written keeps the old file.
+#include "support/sample_replies.h"
+#include "support/sample_settings.h"
+#include "support/serial_session.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A command the device ignores: whatever the program sent before it has arrived once it has.
+const QByteArray sync_marker = "//sync";
+
+// Answers the next file dialog with path, or rejects it when path is empty.
+ModalDriver::Action choose_file(const QString &path)
+{
+    return [path](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        if (!dialog)
+            return;
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setText(path);
+        static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept, as its button
+    };
+}
+
+QStringList grey_channels(MainWindowProbe &p)
+{
+    QStringList grey;
+    for (const LayoutCell &cell : p.layout_cells())
+        if (cell.brush == QBrush(Qt::gray))
+            grey << cell.text.right(1);
+    grey.sort();
+    return grey;
+}
+
+// Every control a settings file sets, as "name=value" lines.
+QStringList page_state(SerialSession &s)
+{
+    MainWindowProbe p = s.probe();
+    Ui::XNT_Mobile_Setter_UI &ui = s.ui();
+    QStringList state;
+    state << QStringLiteral("km=%1").arg(ui.comboBox_KM_Control->currentIndex())
+          << QStringLiteral("usb=%1").arg(ui.comboBox_USB_Control->currentIndex())
+          << QStringLiteral("mode=%1").arg(ui.comboBox_Select_Display_Mode->currentIndex())
+          << QStringLiteral("ports=%1").arg(ui.comboBox_Select_active_port->currentIndex())
+          << QStringLiteral("rolling=%1")
+                 .arg(ui.comboBox_Enable_or_Disable_Cursor_Roll->currentIndex())
+          << QStringLiteral("buzzer=%1").arg(ui.pushButton_ON_Beep->isEnabled() ? "off" : "on");
+    for (int n = 0; n < 4; ++n) {
+        QComboBox *list = p.resolution_combos()[n];
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items << list->itemText(i);
+        state << QStringLiteral("res%1=%2").arg(n + 1).arg(list->currentIndex())
+              << QStringLiteral("items%1=%2").arg(n + 1).arg(items.mid(9).join('|'));
+        state << QStringLiteral("label%1=%2").arg(n + 1).arg(p.custom_labels()[n]->text());
+    }
+    state << QStringLiteral("fields=%1|%2|%3")
+                 .arg(ui.lineEdit_Mouse_Movement_X->text(), ui.lineEdit_Mouse_Movement_Y->text(),
+                      ui.lineEdit_Mouse_Movement_Name->text());
+    QStringList cells;
+    for (const LayoutCell &cell : p.layout_cells())
+        cells << QStringLiteral("%1@%2,%3").arg(cell.text.right(1)).arg(cell.row).arg(cell.column);
+    cells.sort();
+    state << QStringLiteral("grid=%1").arg(cells.join(' '))
+          << QStringLiteral("grey=%1").arg(grey_channels(p).join(','));
+    return state;
+}
+
+// The state with the given "name=value" lines in place of their names' lines.
+QStringList with_changes(QStringList state, const QStringList &changes)
+{
+    for (const QString &change : changes) {
+        const QString name = change.section('=', 0, 0) + '=';
+        for (QString &line : state)
+            if (line.startsWith(name))
+                line = change;
+    }
+    return state;
+}
+
+QByteArray with_value(QByteArray file, const QByteArray &label, const QByteArray &value)
+{
+    const int at = file.indexOf(label);
+    const int end = file.indexOf('\n', at);
+    return file.replace(at + label.size(), end - at - label.size(), value);
+}
+
+QByteArray without_line(QByteArray file, const QByteArray &label)
+{
+    const int at = file.indexOf(label);
+    return file.remove(at, file.indexOf('\n', at) - at + 1);
+}
+
+QByteArray all_labels_without_values()
+{
+    QByteArray file;
+    for (const QByteArray &line : typical_settings_file.split('\n'))
+        if (!line.isEmpty())
+            file += line.left(line.indexOf(": ") + 2) + '\n';
+    return file;
+}
+
+using Commands = QList<QByteArray>;
+
+const Commands typical_stage_one = {"//c3",
+                                    "//MM C1 050 050 SLOW",
+                                    "//MM C2 120 080 SLOWMOVE",
+                                    "//MM C3 200 200 FAST",
+                                    "//MM C4 400 400 TURBO",
+                                    "//CE 1 11",
+                                    "//CE 2 1",
+                                    "//CE 3 9",
+                                    "//CE 4 10"};
+const Commands typical_stage_two = {"//u2", "//D3", "//o1", "//FF01B05FF02B06FF03B07FF04B08",
+                                    "//B1", "//km"};
+const Commands refresh_queries = {"//rl", "//??", "//BP"};
+
+Commands replaced(Commands commands, const QByteArray &from, const QByteArray &to)
+{
+    const qsizetype at = commands.indexOf(from);
+    if (to.isNull())
+        commands.removeAt(at);
+    else
+        commands[at] = to;
+    return commands;
+}
+
+QString event_log_text()
+{
+    QFile log(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+              QStringLiteral("/KM_log.txt"));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
+// Sets the simulated device to a state through its control channel.
+bool set_device(SerialSession &s, const QList<QByteArray> &settings)
+{
+    for (const QByteArray &setting : settings) {
+        const int space = setting.indexOf(' ');
+        if (!s.sim.set(setting.left(space), setting.mid(space + 1)))
+            return false;
+    }
+    return true;
+}
+
+// The state the typical replies describe.
+const QList<QByteArray> typical_device = {"port_limit 3",
+                                          "rolling on",
+                                          "mouse_mode relative",
+                                          "buzzer on",
+                                          "km 3",
+                                          "usb 2",
+                                          "slot 1 50 50 SLOW",
+                                          "slot 2 120 80 SLOW MOVE",
+                                          "slot 3 200 200 FAST",
+                                          "slot 4 400 400 TURBO",
+                                          "resolution 1 C2",
+                                          "resolution 2 1",
+                                          "resolution 3 9",
+                                          "resolution 4 C1",
+                                          "layout 5 6 7 8"};
+// A state in which every one of those settings differs.
+const QList<QByteArray> other_device = {"port_limit 2",
+                                        "rolling off",
+                                        "mouse_mode absolute",
+                                        "buzzer off",
+                                        "km 1",
+                                        "usb 4",
+                                        "slot 1 10 20 ALPHA",
+                                        "slot 2 30 40 BETA",
+                                        "slot 3 50 60 GAMMA",
+                                        "slot 4 70 80 DELTA",
+                                        "resolution 1 2",
+                                        "resolution 2 C3",
+                                        "resolution 3 C4",
+                                        "resolution 4 5",
+                                        "layout 1 2 5 6"};
+
+} // namespace
+
+class TestSettingsWire : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void saved_file_brings_the_device_back_data();
+    void saved_file_brings_the_device_back();
+    void broken_files_data();
+    void broken_files();
+    void unwritable_folder_keeps_the_old_file();
+
+private:
+    bool read_device_again();
+    // Loads through the button; the commands of each stage, without the layout re-read
+    // that a topology command makes the device ask for.
+    // The page as the load left it goes to *state.
+    bool load(const QString &path, Commands *stage_one, Commands *stage_two, QStringList *state,
+              qint64 *stage_gap_ms = nullptr);
+    Commands commands_until_marker();
+
+    SerialSession s;
+    QTemporaryDir dir;
+};
+
+void TestSettingsWire::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    QVERIFY(s.start());
+    QVERIFY(s.wait_until_live());
+}
+
+bool TestSettingsWire::read_device_again()
+{
+    s.probe().refresh_UI();
+    return s.wait_until_live() && s.probe().apply_retry_count() == 0;
+}
+
+Commands TestSettingsWire::commands_until_marker()
+{
+    std::string marker = sync_marker.toStdString();
+    s.probe().send_command(marker);
+    if (!QTest::qWaitFor([&] { return s.sim.commands().contains(sync_marker); }, 3000))
+        return {"(marker never arrived)"};
+    const Commands all = s.sim.commands();
+    s.sim.clear();
+    return all.mid(0, all.indexOf(sync_marker));
+}
+
+bool TestSettingsWire::load(const QString &path, Commands *stage_one, Commands *stage_two,
+                            QStringList *state, qint64 *stage_gap_ms)
+{
+    s.sim.clear();
+    s.driver.clear_messages();
+    s.driver.then(choose_file(path));
+    QElapsedTimer clock;
+    QTest::mouseClick(s.ui().pushButton_Load_Settings_File, Qt::LeftButton);
+    clock.start();
+    if (!s.driver.wait_done())
+        return false;
+    *stage_one = commands_until_marker();
+    // Stage two ends with its message; a refused or cancelled load shows its message in
+    // stage one and then sends nothing more.
+    if (s.probe().settings_file().loaded) {
+        if (!QTest::qWaitFor([&] { return !s.sim.commands().isEmpty(); }, 4000))
+            return false;
+        if (stage_gap_ms)
+            *stage_gap_ms = clock.elapsed();
+        if (!QTest::qWaitFor(
+                [&] {
+                    return s.driver.messages().contains(QStringLiteral("Settings file applied"));
+                },
+                4000))
+            return false;
+        // Taken before the device's answer to a topology command has come back (it rebuilds
+        // the grid a second later).
+        *state = page_state(s);
+    } else {
+        QTest::qWait(2300); // the stage-two timer has fired by then
+        *state = page_state(s);
+    }
+    *stage_two = commands_until_marker();
+    stage_two->removeAll("//BP");
+    // The re-read of the layout after a topology command settles before the next step.
+    return QTest::qWaitFor(
+        [&] { return !s.probe().layout_saved() && !s.probe().expect_layout_reply(); }, 3000);
+}
+
+void TestSettingsWire::saved_file_brings_the_device_back_data()
+{
+    QTest::addColumn<bool>("crlf");
+    QTest::newRow("LF line ends") << false;
+    QTest::newRow("CR LF line ends") << true;
+}
+
+void TestSettingsWire::saved_file_brings_the_device_back()
+{
+    QFETCH(bool, crlf);
+    QVERIFY(s.sim.reset() && set_device(s, typical_device));
+    QVERIFY(read_device_again());
+    const QStringList saved_state = page_state(s);
+
+    const QString path = dir.filePath(crlf ? "crlf.txt" : "lf.txt");
+    s.driver.clear_messages();
+    s.driver.then(choose_file(path));
+    QTest::mouseClick(s.ui().pushButton_Create_Settings_File, Qt::LeftButton);
+    QVERIFY(s.driver.wait_done());
+    QCOMPARE(s.driver.messages(), QStringList{QStringLiteral("File saved")});
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray written = file.readAll();
+    file.close();
+    QCOMPARE(written, typical_settings_file);
+    if (crlf) {
+        written.replace("\n", "\r\n");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(written);
+        file.close();
+    }
+
+    // Every control changes.
+    QVERIFY(set_device(s, other_device));
+    QVERIFY(read_device_again());
+    const QStringList other_state = page_state(s);
+    for (int i = 0; i < saved_state.size(); ++i)
+        QVERIFY2(saved_state[i] != other_state[i], qPrintable(saved_state[i]));
+
+    Commands stage_one, stage_two;
+    qint64 gap_ms = 0;
+    QStringList loaded_state;
+    QVERIFY(load(path, &stage_one, &stage_two, &loaded_state, &gap_ms));
+    QCOMPARE(stage_one, typical_stage_one);
+    QCOMPARE(stage_two, typical_stage_two);
+    // Stage two starts 2 s after stage one has ended.
+    QVERIFY2(gap_ms >= 1950 && gap_ms < 3000, qPrintable(QString::number(gap_ms)));
+    QCOMPARE(s.driver.messages(), QStringList{QStringLiteral("Settings file applied")});
+    QCOMPARE(loaded_state, saved_state);
+    QCOMPARE(page_state(s), saved_state);
+
+    // The device took every command: reading it back shows the saved state again, except
+    // that the stored command names a slot as the lists show it, without its blanks.
+    QVERIFY(read_device_again());
+    QCOMPARE(page_state(s), with_changes(saved_state, {"label2=120 080 SLOWMOVE"}));
+}
+
+void TestSettingsWire::broken_files_data()
+{
+    QTest::addColumn<QString>("kind"); // file, sparse (content then grown), missing, cancel
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<Commands>("stage_one");
+    QTest::addColumn<Commands>("stage_two");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("changes"); // of the page, against the state before
+    QTest::addColumn<QString>("logged");
+
+    const QString applied = QStringLiteral("Settings file applied");
+    const QString interface_error = QStringLiteral("Error in setting the interface");
+    const QString no_settings = QStringLiteral("Not a settings file: no setting lines found");
+    const QString too_large = QStringLiteral("Not a settings file: larger than 65536 bytes");
+    const QByteArray typical = typical_settings_file;
+    // The page before every row shows all four ports, the file three.
+    const QStringList three_ports = {"ports=1", "grey=4"};
+    const Commands nine_bare(9, QByteArray(""));
+
+    QTest::newRow("complete file") << "file" << typical << typical_stage_one << typical_stage_two
+                                   << QStringList{applied} << three_ports << QString();
+    QByteArray crlf = typical;
+    QTest::newRow("CR LF line ends")
+        << "file" << crlf.replace("\n", "\r\n") << typical_stage_one << typical_stage_two
+        << QStringList{applied} << three_ports << QString();
+    QTest::newRow("Limit Ports //D2")
+        << "file" << with_value(typical, "Limit Ports: ", "//D2") << typical_stage_one
+        << replaced(typical_stage_two, "//D3", "//D2") << QStringList{applied}
+        << QStringList{"ports=0", "grey=3,4"} << QString();
+    QTest::newRow("channel 2 at row 3, column 1")
+        << "file" << with_value(typical, "Coordinates channel 2: ", "3 1") << typical_stage_one
+        << typical_stage_two << QStringList{applied}
+        << (three_ports + QStringList{"grid=1@1,0 2@3,1 3@1,2 4@1,3"}) << QString();
+
+    QTest::newRow("empty file") << "file" << QByteArray() << refresh_queries << Commands{}
+                                << QStringList{no_settings} << QStringList{} << QString();
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i)
+        binary += char(i * 7 % 256);
+    QTest::newRow("binary") << "file" << binary << refresh_queries << Commands{}
+                            << QStringList{no_settings} << QStringList{} << QString();
+    QTest::newRow("no labels") << "file" << QByteArray("Hello\nKM: 1\n") << refresh_queries
+                               << Commands{} << QStringList{no_settings} << QStringList{}
+                               << QString();
+    QTest::newRow("100 MB") << "sparse" << QByteArray() << refresh_queries << Commands{}
+                            << QStringList{too_large} << QStringList{} << QString();
+    QTest::newRow("settings past the size limit")
+        << "file" << typical + QByteArray(65537 - typical.size(), ' ') << refresh_queries
+        << Commands{} << QStringList{too_large} << QStringList{} << QString();
+    QTest::newRow("no such file") << "missing" << QByteArray() << refresh_queries << Commands{}
+                                  << QStringList{"Could not read the settings file: no such file"}
+                                  << QStringList{} << QString();
+    QTest::newRow("dialog cancelled") << "cancel" << QByteArray() << refresh_queries << Commands{}
+                                      << QStringList{} << QStringList{} << QString();
+
+    // Missing values: the controls with an "else" state take it, the rest stay; the empty
+    // commands still go out. A port count of 0 and four channels in one cell are skipped.
+    const QStringList emptied = {"mode=0",  "rolling=0", "buzzer=off", "res1=8",   "res4=8",
+                                 "items1=", "items2=",   "items3=",    "items4=",  "label1=",
+                                 "label2=", "label3=",   "label4=",    "fields=||"};
+    QTest::newRow("labels without values")
+        << "file" << all_labels_without_values() << nine_bare << Commands{"", "", "", ""}
+        << QStringList{applied} << emptied << "Settings file entry skipped: Grid settings: ";
+    QTest::newRow("only some lines")
+        << "file" << QByteArray("KM Control: //c1\nLimit Ports: //D3\nBuzzer: //B1\n")
+        << replaced(nine_bare, "", "//c1") << Commands{"", "//D3", "", "//B1", ""}
+        << QStringList{applied}
+        << (three_ports + QStringList{"km=0", "mode=0", "rolling=0", "res1=8", "res4=8",
+                                      "items1=", "items2=", "items3=", "items4=", "label1=",
+                                      "label2=", "label3=", "label4=", "fields=||"})
+        << "Settings file entry skipped: Grid settings: ";
+
+    // The page reads the number; the device gets the value as the file holds it.
+    QByteArray trailing = with_value(typical, "KM Control: ", "//c2 then text");
+    trailing = with_value(trailing, "Limit Ports: ", "//D2 ports");
+    trailing = with_value(trailing, "Resolution channel 1: ", "//CE 1 4 4K wide");
+    trailing = with_value(trailing, "Mouse Mode: ", "//km please");
+    QTest::newRow("text after the command")
+        << "file" << trailing
+        << replaced(replaced(typical_stage_one, "//c3", "//c2 then text"), "//CE 1 11",
+                    "//CE 1 4 4K wide")
+        << replaced(replaced(typical_stage_two, "//D3", "//D2 ports"), "//km", "//km please")
+        << QStringList{applied} << QStringList{"km=1", "ports=0", "grey=3,4", "res1=3", "mode=0"}
+        << QString();
+    QTest::newRow("carriage return inside a line")
+        << "file" << with_value(typical, "KM Control: ", "//c2\r//F")
+        << replaced(typical_stage_one, "//c3", "//c2") << typical_stage_two << QStringList{applied}
+        << (three_ports + QStringList{"km=1"}) << QString();
+
+    QTest::newRow("port count outside 2 to 4")
+        << "file" << with_value(typical, "Limit Ports: ", "//D7") << typical_stage_one
+        << replaced(typical_stage_two, "//D3", QByteArray()) << QStringList{applied}
+        << QStringList{} << "Settings file entry skipped: Limit Ports: //D7";
+    QTest::newRow("port count not a number")
+        << "file" << with_value(typical, "Limit Ports: ", "//Dx") << typical_stage_one
+        << replaced(typical_stage_two, "//D3", "//Dx") << QStringList{interface_error, applied}
+        << QStringList{} << "Error in setting the interface";
+    QTest::newRow("coordinates outside the grid")
+        << "file" << with_value(typical, "Coordinates channel 3: ", "4 0") << typical_stage_one
+        << replaced(typical_stage_two, "//FF01B05FF02B06FF03B07FF04B08", QByteArray())
+        << QStringList{applied} << three_ports
+        << "Settings file entry skipped: Grid settings: //FF01B05FF02B06FF03B07FF04B08";
+    QTest::newRow("coordinates not numbers")
+        << "file" << with_value(typical, "Coordinates channel 1: ", "a b") << typical_stage_one
+        << typical_stage_two << QStringList{interface_error, applied} << three_ports << QString();
+    QTest::newRow("two channels in one cell")
+        << "file" << with_value(typical, "Coordinates channel 4: ", "1 0") << typical_stage_one
+        << replaced(typical_stage_two, "//FF01B05FF02B06FF03B07FF04B08", QByteArray())
+        << QStringList{applied} << three_ports << QString();
+    QTest::newRow("channel the list does not have")
+        << "file"
+        << with_value(with_value(typical, "KM Control: ", "//c9"),
+                      "Resolution channel 2: ", "//CE 2 14")
+        << replaced(replaced(typical_stage_one, "//c3", QByteArray()), "//CE 2 1", QByteArray())
+        << typical_stage_two << QStringList{applied} << three_ports
+        << "Settings file entry skipped: KM Control: //c9";
+    QTest::newRow("channel not a number")
+        << "file" << with_value(typical, "USB Control: ", "//uX") << typical_stage_one
+        << replaced(typical_stage_two, "//u2", "//uX") << QStringList{applied} << three_ports
+        << "stoi";
+    // The lists take all four custom names or none; a resolution that names a custom item
+    // the lists then lack is skipped.
+    const QStringList no_custom_items = {
+        "res1=8", "res4=8", "items1=", "items2=", "items3=", "items4=", "grey=4", "ports=1"};
+    const Commands without_custom_resolutions =
+        replaced(replaced(typical_stage_one, "//CE 1 11", QByteArray()), "//CE 4 10", QByteArray());
+    QTest::newRow("custom setting too short")
+        << "file" << with_value(typical, "Custom mouse movement setting 2: ", "//MM C2 5")
+        << replaced(without_custom_resolutions, "//MM C2 120 080 SLOWMOVE", "//MM C2 5")
+        << typical_stage_two << QStringList{interface_error, applied} << no_custom_items
+        << "Settings file entry skipped: Resolution channel 1: //CE 1 11";
+    QTest::newRow("custom setting line missing")
+        << "file" << without_line(typical, "Custom mouse movement setting 4: ")
+        << replaced(without_custom_resolutions, "//MM C4 400 400 TURBO", "") << typical_stage_two
+        << QStringList{applied} << no_custom_items
+        << "Settings file entry skipped: Resolution channel 4: //CE 4 10";
+}
+
+void TestSettingsWire::broken_files()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, content);
+    QFETCH(Commands, stage_one);
+    QFETCH(Commands, stage_two);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, changes);
+    QFETCH(QString, logged);
+
+    // Before each row: the typical device with all four ports, read afresh.
+    QVERIFY(s.sim.reset() && set_device(s, typical_device) && set_device(s, {"port_limit 4"}));
+    QVERIFY(read_device_again());
+    const QStringList before = page_state(s);
+
+    QString name = QString::fromLatin1(QTest::currentDataTag());
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
+    QString path = dir.filePath(name + QStringLiteral(".txt"));
+    if (kind == QLatin1String("cancel")) {
+        path.clear();
+    } else if (kind != QLatin1String("missing")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        if (kind == QLatin1String("sparse"))
+            QVERIFY(file.resize(100 * 1024 * 1024));
+    }
+
+    Commands sent_one, sent_two;
+    QStringList state;
+    QVERIFY(load(path, &sent_one, &sent_two, &state));
+    QCOMPARE(sent_one, stage_one);
+    QCOMPARE(sent_two, stage_two);
+    QCOMPARE(s.driver.messages(), messages);
+    QCOMPARE(state, with_changes(before, changes));
+    if (!logged.isEmpty())
+        QVERIFY2(event_log_text().contains(logged), qPrintable(logged));
+}
+
+void TestSettingsWire::unwritable_folder_keeps_the_old_file()
+{
+    // Root writes anywhere, so the folder is made read-only with a mount of its own (this
+    // test runs in a private mount namespace).
+    const QString folder = dir.filePath(QStringLiteral("locked"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString old_path = folder + QStringLiteral("/settings.txt");
+    {
+        QFile old(old_path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old contents\n");
+    }
+    QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"--bind", folder, folder}), 0);
+    QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-o", "remount,bind,ro", folder}), 0);
+    const auto unmount =
+        qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {folder}); });
+
+    for (const QString &path : {folder + QStringLiteral("/new.txt"), old_path}) {
+        s.driver.clear_messages();
+        s.driver.then(choose_file(path));
+        if (path == old_path) // the dialog asks before replacing a file
+            s.driver.then_message([](QWidget *w) {
+                if (auto *box = qobject_cast<QMessageBox *>(w))
+                    box->button(QMessageBox::Yes)->click();
+            });
+        QTest::mouseClick(s.ui().pushButton_Create_Settings_File, Qt::LeftButton);
+        QVERIFY(s.driver.wait_done());
+        QTRY_VERIFY(!s.driver.messages().isEmpty());
+        const QString report = s.driver.messages().last();
+        QVERIFY2(report.startsWith(QStringLiteral("Could not save the settings file: ")),
+                 qPrintable(report));
+        QVERIFY(!s.driver.messages().contains(QStringLiteral("File saved")));
+        QCOMPARE(s.driver.message_icons().last(), int(QMessageBox::Warning));
+    }
+    QVERIFY(!QFile::exists(folder + QStringLiteral("/new.txt")));
+    QFile old(old_path);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old contents\n"));
+}
+
+QTEST_MAIN(TestSettingsWire)
+#include "tst_settings_wire.moc"

@@ -1,0 +1,666 @@
+// The module selection, login and IP settings dialogs over real UDP against km-sim's simulated
+// modules, inside the test network namespace. Module 0 (static, ROOM1) is listed first but has
+// the higher address; module 1 (DHCP) has an all-zero name and moves to 10.99.0.41 when it is
+// switched to DHCP. See tests/CMakeLists.txt.
+
+#include "app/event_log.h"
+#include "support/modal_driver.h"
+#include "support/sim_client.h"
+#include "usr/credentials_dialog.h"
+#include "usr/ip_settings_dialog.h"
+#include "usr/select_hardware_dialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const QString module0_ip = QStringLiteral("10.99.0.30");
+const QString module1_ip = QStringLiteral("10.99.0.21");
+const QString module1_dhcp_ip = QStringLiteral("10.99.0.41");
+const QStringList passwords = {QStringLiteral("s3cr3t"), QStringLiteral("toor")};
+const QString title = QStringLiteral("Quorin® Pylora Utility");
+
+const QByteArray search_frame_hex = "ff010102";
+
+template <typename T> T *child(QWidget *root, const char *name)
+{
+    T *w = root->findChild<T *>(QLatin1String(name));
+    if (!w)
+        qFatal("no widget %s", name);
+    return w;
+}
+
+double cpu_seconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Notes when the event loop last ran. The dialogs block it while they talk to a module, so
+// the stretches between two blocks are the waits a dialog left to its own timers.
+class Heartbeat : public QObject
+{
+public:
+    Heartbeat()
+    {
+        clock.start();
+        connect(&timer, &QTimer::timeout, this, [this] {
+            const qint64 now = clock.elapsed();
+            if (now - last > 250)
+                blocks.append({last, now});
+            last = now;
+        });
+        timer.start(10);
+    }
+    qint64 now() const { return clock.elapsed(); }
+    QList<QPair<qint64, qint64>> blocks; // start and end of every stretch the loop was held
+private:
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last = 0;
+};
+
+QMessageBox *waiting_box()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (box && box->text() == QLatin1String("Please wait for changes to be made"))
+            return box;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class tst_usr_dialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void hardware_listed_in_arrival_order();
+    void hardware_list_drops_duplicates();
+    void no_hardware_ends_program_data();
+    void no_hardware_ends_program();
+
+    void login_validation_data();
+    void login_validation();
+    void login_result_data();
+    void login_result();
+    void login_closed_by_user();
+
+    void ip_settings_read_at_construction_data();
+    void ip_settings_read_at_construction();
+    void ip_settings_refuse_bad_addresses_data();
+    void ip_settings_refuse_bad_addresses();
+    void ip_change_finds_module_again_data();
+    void ip_change_finds_module_again();
+    void ip_change_module_vanishes();
+
+private:
+    void control(const QByteArray &line);
+    // Every datagram the modules received since the last clear: hex and verdict.
+    QList<QPair<QByteArray, QByteArray>> frames();
+    QByteArrayList frame_hex();
+
+    SimClient sim;
+    ModalDriver modal;
+};
+
+void tst_usr_dialogs::control(const QByteArray &line)
+{
+    QVERIFY2(sim.ok(line), qPrintable(sim.error()));
+}
+
+QList<QPair<QByteArray, QByteArray>> tst_usr_dialogs::frames()
+{
+    QByteArray text;
+    if (!sim.ok("usr frames", &text))
+        return {{"no answer from km-sim", {}}};
+    QList<QPair<QByteArray, QByteArray>> list;
+    for (const QByteArray &item : text.split(' ')) {
+        const qsizetype colon = item.indexOf(':');
+        if (colon > 0)
+            list.append({item.left(colon), item.mid(colon + 1)});
+    }
+    return list;
+}
+
+QByteArrayList tst_usr_dialogs::frame_hex()
+{
+    QByteArrayList hex;
+    for (const auto &frame : frames())
+        hex << frame.first;
+    return hex;
+}
+
+void tst_usr_dialogs::initTestCase()
+{
+    QVERIFY2(qEnvironmentVariableIsSet("KM_ISOLATED"), "run through scripts/ns-run");
+    QCOMPARE(open_log(), 1);
+    control("usr reset");
+}
+
+void tst_usr_dialogs::init()
+{
+    control("usr reset");
+    modal.clear_messages();
+}
+
+void tst_usr_dialogs::cleanupTestCase()
+{
+    close_log();
+    QFile file(QString::fromStdString(log_file_path()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray log = file.readAll();
+    for (const QString &password : passwords) {
+        QVERIFY2(!log.contains(password.toUtf8()), "a password reached the event log");
+        QVERIFY(!modal.messages().join('\n').contains(password));
+    }
+}
+
+void tst_usr_dialogs::hardware_listed_in_arrival_order()
+{
+    const double cpu_before = cpu_seconds();
+    QElapsedTimer wall;
+    wall.start();
+    Select_hardware_Dialog dialog;
+    qInfo("search through the dialog: %.1f ms CPU in %lld ms wall",
+          (cpu_seconds() - cpu_before) * 1000, wall.elapsed());
+
+    QCOMPARE(dialog.size(), QSize(405, 341));
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    QCOMPARE(dialog.windowTitle(), title);
+    QVERIFY(!dialog.windowIcon().isNull());
+    auto *list = child<QComboBox>(&dialog, "comboBox");
+    QCOMPARE(list->count(), 2);
+    // The sender's address, three blanks and the name; an all-zero name leaves the blanks.
+    QCOMPARE(list->itemText(0), module0_ip + "   ROOM1");
+    QCOMPARE(list->itemText(1), module1_ip + "   ");
+    QCOMPARE(dialog.get_chosen_IP(), module0_ip);
+    QVERIFY(child<QPushButton>(&dialog, "pushButton_Refresh")->isEnabled());
+    QVERIFY(child<QPushButton>(&dialog, "pushButton_Continue")->isEnabled());
+    QCOMPARE(frame_hex(), QByteArrayList{search_frame_hex});
+
+    modal.then([](QWidget *w) {
+        child<QComboBox>(w, "comboBox")->setCurrentIndex(1);
+        ModalDriver::click(w, "pushButton_Continue");
+    });
+    dialog.exec();
+    QCOMPARE(dialog.get_chosen_IP(), module1_ip);
+    QVERIFY(!dialog.is_closed_by_user());
+
+    modal.then_close();
+    dialog.exec();
+    QVERIFY(dialog.is_closed_by_user());
+    QVERIFY(modal.messages().isEmpty());
+}
+
+void tst_usr_dialogs::hardware_list_drops_duplicates()
+{
+    control("usr fault 0 repeat");
+    Select_hardware_Dialog dialog;
+    auto *list = child<QComboBox>(&dialog, "comboBox");
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->itemText(0), module0_ip + "   ROOM1");
+
+    // Refresh replaces the whole list and chooses its first entry again.
+    list->setCurrentIndex(1);
+    QCOMPARE(dialog.get_chosen_IP(), module1_ip);
+    control("usr fault 0 silent");
+    dialog.show();
+    ModalDriver::click(&dialog, "pushButton_Refresh");
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->itemText(0), module1_ip + "   ");
+    QCOMPARE(dialog.get_chosen_IP(), module1_ip);
+    QVERIFY(!dialog.is_closed_by_user());
+    QVERIFY(child<QPushButton>(&dialog, "pushButton_Continue")->isEnabled());
+}
+
+void tst_usr_dialogs::no_hardware_ends_program_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("first search") << "no-hardware";
+    QTest::newRow("refresh") << "no-hardware-on-refresh";
+}
+
+void tst_usr_dialogs::no_hardware_ends_program()
+{
+    QFETCH(QString, mode);
+    if (mode == QLatin1String("no-hardware")) {
+        control("usr fault 0 silent");
+        control("usr fault 1 silent");
+    }
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QCoreApplication::applicationFilePath(), {"--child", mode});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+             QStringList{"message: No hardware online"});
+
+    QFile log(home.path() + "/Documents/KM_log.txt");
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(log.readAll()), QStringLiteral("Start.........\n"));
+}
+
+void tst_usr_dialogs::login_validation_data()
+{
+    QTest::addColumn<QString>("username");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+
+    // The lengths are checked before the empty fields.
+    QTest::newRow("username of 7, empty password") << "admin12"
+                                                   << ""
+                                                   << "Username is too long";
+    QTest::newRow("username of 6, password of 7") << "admin1"
+                                                  << "s3cr3t7"
+                                                  << "Password is too long";
+    QTest::newRow("both empty") << ""
+                                << ""
+                                << "Enter username";
+    QTest::newRow("empty password") << "admin"
+                                    << ""
+                                    << "Enter password";
+}
+
+void tst_usr_dialogs::login_validation()
+{
+    QFETCH(QString, username);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+
+    Credentials_Dialog dialog(module0_ip);
+    dialog.show();
+    child<QLineEdit>(&dialog, "lineEdit_username")->setText(username);
+    child<QLineEdit>(&dialog, "lineEdit_password")->setText(password);
+    ModalDriver::click(&dialog, "pushButton_ip_allocation");
+
+    QCOMPARE(modal.messages(), QStringList{message});
+    QCOMPARE(modal.message_icons(), QList<int>{QMessageBox::Warning});
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.get_username(), username);
+    QCOMPARE(dialog.get_ip_allocation_result(), QString());
+    QVERIFY(frames().isEmpty());
+}
+
+void tst_usr_dialogs::login_result_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("username");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QByteArray>("credentials"); // bytes 9..20 of the login frame
+
+    QTest::newRow("static module")
+        << module0_ip << "admin"
+        << "s3cr3t"
+        << "80" << QStringList{} << QByteArray("61646d696e00733363723374");
+    QTest::newRow("DHCP module") << module1_ip << "root"
+                                 << "toor"
+                                 << "00" << QStringList{} << QByteArray("726f6f740000746f6f720000");
+    QTest::newRow("wrong password")
+        << module0_ip << "admin"
+        << "wrong"
+        << "-1" << QStringList{"Bad credentials"} << QByteArray("61646d696e0077726f6e6700");
+    QTest::newRow("blanks are sent as typed")
+        << module0_ip << "  "
+        << "s3cr3t"
+        << "-1" << QStringList{"Bad credentials"} << QByteArray("202000000000733363723374");
+}
+
+void tst_usr_dialogs::login_result()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, username);
+    QFETCH(QString, password);
+    QFETCH(QString, result);
+    QFETCH(QStringList, messages);
+    QFETCH(QByteArray, credentials);
+
+    Credentials_Dialog dialog(address);
+    QCOMPARE(dialog.size(), QSize(405, 205));
+    QCOMPARE(dialog.windowTitle(), title);
+    QCOMPARE(child<QLabel>(&dialog, "label_current_ip")->text(), address);
+    QCOMPARE(child<QLineEdit>(&dialog, "lineEdit_password")->echoMode(), QLineEdit::Password);
+
+    modal.then([&](QWidget *w) {
+        QTest::keyClicks(child<QLineEdit>(w, "lineEdit_username"), username);
+        QTest::keyClicks(child<QLineEdit>(w, "lineEdit_password"), password);
+        ModalDriver::click(w, "pushButton_ip_allocation");
+    });
+    dialog.exec();
+    QVERIFY(modal.wait_done());
+
+    QCOMPARE(dialog.get_ip_allocation_result(), result);
+    QVERIFY(!dialog.is_closed_by_user());
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.get_username(), username);
+    QCOMPARE(dialog.get_password(), password);
+    QCOMPARE(modal.messages(), messages);
+    const QByteArrayList sent = frame_hex();
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent[0], search_frame_hex);
+    QCOMPARE(sent[1].left(6), QByteArray("ff1303"));
+    QCOMPARE(sent[1].mid(18, 24), credentials);
+}
+
+void tst_usr_dialogs::login_closed_by_user()
+{
+    Credentials_Dialog dialog(module0_ip);
+    modal.then_close();
+    dialog.exec();
+    QVERIFY(dialog.is_closed_by_user());
+    QCOMPARE(dialog.get_ip_allocation_result(), QString());
+    QVERIFY(frames().isEmpty());
+}
+
+void tst_usr_dialogs::ip_settings_read_at_construction_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("username");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("allocation");
+    QTest::addColumn<QStringList>("fields"); // IPv4 address, subnet mask, gateway
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("mac");
+
+    QTest::newRow("static: fields editable")
+        << module0_ip << "admin"
+        << "s3cr3t"
+        << "80" << QStringList{module0_ip, "255.255.255.0", "10.99.0.1"} << "ROOM1"
+        << "d8b04c000001";
+    QTest::newRow("DHCP: fields disabled but filled")
+        << module1_ip << "root"
+        << "toor"
+        << "00" << QStringList{module1_ip, "255.255.0.0", "10.99.0.2"} << ""
+        << "d8b04c000002";
+}
+
+void tst_usr_dialogs::ip_settings_read_at_construction()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, username);
+    QFETCH(QString, password);
+    QFETCH(QString, allocation);
+    QFETCH(QStringList, fields);
+    QFETCH(QString, name);
+    QFETCH(QString, mac);
+
+    IP_Settings_Dialog dialog(address, username, password, allocation);
+    QCOMPARE(dialog.size(), QSize(500, 450));
+    QCOMPARE(dialog.windowTitle(), title);
+    const bool fixed = allocation == QLatin1String("80");
+    QCOMPARE(child<QRadioButton>(&dialog, "radioButton_Static")->isChecked(), fixed);
+    QCOMPARE(child<QRadioButton>(&dialog, "radioButton_DHCP")->isChecked(), !fixed);
+    const char *edits[] = {"lineEdit_IPv4_Address", "lineEdit_Subnet_Mask",
+                           "lineEdit_Default_Gateway"};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(child<QLineEdit>(&dialog, edits[i])->text(), fields[i]);
+        QCOMPARE(child<QLineEdit>(&dialog, edits[i])->isEnabled(), fixed);
+    }
+    QCOMPARE(child<QLabel>(&dialog, "label_IP")->text(), address);
+    QCOMPARE(dialog.get_usr_IP(), address);
+    QCOMPARE(dialog.get_static_IP(), fields[0]);
+    QCOMPARE(dialog.get_subnet_mask(), fields[1]);
+    QCOMPARE(dialog.get_gateway(), fields[2]);
+    QCOMPARE(dialog.get_name_of_USR(), name);
+    QCOMPARE(dialog.get_MAC_hex(), mac);
+    QCOMPARE(dialog.get_ip_allocation(), allocation);
+    QCOMPARE(dialog.get_username(), username);
+    QCOMPARE(dialog.get_password(), password);
+    // One search and one login answer all the readers.
+    QCOMPARE(frame_hex().size(), 2);
+    QVERIFY(modal.messages().isEmpty());
+
+    // The other radio button switches the view and the mode.
+    dialog.show();
+    ModalDriver::click(&dialog, fixed ? "radioButton_DHCP" : "radioButton_Static");
+    QCOMPARE(dialog.get_ip_allocation(), QString(fixed ? "00" : "80"));
+    QCOMPARE(child<QLineEdit>(&dialog, edits[0])->isEnabled(), !fixed);
+
+    dialog.hide(); // shown modally from here on
+    modal.then_click("pushButton_Connect");
+    dialog.exec();
+    QVERIFY(!dialog.is_closed_by_user());
+    modal.then_close();
+    dialog.exec();
+    QVERIFY(dialog.is_closed_by_user());
+    QCOMPARE(frame_hex().size(), 2);
+}
+
+void tst_usr_dialogs::ip_settings_refuse_bad_addresses_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("messages");
+
+    const QStringList refused{"Error in applying IP"};
+    QTest::newRow("three parts") << "lineEdit_IPv4_Address"
+                                 << "192.168.1" << refused;
+    QTest::newRow("blanks around") << "lineEdit_Subnet_Mask"
+                                   << " 255.255.255.0 " << refused;
+    QTest::newRow("empty gateway") << "lineEdit_Default_Gateway"
+                                   << "" << refused;
+    // The pattern passes; the protocol cannot encode 300.
+    QTest::newRow("part above 255")
+        << "lineEdit_IPv4_Address"
+        << "192.168.1.300" << QStringList{"Error in the setup of USR", "Error in applying IP"};
+}
+
+void tst_usr_dialogs::ip_settings_refuse_bad_addresses()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QStringList, messages);
+
+    IP_Settings_Dialog dialog(module0_ip, "admin", "s3cr3t", "80");
+    control("usr clear");
+    dialog.show();
+    dialog.findChild<QLineEdit *>(field)->setText(text);
+    ModalDriver::click(&dialog, "pushButton_Apply_IP");
+    QVERIFY(!child<QPushButton>(&dialog, "pushButton_Connect")->isEnabled());
+    QTRY_COMPARE(modal.messages(), messages);
+
+    // Nothing but the search that looks up the module's MAC went out.
+    for (const QByteArray &hex : frame_hex())
+        QCOMPARE(hex, search_frame_hex);
+    for (const char *name :
+         {"pushButton_Apply_IP", "pushButton_Connect", "radioButton_DHCP", "radioButton_Static"})
+        QVERIFY2(dialog.findChild<QWidget *>(name)->isEnabled(), name);
+    QCOMPARE(dialog.get_usr_IP(), module0_ip);
+    QCOMPARE(dialog.findChild<QLineEdit *>(field)->text(), text);
+    if (QMessageBox *box = waiting_box())
+        box->close();
+}
+
+void tst_usr_dialogs::ip_change_finds_module_again_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("username");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("allocation");
+    QTest::addColumn<QString>("typed_IP"); // empty: the DHCP view sends what it read
+    QTest::addColumn<QString>("moved_to");
+    QTest::addColumn<int>("wait_ms");
+
+    QTest::newRow("static, new address") << module0_ip << "admin"
+                                         << "s3cr3t"
+                                         << "80"
+                                         << "10.99.0.40"
+                                         << "10.99.0.40" << 3500;
+    QTest::newRow("DHCP") << module1_ip << "root"
+                          << "toor"
+                          << "00" << QString() << module1_dhcp_ip << 6000;
+}
+
+void tst_usr_dialogs::ip_change_finds_module_again()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, username);
+    QFETCH(QString, password);
+    QFETCH(QString, allocation);
+    QFETCH(QString, typed_IP);
+    QFETCH(QString, moved_to);
+    QFETCH(int, wait_ms);
+
+    IP_Settings_Dialog dialog(address, username, password, allocation);
+    control("usr clear");
+    dialog.show();
+    if (!typed_IP.isEmpty())
+        child<QLineEdit>(&dialog, "lineEdit_IPv4_Address")->setText(typed_IP);
+
+    Heartbeat heartbeat;
+    ModalDriver::click(&dialog, "pushButton_Apply_IP");
+    QMessageBox *box = waiting_box();
+    QVERIFY(box && box->isVisible());
+    QVERIFY(!box->isModal());
+    qint64 first_paint = -1;
+    struct PaintSpy : QObject
+    {
+        std::function<void()> on_paint;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint)
+                on_paint();
+            return false;
+        }
+    } spy;
+    spy.on_paint = [&] {
+        if (first_paint < 0)
+            first_paint = heartbeat.now();
+    };
+    box->installEventFilter(&spy);
+    for (const char *name :
+         {"pushButton_Apply_IP", "pushButton_Connect", "radioButton_DHCP", "radioButton_Static"})
+        QVERIFY2(!dialog.findChild<QWidget *>(name)->isEnabled(), name);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!modal.messages().isEmpty(), 20000);
+    QCOMPARE(modal.messages(), QStringList{"The IP was applied successfully"});
+    QCOMPARE(modal.message_icons(), QList<int>{QMessageBox::Information});
+    QVERIFY(!box->isVisible());
+    QVERIFY(child<QPushButton>(&dialog, "pushButton_Connect")->isEnabled());
+
+    // The box was painted before the write blocked the loop; the wait between the write and
+    // the search for the module is the mode's.
+    QVERIFY2(heartbeat.blocks.size() >= 2, "the write and the search did not block");
+    QVERIFY2(first_paint >= 0 && first_paint <= heartbeat.blocks[0].first,
+             "the waiting box was not painted before the write");
+    const qint64 waited = heartbeat.blocks[1].first - heartbeat.blocks[0].second;
+    qInfo("waited %lld ms", waited);
+    QVERIFY2(waited >= wait_ms - 50 && waited <= wait_ms + 400,
+             qPrintable(QString::number(waited)));
+
+    QCOMPARE(dialog.get_usr_IP(), moved_to);
+    QCOMPARE(child<QLabel>(&dialog, "label_IP")->text(), moved_to);
+    QCOMPARE(dialog.get_static_IP(), moved_to);
+    QVERIFY(dialog.is_module_found());
+    const auto sent = frames();
+    QVERIFY(sent.size() >= 5);
+    QCOMPARE(sent[1].first.left(6), QByteArray("ff5605"));
+    QCOMPARE(sent[1].second, QByteArray("ok"));
+    QCOMPARE(sent[2].first.left(6), QByteArray("ff1304"));
+    QCOMPARE(sent.last().first.left(6), QByteArray("ff1303"));
+    QCOMPARE(sent.last().second, QByteArray("ok"));
+
+    dialog.hide();
+    modal.then_click("pushButton_Connect");
+    dialog.exec();
+    QVERIFY(!dialog.is_closed_by_user());
+}
+
+void tst_usr_dialogs::ip_change_module_vanishes()
+{
+    IP_Settings_Dialog dialog(module0_ip, "admin", "s3cr3t", "80");
+    control("usr set 0 hang 600000"); // silent for good after the commit
+    control("usr clear");
+    dialog.show();
+    child<QLineEdit>(&dialog, "lineEdit_IPv4_Address")->setText("10.99.0.40");
+    QElapsedTimer wall;
+    wall.start();
+    ModalDriver::click(&dialog, "pushButton_Apply_IP");
+    QTRY_VERIFY_WITH_TIMEOUT(!modal.messages().isEmpty(), 20000);
+    QVERIFY2(wall.elapsed() < 8000, "the dialog kept looking for a module that is gone");
+
+    QCOMPARE(modal.messages(), QStringList{"The module was not found at its new address"});
+    QCOMPARE(modal.message_icons(), QList<int>{QMessageBox::Warning});
+    // The write (a search, settings and commit), then one search: no login to a module
+    // that is gone.
+    const QByteArrayList sent = frame_hex();
+    QCOMPARE(sent.size(), 4);
+    QCOMPARE(sent[0], search_frame_hex);
+    QCOMPARE(sent[1].left(6), QByteArray("ff5605"));
+    QCOMPARE(sent[2].left(6), QByteArray("ff1304"));
+    QCOMPARE(sent[3], search_frame_hex);
+    QVERIFY(!dialog.is_module_found());
+    QCOMPARE(dialog.get_usr_IP(), module0_ip);
+    QCOMPARE(child<QLabel>(&dialog, "label_IP")->text(), module0_ip);
+    QVERIFY(!waiting_box()->isVisible());
+    QVERIFY(child<QPushButton>(&dialog, "pushButton_Connect")->isEnabled());
+    QVERIFY(child<QPushButton>(&dialog, "pushButton_Apply_IP")->isEnabled());
+}
+
+namespace {
+
+// Runs in a child process: the program ends there.
+int run_child(const QString &mode)
+{
+    open_log();
+    ModalDriver modal;
+    const auto print = [](QWidget *w) {
+        std::printf("message: %s\n", qPrintable(qobject_cast<QMessageBox *>(w)->text()));
+        std::fflush(stdout);
+    };
+    modal.then_message(print).then_message(print);
+    Select_hardware_Dialog dialog;
+    if (mode == QLatin1String("no-hardware-on-refresh")) {
+        SimClient sim;
+        sim.ok("usr fault 0 silent");
+        sim.ok("usr fault 1 silent");
+        dialog.show();
+        ModalDriver::click(&dialog, "pushButton_Refresh");
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
+        return run_child(QString::fromUtf8(argv[2]));
+    tst_usr_dialogs test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_usr_dialogs.moc"

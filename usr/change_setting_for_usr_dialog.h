@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+class QMessageBox;
+class USR_verifier;
+
+namespace Ui {
+class Change_setting_for_USR_Dialog;
+}
+
+// Changes the connected module's device name, username and password. The new values are
+// taken only once the module shows that it holds them; until then the dialog keeps the
+// values the module is known to accept.
+class Change_setting_for_USR_Dialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    Change_setting_for_USR_Dialog(const QString &usr_IP, const QString &static_IP,
+                                  const QString &subnet_mask, const QString &gateway,
+                                  const QString &ip_allocation, const QString &username,
+                                  const QString &password, const QString &name_of_USR,
+                                  QWidget *parent = nullptr);
+    ~Change_setting_for_USR_Dialog() override;
+
+    // The credentials and name the module is known to accept now.
+    QString get_username() const { return username; }
+    QString get_password() const { return password; }
+    QString get_name_of_USR() const { return name_of_USR; }
+    // Set when the values above differ from the ones given at construction, or a change
+    // was confirmed: the caller then stores them.
+    bool is_applied() const { return applied; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private slots:
+    void on_pushButton_Apply_clicked();
+    void write_settings();
+    void confirm_settings();
+
+private:
+    bool validate();
+    void end_change();
+
+    QString usr_IP;
+    QString static_IP;
+    QString subnet_mask;
+    QString gateway;
+    QString ip_allocation;
+    QString username;
+    QString password;
+    QString new_username;
+    QString new_password;
+    QString name_of_USR;
+    QString new_name;
+    bool applied = false;
+    bool busy = false; // a change is being written or confirmed
+    std::unique_ptr<QMessageBox> waiting_box;
+    std::unique_ptr<USR_verifier> configurator;
+    std::unique_ptr<Ui::Change_setting_for_USR_Dialog> ui;
+};
