@@ -6,6 +6,8 @@
 #include "device/reply_text.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -91,6 +93,8 @@ public:
         using Cell = std::pair<int, int>;
         p.place_channels(Cell{0, 0}, Cell{0, 1}, Cell{0, 2}, Cell{0, 3});
         p.grid_busy() = false;
+        p.settings_file().loaded = false;
+        p.settings_file().text.clear();
         settle_posted_events();
     }
 
@@ -146,6 +150,30 @@ void run_window_input(Window_prologue prologue, const std::uint8_t *data, std::s
     }
     clock.advance(settle_ms);
     // What the grid now holds goes back out as a topology command.
+    probe.topology_command();
+    clock.drop_timers();
+    settle_posted_events();
+}
+
+void run_settings_file_input(const std::uint8_t *data, std::size_t size)
+{
+    fuzz_application();
+    static Window_fixture fixture;
+    static const QString path = QDir::temp().filePath(
+        QStringLiteral("km-fuzz-settings-%1.txt").arg(QCoreApplication::applicationPid()));
+    fixture.reset();
+    VirtualTimeDispatcher &clock = *VirtualTimeDispatcher::instance();
+    MainWindowProbe probe = fixture.probe();
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size))
+        qFatal("cannot write %s", qPrintable(path));
+    file.close();
+
+    probe.settings_file().path_without_dialog = path;
+    QMetaObject::invokeMethod(&probe.window(), "on_pushButton_Load_Settings_File_clicked");
+    clock.advance(settle_ms); // the second stage follows two seconds later
     probe.topology_command();
     clock.drop_timers();
     settle_posted_events();

@@ -17,3 +17,8 @@ enum class Window_prologue {
     layout_saved_network, // the same over the network
 };
 void run_window_input(Window_prologue prologue, const std::uint8_t *data, std::size_t size);
+
+// Loads one fuzz input as a settings file into the main window, as the "Load Settings File"
+// button does (the file dialog answered with the input's path), through both stages, then
+// lets every timer still pending fire.
+void run_settings_file_input(const std::uint8_t *data, std::size_t size);
