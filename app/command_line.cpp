@@ -9,8 +9,10 @@
 #include <QCommandLineParser>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -45,9 +47,23 @@ int usage_error(const QString &text)
 
 bool command_line_requested(int argc, char *argv[])
 {
+    // The toolkit's own window options, which it also takes with two dashes.
+    static const char *const toolkit_options[] = {
+        "--platform", "--platformtheme",   "--style",   "--stylesheet",
+        "--reverse",  "--qwindowgeometry", "--display", "--session"};
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--", 2) == 0 || std::strcmp(argv[i], "-h") == 0 ||
-            std::strcmp(argv[i], "-v") == 0 || std::strcmp(argv[i], "-?") == 0)
+        const char *arg = argv[i];
+        if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "-v") == 0 ||
+            std::strcmp(arg, "-?") == 0)
+            return true;
+        if (std::strncmp(arg, "--", 2) != 0)
+            continue;
+        const bool toolkit = std::any_of(
+            std::begin(toolkit_options), std::end(toolkit_options), [arg](const char *option) {
+                const std::size_t n = std::strlen(option);
+                return std::strncmp(arg, option, n) == 0 && (arg[n] == '\0' || arg[n] == '=');
+            });
+        if (!toolkit)
             return true;
     }
     return false;

@@ -13,7 +13,8 @@ constexpr int module_not_found = 5; // no module at the address, or the login wa
 constexpr int differences = 6;      // the device's settings differ from the file
 } // namespace exit_code
 
-// True when the arguments ask for a run without a window (any "--" option, or -h / -v).
+// True when the arguments ask for a run without a window: -h, -v, or a "--" option other
+// than the toolkit's own window options (-platform, -style, ...).
 bool command_line_requested(int argc, char *argv[]);
 
 // Parses the arguments and runs what they ask for; returns the exit code.

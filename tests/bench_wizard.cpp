@@ -1,19 +1,18 @@
 // Wizard dialogs benchmark, run by hand inside scripts/ns-run with two simulated modules
 // (see README): CPU time against wall time of the module search through the hardware
-// dialog (at construction and on Refresh), and the timers still registered on each dialog
-// once it has closed.
+// dialog (at construction and on Refresh), and the timer events once each dialog has closed.
 #include "support/modal_driver.h"
 #include "usr/credentials_dialog.h"
 #include "usr/ip_settings_dialog.h"
 #include "usr/select_hardware_dialog.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -24,14 +23,31 @@ double cpu_ms()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// Timers registered for the object or any of its children.
-int registered_timers(QObject *root)
+// Counts the timer events of every object in the application while it is installed.
+class TimerEvents : public QObject
 {
-    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    int n = int(dispatcher->registeredTimers(root).size());
-    for (QObject *child : root->findChildren<QObject *>())
-        n += int(dispatcher->registeredTimers(child).size());
-    return n;
+public:
+    TimerEvents() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TimerEvents() override { QCoreApplication::instance()->removeEventFilter(this); }
+    QStringList receivers;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Qt's pixmap cache ages its entries on a timer of its own while it holds any.
+        if (event->type() == QEvent::Timer && !watched->inherits("QPMCache"))
+            receivers << QString::fromLatin1(watched->metaObject()->className());
+        return false;
+    }
+};
+
+// Timer events while the program idles for `ms` after a dialog has closed (no test driver
+// running): the names of the objects that received them.
+QStringList timers_after_close(int ms)
+{
+    TimerEvents events;
+    QTest::qWait(ms);
+    return events.receivers;
 }
 
 struct Sample
@@ -84,39 +100,41 @@ private slots:
             report("search on Refresh", refreshed);
             QVERIFY(refreshed.cpu_ms < 0.05 * refreshed.wall_ms);
             dialog->close();
-            QTest::qWait(50);
-            QCOMPARE(registered_timers(dialog.get()), 0);
         }
     }
 
     void no_timer_left_after_the_dialogs_close()
     {
-        ModalDriver driver;
+        auto driver = std::make_unique<ModalDriver>();
         Select_hardware_Dialog hardware;
-        driver.then_click(QStringLiteral("pushButton_Continue"));
+        driver->then_click(QStringLiteral("pushButton_Continue"));
         hardware.exec();
-        QTest::qWait(50);
-        qInfo("hardware dialog closed: %d timers", registered_timers(&hardware));
-        QCOMPARE(registered_timers(&hardware), 0);
+        driver.reset();
+        QStringList fired = timers_after_close(2000);
+        qInfo("hardware dialog closed: %lld timer events in 2 s", qlonglong(fired.size()));
+        QCOMPARE(fired, QStringList());
 
         const QString address = hardware.get_chosen_IP();
         Credentials_Dialog login(address);
-        driver.then([](QWidget *w) {
+        driver = std::make_unique<ModalDriver>();
+        driver->then([](QWidget *w) {
             w->findChild<QLineEdit *>(QStringLiteral("lineEdit_username"))->setText("admin");
             w->findChild<QLineEdit *>(QStringLiteral("lineEdit_password"))->setText("admin");
             ModalDriver::click(w, QStringLiteral("pushButton_ip_allocation"));
         });
         login.exec();
-        QTest::qWait(50);
-        qInfo("login dialog closed (result %s): %d timers",
-              qPrintable(login.get_ip_allocation_result()), registered_timers(&login));
-        QCOMPARE(registered_timers(&login), 0);
+        driver.reset();
+        fired = timers_after_close(2000);
+        qInfo("login dialog closed (result %s): %lld timer events in 2 s",
+              qPrintable(login.get_ip_allocation_result()), qlonglong(fired.size()));
+        QCOMPARE(fired, QStringList());
 
         // An apply that keeps the settings as they are, then Connect once it has finished.
         IP_Settings_Dialog settings(address, login.get_username(), login.get_password(),
                                     login.get_ip_allocation_result());
         Sample apply{};
-        driver.then([&](QWidget *w) {
+        driver = std::make_unique<ModalDriver>();
+        driver->then([&](QWidget *w) {
             apply = measure([&] {
                 ModalDriver::click(w, QStringLiteral("pushButton_Apply_IP"));
                 auto *connect = w->findChild<QWidget *>(QStringLiteral("pushButton_Connect"));
@@ -125,10 +143,13 @@ private slots:
             ModalDriver::click(w, QStringLiteral("pushButton_Connect"));
         });
         settings.exec();
-        QTest::qWait(50);
+        driver.reset();
         report("apply IP, waiting included", apply);
-        qInfo("IP settings dialog closed: %d timers", registered_timers(&settings));
-        QCOMPARE(registered_timers(&settings), 0);
+        // Longer than the longest wait of an apply (6 s).
+        fired = timers_after_close(7000);
+        qInfo("IP settings dialog closed: %lld timer events in 7 s (%s)", qlonglong(fired.size()),
+              qPrintable(fired.join(", ")));
+        QCOMPARE(fired, QStringList());
     }
 };
 

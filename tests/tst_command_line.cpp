@@ -43,23 +43,6 @@ Run run_program(const QStringList &arguments, const QByteArray &input = {}, int 
     return run;
 }
 
-// The typical state of sample_replies.h, through the simulator's control channel.
-const QList<QByteArray> typical_device = {"port_limit 3",
-                                          "rolling on",
-                                          "mouse_mode relative",
-                                          "buzzer on",
-                                          "km 3",
-                                          "usb 2",
-                                          "slot 1 50 50 SLOW",
-                                          "slot 2 120 80 SLOW MOVE",
-                                          "slot 3 200 200 FAST",
-                                          "slot 4 400 400 TURBO",
-                                          "resolution 1 C2",
-                                          "resolution 2 1",
-                                          "resolution 3 9",
-                                          "resolution 4 C1",
-                                          "layout 5 6 7 8"};
-
 using Commands = QList<QByteArray>;
 
 // The simulated module of this test (see tests/CMakeLists.txt).
@@ -81,7 +64,6 @@ private slots:
     void failures();
 
 private:
-    bool set_device(const QList<QByteArray> &settings);
     QString port() const { return qEnvironmentVariable("KM_SERIAL_PORT"); }
 
     SimClient sim;
@@ -98,16 +80,6 @@ void TestCommandLine::initTestCase()
     QVERIFY(QFile::exists(qEnvironmentVariable("KM_CONFIG_BIN")));
     QVERIFY(dir.isValid());
     QVERIFY(sim.reset());
-}
-
-bool TestCommandLine::set_device(const QList<QByteArray> &settings)
-{
-    for (const QByteArray &setting : settings) {
-        const int space = setting.indexOf(' ');
-        if (!sim.set(setting.left(space), setting.mid(space + 1)))
-            return false;
-    }
-    return true;
 }
 
 void TestCommandLine::information_and_usage_data()
@@ -159,7 +131,7 @@ void TestCommandLine::save_then_apply_after_factory_reset()
 {
     QFETCH(QStringList, link);
     QFETCH(QByteArray, input);
-    QVERIFY(sim.reset() && set_device(typical_device));
+    QVERIFY(sim.reset() && sim.set_all(typical_device_settings));
     const QString path = dir.filePath(QStringLiteral("room-12.txt"));
     QFile::remove(path);
 

@@ -149,33 +149,6 @@ QString event_log_text()
     return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
 }
 
-// Sets the simulated device to a state through its control channel.
-bool set_device(SerialSession &s, const QList<QByteArray> &settings)
-{
-    for (const QByteArray &setting : settings) {
-        const int space = setting.indexOf(' ');
-        if (!s.sim.set(setting.left(space), setting.mid(space + 1)))
-            return false;
-    }
-    return true;
-}
-
-// The state the typical replies describe.
-const QList<QByteArray> typical_device = {"port_limit 3",
-                                          "rolling on",
-                                          "mouse_mode relative",
-                                          "buzzer on",
-                                          "km 3",
-                                          "usb 2",
-                                          "slot 1 50 50 SLOW",
-                                          "slot 2 120 80 SLOW MOVE",
-                                          "slot 3 200 200 FAST",
-                                          "slot 4 400 400 TURBO",
-                                          "resolution 1 C2",
-                                          "resolution 2 1",
-                                          "resolution 3 9",
-                                          "resolution 4 C1",
-                                          "layout 5 6 7 8"};
 // A state in which every one of those settings differs.
 const QList<QByteArray> other_device = {"port_limit 2",
                                         "rolling off",
@@ -294,7 +267,7 @@ void TestSettingsWire::saved_file_brings_the_device_back_data()
 void TestSettingsWire::saved_file_brings_the_device_back()
 {
     QFETCH(bool, crlf);
-    QVERIFY(s.sim.reset() && set_device(s, typical_device));
+    QVERIFY(s.sim.reset() && s.sim.set_all(typical_device_settings));
     QVERIFY(read_device_again());
     const QStringList saved_state = page_state(s);
 
@@ -317,7 +290,7 @@ void TestSettingsWire::saved_file_brings_the_device_back()
     }
 
     // Every control changes.
-    QVERIFY(set_device(s, other_device));
+    QVERIFY(s.sim.set_all(other_device));
     QVERIFY(read_device_again());
     const QStringList other_state = page_state(s);
     for (int i = 0; i < saved_state.size(); ++i)
@@ -490,7 +463,8 @@ void TestSettingsWire::broken_files()
     QFETCH(QString, logged);
 
     // Before each row: the typical device with all four ports, read afresh.
-    QVERIFY(s.sim.reset() && set_device(s, typical_device) && set_device(s, {"port_limit 4"}));
+    QVERIFY(s.sim.reset() && s.sim.set_all(typical_device_settings) &&
+            s.sim.set_all({"port_limit 4"}));
     QVERIFY(read_device_again());
     const QStringList before = page_state(s);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 
 // The settings file that a window showing the typical replies of sample_replies.h saves,
 // written here by hand, with LF line ends.
@@ -28,3 +29,20 @@ inline const QByteArray typical_settings_file =
     "Coordinates channel 4: 1 3\n"
     "Buzzer: //B1\n"
     "Mouse Mode: //km\n";
+
+// The device state those replies describe, as km-sim's control channel sets it.
+inline const QList<QByteArray> typical_device_settings = {"port_limit 3",
+                                                          "rolling on",
+                                                          "mouse_mode relative",
+                                                          "buzzer on",
+                                                          "km 3",
+                                                          "usb 2",
+                                                          "slot 1 50 50 SLOW",
+                                                          "slot 2 120 80 SLOW MOVE",
+                                                          "slot 3 200 200 FAST",
+                                                          "slot 4 400 400 TURBO",
+                                                          "resolution 1 C2",
+                                                          "resolution 2 1",
+                                                          "resolution 3 9",
+                                                          "resolution 4 C1",
+                                                          "layout 5 6 7 8"};

@@ -106,3 +106,13 @@ bool SimClient::wait_for_commands(int n, int timeout_ms)
         QTest::qWait(10);
     }
 }
+
+bool SimClient::set_all(const QList<QByteArray> &settings)
+{
+    for (const QByteArray &setting : settings) {
+        const qsizetype space = setting.indexOf(' ');
+        if (!set(setting.left(space), setting.mid(space + 1)))
+            return false;
+    }
+    return true;
+}

@@ -34,6 +34,8 @@ public:
     {
         return ok("set " + key + ' ' + value);
     }
+    // Each "key value" line through set(); false at the first one refused.
+    bool set_all(const QList<QByteArray> &settings);
     // Bytes to the program at once, as if the device had sent them.
     bool say(const QByteArray &bytes) { return ok("say " + bytes.toHex()); }
     // A fault as km-sim's control protocol takes it: "split 3 50", "silent", "off", ...
