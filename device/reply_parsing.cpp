@@ -54,7 +54,8 @@ void KM_Configuration_Tool_Quorin::set_combo_from_number(QComboBox *combo, const
     if (text.empty())
         return;
     try {
-        combo->setCurrentIndex(std::stoi(text) - 1);
+        // Every number below 1 selects nothing, as -1 does; clamped, the lowest cannot overflow.
+        combo->setCurrentIndex(std::max(std::stoi(text), 0) - 1);
     } catch (const std::exception &e) {
         write_log_line(e.what());
     }
@@ -177,6 +178,9 @@ void KM_Configuration_Tool_Quorin::apply_settings_reply()
 
 void KM_Configuration_Tool_Quorin::apply_port_limit(int n)
 {
+    // Below zero every limit selects nothing and greys every channel: clamped there, the
+    // arithmetic below cannot overflow.
+    n = std::max(n, 0);
     set_combo_from_number(ui->comboBox_Select_active_port, std::to_string(n - 1));
     apply_active_ports(n - 2);
 }

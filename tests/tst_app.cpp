@@ -124,6 +124,7 @@ void TestApp::log_that_cannot_be_opened_is_silent()
     // A documents folder that cannot exist: its parent is a plain file.
     const QString blocker = QString::fromUtf8(home) + QStringLiteral("/not-a-folder");
     QFile(blocker).open(QIODevice::WriteOnly);
+    ModalDriver driver; // records any box the failure would show
     qputenv("HOME", blocker.toUtf8());
     qputenv("XDG_CONFIG_HOME", blocker.toUtf8());
     const int result = open_log();
@@ -132,6 +133,7 @@ void TestApp::log_that_cannot_be_opened_is_silent()
     qputenv("HOME", home);
     qputenv("XDG_CONFIG_HOME", home + "/.config");
     QCOMPARE(result, -1);
+    QCOMPARE(driver.messages(), QStringList());
 }
 
 void TestApp::message_box_look_data()
@@ -146,13 +148,18 @@ void TestApp::message_box_look()
     QFETCH(int, icon);
     ModalDriver driver;
     QString font_family;
-    driver.then_message([&](QWidget *w) { font_family = w->font().family(); });
+    int point_size = 0;
+    driver.then_message([&](QWidget *w) {
+        font_family = w->font().family();
+        point_size = w->font().pointSize();
+    });
     show_message(QStringLiteral("File saved"), QMessageBox::Icon(icon));
     QCOMPARE(driver.messages(), QStringList{"File saved"});
     QCOMPARE(driver.message_titles(), QStringList{"Information"});
     QCOMPARE(driver.message_icons(), QList<int>{icon});
     QVERIFY(driver.done());
-    Q_UNUSED(font_family);
+    QCOMPARE(font_family, QStringLiteral("Segoe UI"));
+    QCOMPARE(point_size, 12);
 }
 
 void TestApp::message_box_close_button_acts_as_ok()
@@ -361,10 +368,10 @@ void TestApp::refresh_button_enable_and_disable()
     QVERIFY(QMetaObject::invokeMethod(window.get(), "enable_refresh_button"));
     QVERIFY(probe.refresh_enabled());
     QVERIFY(probe.ui().pushButton_Refresh->isEnabled());
-    probe.refresh_enabled() = false;
+    // Disabling only greys the button: the flag that lets the next click refresh stays set.
     QVERIFY(QMetaObject::invokeMethod(window.get(), "disable_refresh_button"));
     QVERIFY(!probe.ui().pushButton_Refresh->isEnabled());
-    QVERIFY(!probe.refresh_enabled());
+    QVERIFY(probe.refresh_enabled());
 }
 
 void TestApp::not_connected_check_does_nothing_once_answered()

@@ -29,9 +29,11 @@ private slots:
     void factory_reset();
 
 private:
-    // Everything the device received since the last forget, after a pause long enough for a
-    // stray command to have arrived.
-    QList<QByteArray> commands_after_pause(int ms = 300);
+    // Everything the device received since the last forget and before a marker command that
+    // goes out last: once the marker has arrived, so has everything the program sent before it.
+    QList<QByteArray> commands_received();
+    // Everything the device received since the last forget, after a pause of ms.
+    QList<QByteArray> commands_after_pause(int ms);
 
     std::unique_ptr<SerialSession> session;
 };
@@ -61,6 +63,19 @@ void TestConfigCommands::init()
     session->ui().pushButton_Factory_Reset->setEnabled(true);
     session->driver.clear_messages();
     session->forget_commands();
+}
+
+// A command the device ignores.
+const QByteArray sync_marker = "//sync";
+
+QList<QByteArray> TestConfigCommands::commands_received()
+{
+    std::string marker = sync_marker.toStdString();
+    session->probe().send_command(marker);
+    if (!QTest::qWaitFor([&] { return session->sim.commands().contains(sync_marker); }, 3000))
+        return {"the marker never arrived"};
+    const QList<QByteArray> all = session->sim.commands();
+    return all.mid(0, all.indexOf(sync_marker));
 }
 
 QList<QByteArray> TestConfigCommands::commands_after_pause(int ms)
@@ -111,8 +126,8 @@ void TestConfigCommands::combo_sends_its_command()
     box->setCurrentIndex(index);
 
     QVERIFY(session->sim.wait_for_commands(1));
-    QCOMPARE(commands_after_pause(), QList<QByteArray>{expected});
-    QVERIFY(session->sim.raw() == expected + '\r');
+    QCOMPARE(commands_received(), QList<QByteArray>{expected});
+    QCOMPARE(session->sim.raw(), expected + '\r' + sync_marker + '\r');
     if (combo == "comboBox_Select_active_port") {
         // The grid follows: channels beyond the port count are grey and marked.
         const auto &ui = session->ui();
@@ -142,7 +157,7 @@ void TestConfigCommands::combos_send_nothing_while_not_live()
         box->setCurrentIndex((box->currentIndex() + 1) % box->count());
     }
 
-    QCOMPARE(commands_after_pause(), QList<QByteArray>());
+    QCOMPARE(commands_received(), QList<QByteArray>());
     QStringList grid_after;
     for (int column = 0; column < 4; ++column)
         grid_after << ui.tableWidget->item(0, column)->text();
@@ -178,7 +193,7 @@ void TestConfigCommands::buttons_send_also_while_not_live()
     QTest::mouseClick(target, Qt::LeftButton);
 
     QVERIFY(session->sim.wait_for_commands(1));
-    QCOMPARE(commands_after_pause(), QList<QByteArray>{expected});
+    QCOMPARE(commands_received(), QList<QByteArray>{expected});
     if (buzzer_after >= 0) {
         QCOMPARE(ui.pushButton_ON_Beep->isEnabled(), buzzer_after == 0);
         QCOMPARE(ui.pushButton_OFF_Beep->isEnabled(), buzzer_after == 1);

@@ -15,9 +15,9 @@ const QByteArray sync_marker = "//sync";
 // Started, with the start-up replies settled and four custom items of our own listed.
 bool prepare(SerialSession &s)
 {
-    if (!s.start() || !s.wait_for_queries())
+    // Once the full update from the start-up replies has run, nothing more changes the page.
+    if (!s.start() || !s.wait_for_queries() || !s.wait_until_live())
         return false;
-    QTest::qWait(2000); // whatever the start-up replies do to the page is done by now
     MainWindowProbe probe = s.probe();
     probe.remove_custom_resolution_items(9, 12);
     probe.controls_live() = false;

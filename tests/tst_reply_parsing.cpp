@@ -87,6 +87,9 @@ private slots:
     void status_reply_data();
     void status_reply();
     void settings_reply_sets_every_control();
+    void settings_reply_takes_a_slot_without_a_name();
+    void port_limit_out_of_range_data();
+    void port_limit_out_of_range();
     void settings_reply_stops_at_the_failing_step_data();
     void settings_reply_stops_at_the_failing_step();
     void full_update_retries_five_times_then_reports();
@@ -281,6 +284,10 @@ void TestReplyParsing::network_replies_data()
     QTest::newRow("change report before the status reply")
         << Texts{typical_settings, report, typical_status, typical_layout} << true
         << typical_settings << typical_status << typical_layout;
+    const std::string later_status = "Current Hotkey Trigger: Ctrl + Ctrl\nCurrent USB Control 4\n";
+    QTest::newRow("a second status datagram does not replace the first")
+        << Texts{typical_settings, typical_status, later_status, typical_layout} << true
+        << typical_settings << typical_status << typical_layout;
     QTest::newRow("settings reply without its first lines")
         << Texts{without_line(typical_settings, "//RL"), typical_status, typical_layout} << true
         << without_line(typical_settings, "//RL") << typical_status << typical_layout;
@@ -316,6 +323,8 @@ void TestReplyParsing::set_combo_from_number_data()
     QTest::newRow("empty leaves it") << std::string() << 0 << QString();
     QTest::newRow("no digits") << std::string("x2") << 0 << QStringLiteral("stoi");
     QTest::newRow("out of range") << std::string("99999999999") << 0 << QStringLiteral("stoi");
+    QTest::newRow("zero selects nothing") << std::string("0") << -1 << QString();
+    QTest::newRow("lowest int selects nothing") << std::string("-2147483648") << -1 << QString();
 }
 
 void TestReplyParsing::set_combo_from_number()
@@ -455,6 +464,50 @@ void TestReplyParsing::settings_reply_sets_every_control()
     QVERIFY(ui.pushButton_OFF_Beep->isEnabled());
     QCOMPARE(ui.lineEdit_Mouse_Movement_Name->text(), QStringLiteral("SLOWMOVE"));
     QCOMPARE(ui.lineEdit_Mouse_Movement_X->text(), QStringLiteral("120"));
+}
+
+void TestReplyParsing::settings_reply_takes_a_slot_without_a_name()
+{
+    // Exactly the eight characters before the name: the name is empty, the update goes on.
+    std::string text = typical_settings;
+    text.replace(text.find("200 200 FAST"), 12, "200 200 ");
+    probe().settings_reply_text() = text;
+    probe().apply_settings_reply();
+    QCOMPARE(probe().ui().label_Custom_3->text(), QStringLiteral("200 200 "));
+    for (QComboBox *list : probe().resolution_combos()) {
+        QCOMPARE(list->count(), 13);
+        QCOMPARE(list->itemText(11), QString());
+        QCOMPARE(list->itemText(12), QStringLiteral("TURBO"));
+    }
+    QVERIFY(probe().ui().pushButton_OFF_Beep->isEnabled()); // the last step ran
+}
+
+void TestReplyParsing::port_limit_out_of_range_data()
+{
+    QTest::addColumn<std::string>("limit");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("inactive"); // channels greyed on the grid
+    QTest::newRow("lowest int") << std::string("-2147483648") << -1 << 2;
+    QTest::newRow("negative") << std::string("-7") << -1 << 2;
+    QTest::newRow("highest int") << std::string("2147483647") << -1 << 0;
+}
+
+void TestReplyParsing::port_limit_out_of_range()
+{
+    QFETCH(std::string, limit);
+    QFETCH(int, index);
+    QFETCH(int, inactive);
+    std::string text = typical_settings;
+    text.replace(text.find("Limit: 3"), 8, "Limit: " + limit);
+    probe().settings_reply_text() = text;
+    probe().apply_settings_reply();
+    QCOMPARE(probe().ui().comboBox_Select_active_port->currentIndex(), index);
+    const QList<LayoutCell> cells = probe().layout_cells();
+    QCOMPARE(std::count_if(cells.begin(), cells.end(),
+                           [](const LayoutCell &c) {
+                               return c.text.contains("INACTIVE") || c.brush == QBrush(Qt::gray);
+                           }),
+             qsizetype(inactive));
 }
 
 void TestReplyParsing::settings_reply_stops_at_the_failing_step_data()

@@ -178,9 +178,17 @@ void TestSerialLink::port_change_reopens_and_requeries()
     auto probe = s.probe();
     pretend_connected(probe);
     probe.reply_buffer() = QStringLiteral("old text");
+    // The custom entries of the old port's device: 9 fixed entries and 4 names in each list.
+    probe.remove_custom_resolution_items(9, 12);
+    for (const char *slot : {"050 050 SLOW", "120 080 SLOW MOVE", "200 200 FAST", "400 400 TURBO"})
+        probe.add_custom_resolution_items(slot, 8);
+    for (QComboBox *list : probe.resolution_combos())
+        QCOMPARE(list->count(), 13);
 
     ui.comboBox_SelectPort->addItem(QStringLiteral("ttyKM_MISSING"));
     ui.comboBox_SelectPort->setCurrentIndex(1);
+    for (QComboBox *list : probe.resolution_combos())
+        QCOMPARE(list->count(), 9);
     QVERIFY(ui.pushButton_Connection_Indicator->styleSheet().contains("red"));
     QVERIFY(!probe.is_connected());
     QVERIFY(all_disabled(both_control_groups(probe)));
@@ -295,12 +303,14 @@ void TestSerialLink::unopenable_port_is_silent()
     QCOMPARE(probe.serial_open_count(), 0);
     QVERIFY(probe.serial_port()); // the object stays, closed
     QVERIFY(!probe.serial_port()->isOpen());
-    QTest::qWait(100);
-    QVERIFY(s.driver.messages().isEmpty());
-    // Commands are then dropped.
+    // Commands are then dropped: the device receives nothing.
+    s.forget_commands();
     std::string command = "//R";
     probe.send_command(command);
     QVERIFY(!probe.serial_port()->isOpen());
+    QTest::qWait(200);
+    QVERIFY(s.driver.messages().isEmpty());
+    QCOMPARE(s.sim.raw(), QByteArray());
 }
 
 void TestSerialLink::no_serial_port_ends_the_program()

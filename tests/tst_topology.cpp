@@ -248,6 +248,9 @@ void TestTopology::disconnected_layout_is_refused()
 
     set_ports_index(0);
     place(layout);
+    const QStringList placed =
+        describe_grid(session->probe().layout_cells(), session->ui().tableWidget);
+    QCOMPARE(placed.size(), 4);
     session->forget_commands();
     submit();
 
@@ -256,7 +259,9 @@ void TestTopology::disconnected_layout_is_refused()
     // Not even the port command: the active-ports setting is not touched.
     QCOMPARE(commands_after_pause(), QList<QByteArray>());
     QCOMPARE(session->ui().comboBox_Select_active_port->currentIndex(), 0);
-    QCOMPARE(describe_grid(session->probe().layout_cells(), session->ui().tableWidget).size(), 4);
+    // The grid keeps the refused layout, cell for cell.
+    QCOMPARE(describe_grid(session->probe().layout_cells(), session->ui().tableWidget), placed);
+    QCOMPARE(occupied_cells(session->ui().tableWidget), 4);
 }
 
 void TestTopology::layout_reply_rebuilds_the_grid_data()

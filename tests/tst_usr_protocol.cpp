@@ -100,6 +100,7 @@ private:
     void control(const QByteArray &line);
     QList<Received> received();
     QByteArrayList received_hex();
+    bool modules_up();
     QStringList logged();
 
     SimClient sim;
@@ -136,6 +137,13 @@ QByteArrayList tst_usr_protocol::received_hex()
     for (const Received &frame : received())
         hex << frame.hex;
     return hex;
+}
+
+// True once no module is restarting after a commit.
+bool tst_usr_protocol::modules_up()
+{
+    QByteArray text;
+    return sim.ok("usr list", &text) && !text.contains("state=restarting");
 }
 
 QStringList tst_usr_protocol::logged()
@@ -433,7 +441,7 @@ void tst_usr_protocol::setup_then_find_again()
     QCOMPARE(frames[2].verdict, QByteArray("ok"));
 
     // The module restarts at its new address and is found again by its MAC.
-    QTest::qWait(2000);
+    QTRY_VERIFY_WITH_TIMEOUT(modules_up(), 5000);
     QCOMPARE(configurator.get_IP_after_hanging(), QStringLiteral("192.168.0.7"));
     QCOMPARE(configurator.get_name_of_USR(), QStringLiteral("ABC"));
     QCOMPARE(configurator.get_static_IP(), QStringLiteral("192.168.0.7"));
@@ -516,7 +524,7 @@ void tst_usr_protocol::change_credentials_and_name()
     QCOMPARE(frames[2].verdict, QByteArray("ok"));
 
     // The same object now authenticates with what it wrote.
-    QTest::qWait(2000);
+    QTRY_VERIFY_WITH_TIMEOUT(modules_up(), 5000);
     control("usr clear");
     QCOMPARE(configurator->change_username_password_and_name(
                  QStringLiteral("root7"), QStringLiteral("pw7"), QStringLiteral("B")),

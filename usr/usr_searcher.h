@@ -22,11 +22,13 @@ public:
     int search_USR_in_network();
 
 protected:
+    // The socket I/O of every operation goes through these two; a test harness may replace
+    // them to feed datagrams without a network.
     // Sends one frame to the modules' broadcast port; a short write throws.
-    static void send_frame(QUdpSocket &socket, const QByteArray &frame);
+    virtual void send_frame(QUdpSocket &socket, const QByteArray &frame);
     // Every datagram that is pending or arrives before the deadline, in arrival order.
-    static QList<QNetworkDatagram> receive_datagrams(QUdpSocket &socket,
-                                                     const QDeadlineTimer &deadline);
+    virtual QList<QNetworkDatagram> receive_datagrams(QUdpSocket &socket,
+                                                      const QDeadlineTimer &deadline);
 
     QUdpSocket discovery_socket;
     QStringList replies;         // lowercase hex, one per datagram of the last search

@@ -50,6 +50,8 @@ public:
     KM_PROBE_FIELD(usr_ip)
     KM_PROBE_FIELD(settings_file)
     KM_PROBE_FIELD(method_dialog)
+    KM_PROBE_FIELD(network_replies)
+    KM_PROBE_FIELD(network_cycle_open)
     KM_PROBE_FIELD(ip_settings_dialog)
 #undef KM_PROBE_FIELD
 
