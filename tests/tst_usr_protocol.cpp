@@ -116,18 +116,8 @@ void tst_usr_protocol::control(const QByteArray &line)
 QList<Received> tst_usr_protocol::received()
 {
     QList<Received> frames;
-    QByteArray text;
-    if (!sim.ok("usr frames", &text)) {
-        // Shows up as a frame no test expects, rather than as "nothing was sent".
-        qWarning("usr frames: %s", qPrintable(sim.error()));
-        return {{"no answer from km-sim", {}}};
-    }
-    for (const QByteArray &item : text.split(' ')) {
-        if (item.isEmpty())
-            continue;
-        const qsizetype colon = item.indexOf(':');
-        frames.append({item.left(colon), item.mid(colon + 1)});
-    }
+    for (const auto &[hex, verdict] : sim.usr_frames())
+        frames.append({hex, verdict});
     return frames;
 }
 
