@@ -102,6 +102,7 @@ private slots:
     void cleanupTestCase();
 
     void hardware_listed_in_arrival_order();
+    void hardware_return_continues();
     void hardware_list_drops_duplicates();
     void no_hardware_ends_program_data();
     void no_hardware_ends_program();
@@ -216,7 +217,24 @@ void tst_usr_dialogs::hardware_listed_in_arrival_order()
     modal.then([](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
     dialog.exec();
     QVERIFY(dialog.is_closed_by_user());
+
     QVERIFY(modal.messages().isEmpty());
+}
+
+void tst_usr_dialogs::hardware_return_continues()
+{
+    // Return on a fresh dialog continues with the chosen module; it does not search again.
+    Select_hardware_Dialog dialog;
+    modal.then([](QWidget *w) {
+        QTest::keyClick(w, Qt::Key_Return);
+        // The dialog clicks its default button with a short animation.
+        if (!QTest::qWaitFor([w] { return !w->isVisible(); }, 2000))
+            w->close(); // still open: the key went elsewhere
+    });
+    dialog.exec();
+    QVERIFY(!dialog.is_closed_by_user());
+    QCOMPARE(dialog.get_chosen_IP(), module0_ip);
+    QCOMPARE(frame_hex(), QByteArrayList{search_frame_hex});
 }
 
 void tst_usr_dialogs::hardware_list_drops_duplicates()
