@@ -158,25 +158,8 @@ void TestCommandLine::save_then_apply_after_factory_reset()
     // that read the device again; "//BP" also follows the device's topology notice.
     Commands received = sim.commands();
     received.removeAll("//BP");
-    const Commands expected = {"//rl",
-                               "//??",
-                               "//c3",
-                               "//MM C1 050 050 SLOW",
-                               "//MM C2 120 080 SLOWMOVE",
-                               "//MM C3 200 200 FAST",
-                               "//MM C4 400 400 TURBO",
-                               "//CE 1 11",
-                               "//CE 2 1",
-                               "//CE 3 9",
-                               "//CE 4 10",
-                               "//u2",
-                               "//D3",
-                               "//o1",
-                               "//FF01B05FF02B06FF03B07FF04B08",
-                               "//B1",
-                               "//km",
-                               "//rl",
-                               "//??"};
+    const Commands expected =
+        Commands{"//rl", "//??"} + typical_stage_one + typical_stage_two + Commands{"//rl", "//??"};
     QCOMPARE(received, expected);
     QCOMPARE(sim.get("port_limit"), QByteArray("3"));
     QCOMPARE(sim.get("layout"), QByteArray("FF01B05FF02B06FF03B07FF04B08"));

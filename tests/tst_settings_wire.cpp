@@ -119,17 +119,6 @@ QByteArray all_labels_without_values()
 
 using Commands = QList<QByteArray>;
 
-const Commands typical_stage_one = {"//c3",
-                                    "//MM C1 050 050 SLOW",
-                                    "//MM C2 120 080 SLOWMOVE",
-                                    "//MM C3 200 200 FAST",
-                                    "//MM C4 400 400 TURBO",
-                                    "//CE 1 11",
-                                    "//CE 2 1",
-                                    "//CE 3 9",
-                                    "//CE 4 10"};
-const Commands typical_stage_two = {"//u2", "//D3", "//o1", "//FF01B05FF02B06FF03B07FF04B08",
-                                    "//B1", "//km"};
 const Commands refresh_queries = {"//rl", "//??", "//BP"};
 
 Commands replaced(Commands commands, const QByteArray &from, const QByteArray &to)

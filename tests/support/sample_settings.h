@@ -46,3 +46,16 @@ inline const QList<QByteArray> typical_device_settings = {"port_limit 3",
                                                           "resolution 3 9",
                                                           "resolution 4 C1",
                                                           "layout 5 6 7 8"};
+
+// What loading that file sends, stage by stage.
+inline const QList<QByteArray> typical_stage_one = {"//c3",
+                                                    "//MM C1 050 050 SLOW",
+                                                    "//MM C2 120 080 SLOWMOVE",
+                                                    "//MM C3 200 200 FAST",
+                                                    "//MM C4 400 400 TURBO",
+                                                    "//CE 1 11",
+                                                    "//CE 2 1",
+                                                    "//CE 3 9",
+                                                    "//CE 4 10"};
+inline const QList<QByteArray> typical_stage_two = {
+    "//u2", "//D3", "//o1", "//FF01B05FF02B06FF03B07FF04B08", "//B1", "//km"};
