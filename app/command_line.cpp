@@ -2,6 +2,7 @@
 // window.
 #include "app/command_line.h"
 
+#include "app/event_log.h"
 #include "app/km_configuration_tool.h"
 #include "app/messages.h"
 
@@ -131,6 +132,7 @@ int run_command_line(QApplication &app)
     }
 
     set_messages_to_stderr(true);
+    set_log_keeps_content(true); // a window may be writing the same log
     KM_Configuration_Tool_Quorin::UnattendedLink link;
     link.serial_port = parser.value(serial);
     link.address = parser.value(network);
