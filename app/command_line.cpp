@@ -27,8 +27,10 @@ const char *const description =
     "  0  success\n"
     "  1  the program stopped at a fatal warning, as in a normal run\n"
     "  2  usage error\n"
-    "  3  the settings file cannot be read, is refused, or cannot be written\n"
-    "  4  the port cannot be opened, or the device gives no usable answer in time\n"
+    "  3  the settings file cannot be read, is refused, or cannot be written;\n"
+    "     after --apply, entries of the file were skipped\n"
+    "  4  the port cannot be opened, the device gives no usable answer in time,\n"
+    "     or the link closed before the second stage\n"
     "  5  no module at the address, or the login was refused\n"
     "  6  the device's settings differ from the file after --apply";
 
