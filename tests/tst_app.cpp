@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <cstring>
 #include <memory>
@@ -470,12 +471,23 @@ void TestApp::first_dialog_closed_keeps_the_window_size()
                        static_cast<QWidget *>(ui.label_current_Ip),
                        static_cast<QWidget *>(ui.label_name_of_USR)})
         QVERIFY2(w->isHidden(), qPrintable(w->objectName()));
-    // The same window with every control of both methods shown keeps its size too.
-    for (QWidget *w : {static_cast<QWidget *>(ui.comboBox_SelectPort),
-                       static_cast<QWidget *>(ui.pushButton_Admin_Settings)})
-        w->show();
-    fit_window_to(window, QRect(0, 0, 2560, 1400));
-    QCOMPARE(window.size(), QSize(1305, 693));
+    // A fixed-size window whose layouts would like more (as the main window's do with the
+    // fonts of some machines when both methods' controls show) keeps its size on a large
+    // screen, and on a small one only shrinks.
+    QWidget tall;
+    auto *layout = new QVBoxLayout(&tall);
+    auto *content = new QWidget(&tall);
+    content->setMinimumSize(600, 772);
+    layout->addWidget(content);
+    tall.setFixedSize(1305, 693);
+    tall.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tall));
+    QVERIFY(tall.minimumSizeHint().height() > 693);
+    fit_window_to(tall, QRect(0, 0, 2560, 1400));
+    QCOMPARE(tall.size(), QSize(1305, 693));
+    fit_window_to(tall, QRect(0, 0, 1000, 1400));
+    QCOMPARE(tall.size().height(), 693);
+    QVERIFY(tall.width() <= 1000);
 }
 
 void TestApp::on_without_a_method_runs_the_wizard()
