@@ -2,6 +2,7 @@
 // window.
 #include "app/command_line.h"
 
+#include "app/event_log.h"
 #include "app/km_configuration_tool.h"
 #include "app/messages.h"
 
@@ -26,8 +27,10 @@ const char *const description =
     "  0  success\n"
     "  1  the program stopped at a fatal warning, as in a normal run\n"
     "  2  usage error\n"
-    "  3  the settings file cannot be read, is refused, or cannot be written\n"
-    "  4  the port cannot be opened, or the device gives no usable answer in time\n"
+    "  3  the settings file cannot be read, is refused, or cannot be written;\n"
+    "     after --apply, entries of the file were skipped\n"
+    "  4  the port cannot be opened, the device gives no usable answer in time,\n"
+    "     or the link closed before the second stage\n"
     "  5  no module at the address, or the login was refused\n"
     "  6  the device's settings differ from the file after --apply";
 
@@ -131,6 +134,7 @@ int run_command_line(QApplication &app)
     }
 
     set_messages_to_stderr(true);
+    set_log_keeps_content(true); // a window may be writing the same log
     KM_Configuration_Tool_Quorin::UnattendedLink link;
     link.serial_port = parser.value(serial);
     link.address = parser.value(network);

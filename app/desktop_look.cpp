@@ -62,9 +62,14 @@ void adapt_look_to_platform()
 void fit_window_to(QWidget &window, const QRect &available)
 {
     const QSize frame = window.frameGeometry().size() - window.size();
+    // A window that fits keeps its size, whatever its layouts would like; one that does not
+    // only ever shrinks.
+    const QSize room = available.size() - frame;
+    if (window.width() <= room.width() && window.height() <= room.height())
+        return;
     // Never below what the layouts need: a screen far too small keeps the window partly off it.
     const QSize fitted =
-        window.size().boundedTo(available.size() - frame).expandedTo(window.minimumSizeHint());
+        window.size().boundedTo(room).expandedTo(window.minimumSizeHint()).boundedTo(window.size());
     if (fitted == window.size())
         return;
     window.setFixedSize(fitted);

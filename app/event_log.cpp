@@ -10,7 +10,18 @@ namespace {
 // Static storage: a fatal exit that skips the main window's destructor still flushes
 // and closes the file when this object is destroyed.
 std::ofstream log_stream;
+bool keeps_content = false;
+
+const char *run_suffix()
+{
+    return keeps_content ? " (command line)" : "";
+}
 } // namespace
+
+void set_log_keeps_content(bool keep)
+{
+    keeps_content = keep;
+}
 
 std::string log_file_path()
 {
@@ -25,8 +36,13 @@ std::string log_file_path()
 
 int open_log()
 {
-    log_stream.open(log_file_path(), std::ios::out);
-    log_stream << "Start........." << '\n';
+    const std::string path = log_file_path();
+    if (!keeps_content) {
+        const std::ofstream truncated(path, std::ios::out | std::ios::trunc);
+    }
+    // Append mode: each write lands at the end, after what another run wrote meanwhile.
+    log_stream.open(path, std::ios::out | std::ios::app);
+    log_stream << "Start........." << run_suffix() << '\n';
     log_stream.flush();
     return log_stream.is_open() ? 1 : -1;
 }
@@ -41,7 +57,7 @@ void write_log_line(const std::string &message)
 
 void close_log()
 {
-    log_stream << "Stop........." << '\n';
+    log_stream << "Stop........." << run_suffix() << '\n';
     log_stream.flush();
     log_stream.close();
 }

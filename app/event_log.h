@@ -12,7 +12,13 @@ inline constexpr char windows_log_file_path[] = "C:\\Users\\Public\\Documents\\K
 // documents folder elsewhere (the folder is created when missing).
 std::string log_file_path();
 
-// Opens the log, discarding earlier content, and writes the start line.
+// A run from the command line may go on beside a window that writes the same log: set
+// before the log is opened, open_log keeps the earlier content and the start and stop lines
+// say that the run is the command line's.
+void set_log_keeps_content(bool keep);
+
+// Opens the log, discarding earlier content (unless set otherwise above), and writes the
+// start line. Every line goes to the file's end, also when another run appends meanwhile.
 // Returns 1 when the file is open, -1 otherwise.
 int open_log();
 

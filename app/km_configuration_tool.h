@@ -233,9 +233,13 @@ private:
     void send_resolution(char channel_digit, const QComboBox *list);
 
     // Settings file: settingsfile/settings_loading.cpp
-    void apply_settings_entry(int id, const std::string &value);
-    // Puts one entry into the page with nothing sent meanwhile. False when the entry was
-    // skipped because the page has no state for it (it is then not sent either).
+    // Puts one entry into the page and sends it; false when it was skipped (not in its
+    // command's shape, or the page has no state for it): then nothing is sent.
+    bool apply_settings_entry(int id, const std::string &value);
+    // The object of the open link of the recorded method; null while none is open.
+    QObject *open_link_object() const;
+    // Puts one entry into the page with nothing sent meanwhile. False when the page has no
+    // state for it or putting it in failed.
     bool apply_entry_to_page(int id, const std::string &value);
     bool put_entry_into_page(int id, const std::string &value);
     bool custom_names_complete() const; // all four custom settings of the file carry a name
@@ -259,6 +263,7 @@ private:
     qint32 serial_open_count = 0;
     qint32 socket_open_count = 0;
     qint32 apply_retry_count = 0;
+    qint32 failed_update_count = 0; // updates given up after their retries
     QList<QSerialPortInfo> available_ports;
     // The link objects are children of the window, so one still waiting for its deletion
     // goes with it; released into link_bin (see link/link_object_bin.h).

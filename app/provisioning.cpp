@@ -71,15 +71,26 @@ public:
     }
 };
 
+enum class Module_login { accepted, refused };
+
+// The login of the wizard's login dialog: accepted when the module reports its IP
+// allocation, as the dialog requires. The one place the command line asks the module.
+Module_login log_into_module(const KM_Configuration_Tool_Quorin::UnattendedLink &link)
+{
+    USR_configurator configurator(link.address, link.username, link.password);
+    const QString allocation = configurator.get_ip_allocation();
+    return allocation == QLatin1String("00") || allocation == QLatin1String("80")
+               ? Module_login::accepted
+               : Module_login::refused;
+}
+
 } // namespace
 
 bool KM_Configuration_Tool_Quorin::wait_for_device_update(int timeout_ms)
 {
-    const qsizetype messages_before = messages_written().size();
+    const qint32 failures_before = failed_update_count;
     const auto failed = [&] {
-        return messages_written()
-            .mid(messages_before)
-            .contains(QStringLiteral("Setting data from XNT error"));
+        return failed_update_count != failures_before;
     };
     // The update has run once every query is answered and the controls are live again.
     const bool done = wait_until(
@@ -100,8 +111,7 @@ int KM_Configuration_Tool_Quorin::open_network_link_unattended(const UnattendedL
         progress(QStringLiteral("no module answers at %1").arg(link.address));
         return exit_code::module_not_found;
     }
-    USR_configurator configurator(link.address, link.username, link.password);
-    if (configurator.get_ip_allocation() == QLatin1String("-1")) {
+    if (log_into_module(link) != Module_login::accepted) {
         progress(QStringLiteral("login to the module at %1 refused").arg(link.address));
         return exit_code::module_not_found;
     }
@@ -169,21 +179,20 @@ int KM_Configuration_Tool_Quorin::apply_settings_unattended(const UnattendedLink
     if (const int code = connect_unattended(link))
         return code;
 
-    const qsizetype messages_before = messages_written().size();
     settings_file.path_without_dialog = file;
     on_pushButton_Load_Settings_File_clicked();
     settings_file.path_without_dialog.clear();
     if (!settings_file.loaded)
         return exit_code::file_refused;
     progress(QStringLiteral("stage one sent"));
-    if (!wait_until(
-            [&] {
-                return messages_written()
-                    .mid(messages_before)
-                    .contains(QStringLiteral("Settings file applied"));
-            },
-            stage_two_limit_ms)) {
+    using Outcome = SettingsFile::Outcome;
+    if (!wait_until([&] { return settings_file.outcome != Outcome::stage_two_due; },
+                    stage_two_limit_ms)) {
         progress(QStringLiteral("stage two did not run"));
+        return exit_code::no_device;
+    }
+    if (settings_file.outcome != Outcome::applied) {
+        progress(QStringLiteral("stage two not sent: the link to the device closed"));
         return exit_code::no_device;
     }
     progress(QStringLiteral("stage two sent"));
@@ -202,12 +211,17 @@ int KM_Configuration_Tool_Quorin::verify_against_file()
     // The entries that are sent; the labels are only shown, and the coordinates follow the
     // grid command.
     const auto device = settings_file.current_entries(*this);
+    const std::vector<int> &skipped = settings_file.skipped;
     int differences = 0;
     for (int id = 0; id < 15; ++id) {
         const std::string label = settings_entry_label(id);
         const std::string wanted = settings_file.entry_value(label);
-        if (wanted.empty())
+        if (std::find(skipped.begin(), skipped.end(), id) != skipped.end()) {
+            // Not sent, so the device cannot be expected to hold it.
+            progress(QStringLiteral("skipped: %1file has \"%2\"")
+                         .arg(QString::fromStdString(label), QString::fromStdString(wanted)));
             continue;
+        }
         for (const auto &[device_label, value] : device) {
             if (device_label == label && value != wanted) {
                 progress(QStringLiteral("differs: %1file has \"%2\", device has \"%3\"")
@@ -219,6 +233,10 @@ int KM_Configuration_Tool_Quorin::verify_against_file()
     }
     if (differences > 0)
         return exit_code::differences;
+    if (!skipped.empty()) {
+        progress(QStringLiteral("verified: the device's settings agree with the entries sent"));
+        return exit_code::file_refused; // in part: entries were skipped
+    }
     progress(QStringLiteral("verified: the device's settings agree with the file"));
     return exit_code::success;
 }

@@ -205,6 +205,7 @@ void KM_Configuration_Tool_Quorin::apply_device_replies()
             refresh_UI();
             return;
         }
+        ++failed_update_count;
         show_error_box(this, QStringLiteral("Error"),
                        QStringLiteral("Setting data from XNT error"));
         custom_submit_ready = true;

@@ -2,6 +2,7 @@
 // load stages.
 #include "settingsfile/settings_file.h"
 
+#include "app/event_log.h"
 #include "app/km_configuration_tool.h"
 #include "app/messages.h"
 #include "settingsfile/settings_text.h"
@@ -22,19 +23,33 @@ constexpr int stage_two_entries[] = {1, 3, 4, 13, 14, 15, 16, 17, 18, 2};
 
 } // namespace
 
-QString SettingsFile::ask_save_path() const
+QString SettingsFile::dialog_folder() const
+{
+    return last_folder.isEmpty() ? QDir::homePath() : last_folder;
+}
+
+QString SettingsFile::ask_save_path()
 {
     if (!path_without_dialog.isEmpty())
         return path_without_dialog;
-    QFileDialog dialog(nullptr, QStringLiteral("Save Settings File"), QDir::homePath(),
+    QFileDialog dialog(nullptr, QStringLiteral("Save Settings File"), dialog_folder(),
                        text_files_filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without a suffix gets ".txt", so that the load dialog's filter shows it;
+    // the dialog asks before replacing that file.
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    return dialog.selectedFiles().value(0);
+    QString path = dialog.selectedFiles().value(0);
+    if (path.isEmpty())
+        return {};
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".txt");
+    last_folder = QFileInfo(path).absolutePath();
+    return path;
 }
 
-bool SettingsFile::ask_load_path(QString *path) const
+bool SettingsFile::ask_load_path(QString *path)
 {
     if (!path_without_dialog.isEmpty()) {
         *path = path_without_dialog;
@@ -43,9 +58,12 @@ bool SettingsFile::ask_load_path(QString *path) const
     QFileDialog dialog(nullptr);
     dialog.setWindowTitle(QStringLiteral("Select file"));
     dialog.setNameFilter(text_files_filter);
+    dialog.setDirectory(dialog_folder());
     if (dialog.exec() != QDialog::Accepted)
         return false;
     *path = dialog.selectedFiles().value(0);
+    if (!path->isEmpty())
+        last_folder = QFileInfo(*path).absolutePath();
     return true;
 }
 
@@ -53,14 +71,15 @@ void SettingsFile::save(KM_Configuration_Tool_Quorin &window)
 {
     save_path.clear();
     saved = false;
-    const QString path = ask_save_path(); // used as chosen: no extension is added
+    const QString path = ask_save_path();
     if (path.isEmpty())
         return;
     save_path = path;
     QString reason;
     saved = write_settings(window, &reason);
     if (saved)
-        show_message(QStringLiteral("File saved"), QMessageBox::Information);
+        show_message(QStringLiteral("File saved: ") + QDir::toNativeSeparators(save_path),
+                     QMessageBox::Information);
     else
         report_failure(QStringLiteral("Could not save the settings file: ") + reason);
 }
@@ -127,14 +146,31 @@ SettingsFile::current_entries(KM_Configuration_Tool_Quorin &w) const
 void SettingsFile::load(KM_Configuration_Tool_Quorin &window, int stage)
 {
     if (stage == 2) {
-        if (!loaded)
+        if (!loaded || outcome != Outcome::stage_two_due)
             return;
-        for (int id : stage_two_entries)
-            window.apply_settings_entry(id, entry_value(settings_entry_label(id)));
-        show_message(QStringLiteral("Settings file applied"), QMessageBox::Information);
+        const QObject *const link = window.open_link_object();
+        if (link != stage_link_address || (link && stage_link.isNull())) {
+            // The entries were meant for the device of the link that stage one used.
+            outcome = Outcome::dropped;
+            report_failure(QStringLiteral("Settings file not applied completely: the link to the "
+                                          "device closed before the second part was sent"));
+            return;
+        }
+        for (int id : stage_two_entries) {
+            if (!window.apply_settings_entry(id, entry_value(settings_entry_label(id))))
+                skipped.push_back(id);
+        }
+        outcome = Outcome::applied;
+        show_message(summary(), skipped.empty() ? QMessageBox::Information : QMessageBox::Warning);
         return;
     }
 
+    if (outcome == Outcome::stage_two_due)
+        write_log_line("Settings file: the second part of the previous load is dropped, a new "
+                       "load has started");
+    ++load_number;
+    outcome = Outcome::none;
+    skipped.clear();
     loaded = false;
     load_path.clear();
     QString path;
@@ -143,9 +179,23 @@ void SettingsFile::load(KM_Configuration_Tool_Quorin &window, int stage)
     load_path = path;
     if (load_path.isEmpty() || !read_file())
         return;
-    for (int id : stage_one_entries)
-        window.apply_settings_entry(id, entry_value(settings_entry_label(id)));
+    QObject *const link = window.open_link_object();
+    stage_link = link;
+    stage_link_address = link;
+    for (int id : stage_one_entries) {
+        if (!window.apply_settings_entry(id, entry_value(settings_entry_label(id))))
+            skipped.push_back(id);
+    }
     loaded = true;
+    outcome = Outcome::stage_two_due;
+}
+
+QString SettingsFile::summary() const
+{
+    std::vector<std::string> names;
+    for (int id : skipped)
+        names.push_back(settings_entry_name(id));
+    return QString::fromStdString(load_summary(names));
 }
 
 bool SettingsFile::read_file()

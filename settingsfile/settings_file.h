@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QSaveFile>
 #include <QString>
 
@@ -33,8 +34,22 @@ public:
     std::vector<std::pair<std::string, std::string>>
     current_entries(KM_Configuration_Tool_Quorin &window) const;
 
+    // The closing message of a load, from the entries it skipped.
+    QString summary() const;
+
     bool loaded = false;
     bool saved = false; // the last save wrote its file
+    // What became of the last load; the window's message and the command line's exit code
+    // both follow it.
+    enum class Outcome { none, stage_two_due, applied, dropped };
+    Outcome outcome = Outcome::none;
+    std::vector<int> skipped; // ids of the entries the last load skipped
+    int load_number = 0;      // tells a load's stage-two timer from an earlier load's
+    // The open link stage one went to: stage two goes only to that link, still open.
+    QPointer<QObject> stage_link;
+    const QObject *stage_link_address = nullptr;
+    // Both file dialogs open where the last one chose a file; the home folder at first.
+    QString last_folder;
     QString save_path;
     QString load_path;
     std::string text;
@@ -43,6 +58,7 @@ public:
     QString path_without_dialog;
 
 private:
-    QString ask_save_path() const;
-    bool ask_load_path(QString *path) const;
+    QString dialog_folder() const;
+    QString ask_save_path();
+    bool ask_load_path(QString *path);
 };

@@ -9,12 +9,12 @@
 #include "settingsfile/settings_text.h"
 #include "ui_km_configuration_tool.h"
 
+#include <QSerialPort>
 #include <QTimer>
+#include <QUdpSocket>
 
 #include <algorithm>
 #include <array>
-#include <exception>
-#include <stdexcept>
 
 namespace {
 
@@ -50,10 +50,15 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Load_Settings_File_clicked()
         reply_buffer.clear();
         send_start_queries();
         controls_live = true;
+        return;
     }
-    // A precise timer: a coarse one may fire up to 5 % early.
-    QTimer::singleShot(second_stage_delay_ms, Qt::PreciseTimer, this,
-                       &KM_Configuration_Tool_Quorin::load_second_part_of_settings);
+    // One load, one stage two: a later load supersedes this one's timer. A precise timer: a
+    // coarse one may fire up to 5 % early.
+    const int load = settings_file.load_number;
+    QTimer::singleShot(second_stage_delay_ms, Qt::PreciseTimer, this, [this, load] {
+        if (load == settings_file.load_number)
+            load_second_part_of_settings();
+    });
 }
 
 void KM_Configuration_Tool_Quorin::load_second_part_of_settings()
@@ -61,14 +66,27 @@ void KM_Configuration_Tool_Quorin::load_second_part_of_settings()
     settings_file.load(*this, 2);
 }
 
-void KM_Configuration_Tool_Quorin::apply_settings_entry(int id, const std::string &value)
+QObject *KM_Configuration_Tool_Quorin::open_link_object() const
 {
-    if (!apply_entry_to_page(id, value))
-        return;
+    if (method_dialog.network_method_chosen())
+        return socket_open_count == 1 ? udp_socket.get() : nullptr;
+    return serial_open_count == 1 ? serial_port.get() : nullptr;
+}
+
+bool KM_Configuration_Tool_Quorin::apply_settings_entry(int id, const std::string &value)
+{
+    // Only the command the entry's label stands for goes to the device; anything else in its
+    // place is neither shown nor sent.
+    if (!is_entry_command(id, value) || !apply_entry_to_page(id, value)) {
+        write_log_line("Settings file entry skipped: " + std::string(settings_entry_label(id)) +
+                       value);
+        return false;
+    }
     if (id < 15) {
-        std::string command = value; // an empty value goes out as a bare line terminator
+        std::string command = value;
         send_command(command);
     }
+    return true;
 }
 
 bool KM_Configuration_Tool_Quorin::apply_entry_to_page(int id, const std::string &value)
@@ -81,18 +99,13 @@ bool KM_Configuration_Tool_Quorin::apply_entry_to_page(int id, const std::string
         const ScopedFlag no_writes(write_enabled, false, true);
         taken = put_entry_into_page(id, value);
     });
-    if (!completed)
-        return true;
-    if (!taken)
-        write_log_line("Settings file entry skipped: " + std::string(settings_entry_label(id)) +
-                       value);
-    return taken;
+    return completed && taken;
 }
 
 bool KM_Configuration_Tool_Quorin::custom_names_complete() const
 {
     for (int id = 5; id <= 8; ++id) {
-        if (settings_file.entry_value(settings_entry_label(id)).size() < custom_command_name_offset)
+        if (!is_entry_command(id, settings_file.entry_value(settings_entry_label(id))))
             return false;
     }
     return true;
@@ -100,16 +113,10 @@ bool KM_Configuration_Tool_Quorin::custom_names_complete() const
 
 bool KM_Configuration_Tool_Quorin::put_entry_into_page(int id, const std::string &value)
 {
-    // A number the conversion cannot read is logged and changes nothing; the value still
-    // goes to the device.
+    // The value has its command's shape: the number is there. A channel the list has no
+    // item for (a custom resolution whose name was not added) is skipped.
     const auto read_channel = [&](QComboBox *combo, const char *key) {
-        int number = 0;
-        try {
-            number = number_after_key(value, key);
-        } catch (const std::exception &e) {
-            write_log_line(e.what());
-            return true;
-        }
+        const int number = number_after_key(value, key);
         switch (channel_choice(number, combo->count())) {
         case Choice::keep:
             return true;
@@ -132,9 +139,7 @@ bool KM_Configuration_Tool_Quorin::put_entry_into_page(int id, const std::string
         show_custom_setting(ui->comboBox_number_of_setting->currentIndex());
         return true;
     case 3: {
-        const int count = number_after_key(value, "//D");
-        if (count < 2 || count > 4)
-            return false; // the combo box has no item for it
+        const int count = number_after_key(value, "//D"); // 2 to 4, as the shape allows
         ui->comboBox_Select_active_port->setCurrentIndex(count - 2);
         apply_active_ports(count - 2);
         return true;
@@ -147,10 +152,7 @@ bool KM_Configuration_Tool_Quorin::put_entry_into_page(int id, const std::string
     case 7:
     case 8:
         // The lists hold all four custom names or none: a refresh removes only a full set,
-        // so a partial one would stay behind and pile up. An empty slot (saved before the
-        // device had answered) is no error; a value too short for its name is reported.
-        if (!value.empty() && value.size() < custom_command_name_offset)
-            throw std::out_of_range("custom mouse movement setting");
+        // so a partial one would stay behind and pile up.
         if (custom_names_complete())
             add_custom_resolution_items(value, custom_command_name_offset);
         return true;
@@ -163,17 +165,19 @@ bool KM_Configuration_Tool_Quorin::put_entry_into_page(int id, const std::string
         return read_channel(resolution_combos[channel - 1], key.c_str());
     }
     case 13: {
+        // The grid shows one channel per cell: a layout it cannot show (a line missing or not
+        // "row column" inside the grid, two channels in one cell) is left out whole.
         std::array<std::pair<int, int>, 4> positions;
         for (int channel = 1; channel <= 4; ++channel) {
-            const auto [row, column] =
-                coordinate_texts(settings_file.entry_value(coordinates_label(channel)));
-            positions[std::size_t(channel - 1)] = {std::stoi(row), std::stoi(column)};
+            const auto position =
+                grid_position(settings_file.entry_value(coordinates_label(channel)));
+            if (!position)
+                return false;
+            positions[std::size_t(channel - 1)] = *position;
         }
-        // The grid shows one channel per cell: a layout it cannot show is left out whole.
         std::array<std::pair<int, int>, 4> sorted = positions;
         std::sort(sorted.begin(), sorted.end());
-        if (!std::all_of(positions.begin(), positions.end(), is_inside_grid) ||
-            std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+        if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
             return false;
         place_channels(positions[0], positions[1], positions[2], positions[3]);
         return true;

@@ -1,6 +1,8 @@
 #include "settingsfile/settings_text.h"
 
 #include <algorithm>
+#include <regex>
+#include <set>
 
 const std::array<const char *, settings_line_count> settings_file_labels = {
     "KM Control: ",
@@ -41,6 +43,115 @@ const char *settings_entry_label(int id)
     if (id < 0 || id >= int(entry_lines.size()))
         return "";
     return settings_file_labels[entry_lines[std::size_t(id)]];
+}
+
+std::string settings_entry_name(int id)
+{
+    std::string name = settings_entry_label(id);
+    if (name.size() >= 2 && name.compare(name.size() - 2, 2, ": ") == 0)
+        name.resize(name.size() - 2);
+    return name;
+}
+
+namespace {
+
+// The shape of each command entry, by id; whole-value matches (ECMAScript grammar).
+const std::array<const char *, 15> entry_shapes = {
+    R"(//c[1-4])",                              // 0 KM Control
+    R"(//u[1-4])",                              // 1 USB Control
+    R"(//k[sm])",                               // 2 Mouse Mode
+    R"(//D[2-4])",                              // 3 Limit Ports
+    R"(//o[01])",                               // 4 Cursor Rolling
+    R"(//MM C1 ([0-9]{3}) ([0-9]{3}) ([^ ]+))", // 5-8 custom settings: X, Y, name
+    R"(//MM C2 ([0-9]{3}) ([0-9]{3}) ([^ ]+))",
+    R"(//MM C3 ([0-9]{3}) ([0-9]{3}) ([^ ]+))",
+    R"(//MM C4 ([0-9]{3}) ([0-9]{3}) ([^ ]+))",
+    R"(//CE 1 ([1-9]|1[0-3]))", // 9-12 resolutions: 9 fixed, 4 custom
+    R"(//CE 2 ([1-9]|1[0-3]))",
+    R"(//CE 3 ([1-9]|1[0-3]))",
+    R"(//CE 4 ([1-9]|1[0-3]))",
+    R"(//FF01B([0-9]{2})FF02B([0-9]{2})FF03B([0-9]{2})FF04B([0-9]{2}))", // 13 Grid
+    R"(//B[01])",                                                        // 14 Buzzer
+};
+
+// The stored custom setting is cut to this many bytes when it is written.
+constexpr std::size_t stored_custom_limit = 49;
+// The range the custom setting's submit accepts for X and Y.
+constexpr int custom_speed_min = 1;
+constexpr int custom_speed_max = 500;
+
+bool custom_setting_fits(const std::smatch &match, const std::string &value)
+{
+    const auto in_range = [](const std::string &digits) {
+        const int n = std::stoi(digits);
+        return n >= custom_speed_min && n <= custom_speed_max;
+    };
+    const std::string name = match[3].str();
+    // Printable name bytes only: no control characters, no DEL.
+    const bool printable = std::all_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte > 0x20 && byte != 0x7f;
+    });
+    return value.size() <= stored_custom_limit && in_range(match[1].str()) &&
+           in_range(match[2].str()) && printable;
+}
+
+bool topology_fits(const std::smatch &match)
+{
+    // Four different cells of the 4 x 4 grid, numbered 01 to 16.
+    std::set<int> cells;
+    for (std::size_t i = 1; i <= 4; ++i) {
+        const int cell = std::stoi(match[i].str());
+        if (cell < 1 || cell > 16)
+            return false;
+        cells.insert(cell);
+    }
+    return cells.size() == 4;
+}
+
+} // namespace
+
+bool is_entry_command(int id, const std::string &value)
+{
+    if (id >= 15 && id <= 18)
+        return true;
+    if (id < 0 || id >= int(entry_shapes.size()))
+        return false;
+    static const auto shapes = [] {
+        std::array<std::regex, 15> compiled;
+        for (std::size_t i = 0; i < compiled.size(); ++i)
+            compiled[i] = std::regex(entry_shapes[i]);
+        return compiled;
+    }();
+    std::smatch match;
+    if (!std::regex_match(value, match, shapes[std::size_t(id)]))
+        return false;
+    if (id >= 5 && id <= 8)
+        return custom_setting_fits(match, value);
+    if (id == 13)
+        return topology_fits(match);
+    return true;
+}
+
+std::optional<std::pair<int, int>> grid_position(const std::string &value)
+{
+    if (value.size() != 3 || value[1] != ' ' || value[0] < '0' || value[0] > '3' ||
+        value[2] < '0' || value[2] > '3')
+        return std::nullopt;
+    return std::make_pair(value[0] - '0', value[2] - '0');
+}
+
+std::string load_summary(std::vector<std::string> skipped_names)
+{
+    std::string summary = "Settings file applied";
+    if (skipped_names.empty())
+        return summary;
+    std::sort(skipped_names.begin(), skipped_names.end());
+    summary += ", " + std::to_string(skipped_names.size()) +
+               (skipped_names.size() == 1 ? " entry skipped: " : " entries skipped: ");
+    for (std::size_t i = 0; i < skipped_names.size(); ++i)
+        summary += (i ? ", " : "") + skipped_names[i];
+    return summary + " (see the event log)";
 }
 
 std::string coordinates_label(int channel)

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 // The settings file's text without widgets: its labels, line ends, values and numbers.
 
@@ -14,6 +16,22 @@ extern const std::array<const char *, settings_line_count> settings_file_labels;
 
 // The label of an entry id (0 to 18, the order in which a load applies them).
 const char *settings_entry_label(int id);
+
+// The label as messages name the entry: without its ": ".
+std::string settings_entry_name(int id);
+
+// True when value is the command that entry id (0 to 14) stands for, in the shape the program
+// itself writes it: "//c1" to "//c4", "//B0" or "//B1", a complete topology command, ... A
+// settings file is outside input: only such a value may reach the device. The shown-only
+// entries (15 to 18) take any value; an unknown id takes none.
+bool is_entry_command(int id, const std::string &value);
+
+// The cell a coordinates value "row column" names, each 0 to 3; nothing for any other text.
+std::optional<std::pair<int, int>> grid_position(const std::string &value);
+
+// The closing message of a load: "Settings file applied", or, when entries were skipped,
+// that text with the number and the names of the skipped entries (in alphabetical order).
+std::string load_summary(std::vector<std::string> skipped_names);
 
 // The label of channel n's (1 to 4) coordinates line.
 std::string coordinates_label(int channel);

@@ -1,5 +1,6 @@
 // Application shell: event log, notification and confirmation dialogs, the fatal warning,
 // the main window frame and the connection-method dialog.
+#include "app/desktop_look.h"
 #include "app/event_log.h"
 #include "app/km_configuration_tool.h"
 #include "app/messages.h"
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <cstring>
 #include <memory>
@@ -51,6 +53,13 @@ int run_child(const char *name)
         ModalDriver driver;
         fatal_warning(nullptr, QStringLiteral("No available port"));
     }
+    if (std::strcmp(name, "command line") == 0) {
+        set_log_keeps_content(true);
+        open_log();
+        write_log_line("from the command line");
+        close_log();
+        return 0;
+    }
     return 2;
 }
 
@@ -64,6 +73,7 @@ private slots:
     void log_lines_have_their_formats();
     void log_is_truncated_at_every_open();
     void log_that_cannot_be_opened_is_silent();
+    void command_line_log_goes_after_the_window_lines();
     void message_box_look_data();
     void message_box_look();
     void message_box_close_button_acts_as_ok();
@@ -74,6 +84,8 @@ private slots:
     void method_dialog_refuses_continue_without_choice();
     void main_window_starts_not_connected();
     void main_form_is_built_after_the_method_dialog();
+    void first_dialog_closed_keeps_the_window_size();
+    void on_without_a_method_runs_the_wizard();
     void resource_images_decode_data();
     void resource_images_decode();
     void page_buttons_switch_pages_data();
@@ -116,6 +128,25 @@ void TestApp::log_is_truncated_at_every_open()
     open_log();
     close_log();
     QCOMPARE(log_lines(), QStringList({"Start.........", "Stop........."}));
+}
+
+void TestApp::command_line_log_goes_after_the_window_lines()
+{
+    // A window's log is open while a command-line run adds to the same file.
+    open_log();
+    write_log_line("window before");
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {"--child", "command line"});
+    QVERIFY(child.waitForFinished(20000));
+    QCOMPARE(child.exitCode(), 0);
+    write_log_line("window after");
+    close_log();
+    QStringList lines = log_lines();
+    for (QString &line : lines)
+        line.remove(QRegularExpression(QStringLiteral("   \\d{4}-.*$")));
+    QCOMPARE(lines, QStringList({"Start.........", "window before", "Start......... (command line)",
+                                 "from the command line", "Stop......... (command line)",
+                                 "window after", "Stop........."}));
 }
 
 void TestApp::log_that_cannot_be_opened_is_silent()
@@ -418,6 +449,63 @@ void TestApp::main_form_is_built_after_the_method_dialog()
     QCOMPARE(probe.ui().stackedWidget->count(), 3);
     QVERIFY(!probe.ui().pushButton_OFF_Connection->isEnabled());
     QVERIFY(!window.windowIcon().isNull());
+}
+
+void TestApp::first_dialog_closed_keeps_the_window_size()
+{
+    // Escape at the very first dialog: no method, so neither method's controls are shown,
+    // and the start-up fit on a large screen leaves the designed size.
+    ModalDriver driver;
+    driver.then([](QWidget *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    KM_Configuration_Tool_Quorin window;
+    QVERIFY(driver.done());
+    MainWindowProbe probe(window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    fit_window_to(window, QRect(0, 0, 2560, 1400));
+    QCOMPARE(window.size(), QSize(1305, 693));
+    const auto &ui = probe.ui();
+    for (QWidget *w : {static_cast<QWidget *>(ui.comboBox_SelectPort),
+                       static_cast<QWidget *>(ui.label_Select_port),
+                       static_cast<QWidget *>(ui.pushButton_Admin_Settings),
+                       static_cast<QWidget *>(ui.label_current_Ip),
+                       static_cast<QWidget *>(ui.label_name_of_USR)})
+        QVERIFY2(w->isHidden(), qPrintable(w->objectName()));
+    // A fixed-size window whose layouts would like more (as the main window's do with the
+    // fonts of some machines when both methods' controls show) keeps its size on a large
+    // screen, and on a small one only shrinks.
+    QWidget tall;
+    auto *layout = new QVBoxLayout(&tall);
+    auto *content = new QWidget(&tall);
+    content->setMinimumSize(600, 772);
+    layout->addWidget(content);
+    tall.setFixedSize(1305, 693);
+    tall.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tall));
+    QVERIFY(tall.minimumSizeHint().height() > 693);
+    fit_window_to(tall, QRect(0, 0, 2560, 1400));
+    QCOMPARE(tall.size(), QSize(1305, 693));
+    fit_window_to(tall, QRect(0, 0, 1000, 1400));
+    QCOMPARE(tall.size().height(), 693);
+    QVERIFY(tall.width() <= 1000);
+}
+
+void TestApp::on_without_a_method_runs_the_wizard()
+{
+    auto window = window_without_link();
+    MainWindowProbe probe(*window);
+    window->show();
+    ModalDriver driver;
+    QString asked;
+    driver.then([&](QWidget *dialog) {
+        asked = dialog->objectName();
+        dialog->close();
+    });
+    QTest::mouseClick(probe.ui().pushButton_ON_Connection, Qt::LeftButton);
+    QVERIFY(driver.wait_done());
+    QCOMPARE(asked, QStringLiteral("Select_connection_method_Dialog"));
+    QCOMPARE(probe.serial_open_count(), 0);
+    QVERIFY(probe.ui().pushButton_ON_Connection->isEnabled());
 }
 
 void TestApp::resource_images_decode_data()

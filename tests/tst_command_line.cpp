@@ -62,6 +62,8 @@ private slots:
     void save_then_apply_after_factory_reset();
     void failures_data();
     void failures();
+    void apply_names_what_the_device_changed_data();
+    void apply_names_what_the_device_changed();
 
 private:
     QString port() const { return qEnvironmentVariable("KM_SERIAL_PORT"); }
@@ -98,6 +100,11 @@ void TestCommandLine::information_and_usage_data()
         << QStringList{"--serial", "ttyS0", "--save", "a.txt", "--apply", "b.txt"} << 2 << "";
     QTest::newRow("stray argument")
         << QStringList{"--serial", "ttyS0", "--save", "a.txt", "extra"} << 2 << "";
+    // On the simulator's port: a run that went ahead would reach the device.
+    QTest::newRow("username with a serial link")
+        << QStringList{"--serial", port(), "--username", "u", "--save", "a.txt"} << 2 << "";
+    QTest::newRow("option given twice")
+        << QStringList{"--serial", port(), "--save", "a.txt", "--save", "b.txt"} << 2 << "";
 }
 
 void TestCommandLine::information_and_usage()
@@ -135,9 +142,17 @@ void TestCommandLine::save_then_apply_after_factory_reset()
     const QString path = dir.filePath(QStringLiteral("room-12.txt"));
     QFile::remove(path);
 
+    // A window's log from before: the command line adds to it.
+    QFile log(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+              QStringLiteral("/KM_log.txt"));
+    QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    log.write("Start.........\nfrom the window   2026-01-01 00:00:00\n");
+    log.close();
+
     const Run save = run_program(link + QStringList{"--save", path}, input);
     QVERIFY2(save.exit_code == 0, qPrintable(save.err));
-    QVERIFY2(save.err.contains(QStringLiteral("File saved\n")), qPrintable(save.err));
+    QVERIFY2(save.err.contains(QStringLiteral("File saved: ") + path + QLatin1Char('\n')),
+             qPrintable(save.err));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), typical_settings_file);
@@ -164,11 +179,15 @@ void TestCommandLine::save_then_apply_after_factory_reset()
     QCOMPARE(sim.get("port_limit"), QByteArray("3"));
     QCOMPARE(sim.get("layout"), QByteArray("FF01B05FF02B06FF03B07FF04B08"));
 
-    // The event log is written as in a normal run.
-    QFile log(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
-              QStringLiteral("/KM_log.txt"));
+    // Each run added its own start and stop lines after what was there.
     QVERIFY(log.open(QIODevice::ReadOnly));
-    QVERIFY(log.readAll().startsWith("Start"));
+    const QByteArray text = log.readAll();
+    QVERIFY2(text.startsWith("Start.........\nfrom the window   2026-01-01 00:00:00\n"
+                             "Start......... (command line)\n"),
+             text.constData());
+    QCOMPARE(text.count("Start......... (command line)\n"), 2);
+    QCOMPARE(text.count("Stop......... (command line)\n"), 2);
+    QVERIFY(text.endsWith("Stop......... (command line)\n"));
 }
 
 void TestCommandLine::failures_data()
@@ -187,7 +206,7 @@ void TestCommandLine::failures_data()
         << "--apply" << QByteArray("hello\n") << QStringList{} << QByteArray() << 3
         << "Not a settings file: no setting lines found";
     QTest::newRow("save path is a folder")
-        << "--save" << QByteArray() << QStringList{} << QByteArray() << 3
+        << "--save" << QByteArray("folder") << QStringList{} << QByteArray() << 3
         << "Could not save the settings file: ";
     QTest::newRow("silent device, apply")
         << "--apply" << typical_settings_file << QStringList{} << QByteArray("silent") << 4
@@ -198,11 +217,18 @@ void TestCommandLine::failures_data()
     QTest::newRow("port cannot be opened")
         << "--save" << QByteArray() << QStringList{"--serial", "/dev/km-no-such-port"}
         << QByteArray() << 4 << "cannot open serial port /dev/km-no-such-port";
+    QTest::newRow("replies that cannot be applied, save")
+        << "--save" << QByteArray() << QStringList{} << QByteArray("missing C2") << 4
+        << "Setting data from XNT error\nkm-config: no usable answer from the device";
+    // Skipped, so not sent: named as skipped, not as a difference of the device.
     QByteArray unusable_count = typical_settings_file;
     unusable_count.replace("Limit Ports: //D3", "Limit Ports: //D7");
-    QTest::newRow("device differs from the file")
-        << "--apply" << unusable_count << QStringList{} << QByteArray() << 6
-        << "km-config: differs: Limit Ports: file has \"//D7\", device has \"//D4\"";
+    QTest::newRow("entry skipped")
+        << "--apply" << unusable_count << QStringList{} << QByteArray() << 3
+        << "Settings file applied, 1 entry skipped: Limit Ports (see the event log)\n"
+           "km-config: stage two sent\n"
+           "km-config: skipped: Limit Ports: file has \"//D7\"\n"
+           "km-config: verified: the device's settings agree with the entries sent\n";
     QTest::newRow("no module at the address")
         << "--save" << QByteArray()
         << QStringList{"--network", "10.99.0.99", "--username", "admin", "--password", "s3cret"}
@@ -231,9 +257,12 @@ void TestCommandLine::failures()
     if (!fault.isEmpty())
         QVERIFY(sim.fault(fault));
     QString path = dir.filePath(QStringLiteral("missing.txt"));
-    if (mode == QLatin1String("--save")) {
+    if (mode == QLatin1String("--save") && file == "folder") {
         path = dir.filePath(QStringLiteral("folder"));
         QVERIFY(QDir().mkpath(path));
+    } else if (mode == QLatin1String("--save")) {
+        path = dir.filePath(QStringLiteral("new.txt"));
+        QFile::remove(path);
     } else if (!file.isEmpty()) {
         path = dir.filePath(QStringLiteral("given.txt"));
         QFile given(path);
@@ -248,9 +277,56 @@ void TestCommandLine::failures()
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY2(run.ms < 20000, qPrintable(QString::number(run.ms)));
     QVERIFY(!run.err.contains(QStringLiteral("s3cret"))); // the password is never shown
-    if (exit_code == 3 && mode == QLatin1String("--apply"))
+    if (exit_code == 3 && mode == QLatin1String("--apply") && !file.startsWith("KM Control"))
         QVERIFY(sim.raw().isEmpty()); // refused before the device is touched
+    if (mode == QLatin1String("--save") && file.isEmpty())
+        QVERIFY(!QFile::exists(path)); // nothing written without the device's settings
     QVERIFY(sim.fault("off"));
+}
+
+void TestCommandLine::apply_names_what_the_device_changed_data()
+{
+    QTest::addColumn<QByteArray>("change"); // made at the device once stage two is sent
+    QTest::addColumn<QString>("difference");
+    QTest::newRow("buzzer") << QByteArray("buzzer off")
+                            << "km-config: differs: Buzzer: file has \"//B1\", device has \"//B0\"";
+    QTest::newRow("grid") << QByteArray("layout 1 2 3 4")
+                          << "km-config: differs: Grid settings: file has "
+                             "\"//FF01B05FF02B06FF03B07FF04B08\", device has "
+                             "\"//FF01B01FF02B02FF03B03FF04B04\"";
+}
+
+void TestCommandLine::apply_names_what_the_device_changed()
+{
+    QFETCH(QByteArray, change);
+    QFETCH(QString, difference);
+    QVERIFY(sim.reset() && sim.set_all(typical_device_settings));
+    const QString path = dir.filePath(QStringLiteral("typical.txt"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(typical_settings_file);
+    }
+    // The device changes on its own after the last command and before it is read back
+    // (the run waits 1.5 s for the device to settle).
+    QProcess process;
+    process.start(qEnvironmentVariable("KM_CONFIG_BIN"), {"--serial", port(), "--apply", path});
+    QByteArray err;
+    bool changed = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (process.state() != QProcess::NotRunning && !clock.hasExpired(30000)) {
+        process.waitForReadyRead(100);
+        err += process.readAllStandardError();
+        if (!changed && err.contains("km-config: stage two sent\n"))
+            changed = sim.set_all({change});
+    }
+    process.waitForFinished(1000);
+    err += process.readAllStandardError();
+    QVERIFY2(changed, err.constData());
+    QCOMPARE(process.exitCode(), 6);
+    QVERIFY2(err.contains(difference.toUtf8()), err.constData());
+    QCOMPARE(err.count("km-config: differs:"), 1);
 }
 
 QTEST_MAIN(TestCommandLine)

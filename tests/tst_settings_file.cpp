@@ -68,11 +68,18 @@ private slots:
     void entry_values();
     void numbers_after_key_data();
     void numbers_after_key();
+    void entry_shapes_data();
+    void entry_shapes();
+    void grid_positions_data();
+    void grid_positions();
+    void load_summaries_data();
+    void load_summaries();
 
     void save_writes_the_page_state();
     void cancelled_save_writes_nothing();
     void failed_save_is_reported_data();
     void failed_save_is_reported();
+    void name_without_suffix_gets_txt_and_dialogs_open_where_it_went();
 
 private:
     std::unique_ptr<KM_Configuration_Tool_Quorin> window;
@@ -182,6 +189,133 @@ void TestSettingsFile::numbers_after_key()
     }
 }
 
+void TestSettingsFile::entry_shapes_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("sent");
+
+    // What the program itself writes, for every command entry.
+    const QList<QByteArray> typical = typical_settings_file.split('\n');
+    for (int id = 0; id <= 18; ++id) {
+        const QByteArray label = settings_entry_label(id);
+        for (const QByteArray &line : typical)
+            if (line.startsWith(label))
+                QTest::addRow("typical %d", id) << id << line.mid(label.size()) << true;
+    }
+    const struct
+    {
+        int id;
+        const char *value;
+        bool sent;
+    } rows[] = {
+        {14, "//F", false}, // the factory reset in place of the buzzer
+        {14, "//B0", true},
+        {14, "//B2", false},
+        {14, "//B1 ", false},
+        {14, "", false},
+        {3, "//Dx", false}, // not a number
+        {3, "//D2", true},
+        {3, "//D7", false},
+        {3, "//D", false},
+        {0, "//c1", true},
+        {0, "//c0", false},
+        {0, "//c5", false},
+        {0, "//c2 then text", false},
+        {0, "//u2", false}, // another entry's command
+        {1, "//u4", true},
+        {1, "//uX", false},
+        {2, "//ks", true},
+        {2, "//R", false}, // the soft reset
+        {4, "//o0", true},
+        {4, "//o2", false},
+        {5, "//MM C1 001 500 A", true},
+        {5, "//MM C2 050 050 SLOW", false}, // the other slot's command
+        {5, "//MM C1 000 050 SLOW", false}, // below the submit's range
+        {5, "//MM C1 501 050 SLOW", false},
+        {5, "//MM C1 50 50 SLOW", false}, // the name would start elsewhere
+        {5, "//MM C1 050 050 ", false},
+        {5, "//MM C1 050 050 SL\x01W", false},
+        {5, "//MM C1 050 050 NAME-OF-THIRTY-FOUR-CHARACTERS-XXX", false}, // 50 bytes
+        {5, "//MM C1 050 050 NAME-OF-THIRTY-THREE-CHARACTERS-X", true},   // 49 bytes
+        {9, "//CE 1 13", true},
+        {9, "//CE 1 14", false},
+        {9, "//CE 1 0", false},
+        {9, "//CE 1 01", false},
+        {10, "//CE 1 2", false}, // channel 1's command under channel 2's label
+        {13, "//FF01B01FF02B02FF03B03FF04B16", true},
+        {13, "//FF01B01FF02B02FF03B03FF04B17", false},
+        {13, "//FF01B00FF02B02FF03B03FF04B04", false},
+        {13, "//FF01B01FF02B01FF03B03FF04B04", false}, // two channels in one cell
+        {13, "//FF02B01FF01B02FF03B03FF04B04", false},
+        {13, "//FF01B01FF02B02FF03B03", false},
+        {13, "//F", false},
+        {15, "anything at all", true}, // shown only, never sent
+        {18, "", true},
+        {19, "//B1", false},
+    };
+    for (const auto &row : rows)
+        QTest::addRow("%d: %s", row.id, row.value) << row.id << QByteArray(row.value) << row.sent;
+}
+
+void TestSettingsFile::entry_shapes()
+{
+    QFETCH(int, id);
+    QFETCH(QByteArray, value);
+    QFETCH(bool, sent);
+    QCOMPARE(is_entry_command(id, value.toStdString()), sent);
+}
+
+void TestSettingsFile::grid_positions_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("row"); // -1: no position
+    QTest::addColumn<int>("column");
+    QTest::newRow("top left") << QByteArray("0 0") << 0 << 0;
+    QTest::newRow("row 3, column 1") << QByteArray("3 1") << 3 << 1;
+    QTest::newRow("outside the grid") << QByteArray("4 0") << -1 << -1;
+    QTest::newRow("negative") << QByteArray("-1 0") << -1 << -1;
+    QTest::newRow("not numbers") << QByteArray("a b") << -1 << -1;
+    QTest::newRow("two spaces") << QByteArray("1  0") << -1 << -1;
+    QTest::newRow("column missing") << QByteArray("1") << -1 << -1;
+    QTest::newRow("empty") << QByteArray() << -1 << -1;
+}
+
+void TestSettingsFile::grid_positions()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    const auto position = grid_position(value.toStdString());
+    QCOMPARE(position.has_value(), row >= 0);
+    if (position)
+        QCOMPARE(*position, std::make_pair(row, column));
+}
+
+void TestSettingsFile::load_summaries_data()
+{
+    QTest::addColumn<QStringList>("skipped");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("all applied") << QStringList{} << "Settings file applied";
+    QTest::newRow("one skipped")
+        << QStringList{"Buzzer"}
+        << "Settings file applied, 1 entry skipped: Buzzer (see the event log)";
+    QTest::newRow("two, named in alphabetical order")
+        << QStringList{"Limit Ports", "Buzzer"}
+        << "Settings file applied, 2 entries skipped: Buzzer, Limit Ports (see the event log)";
+}
+
+void TestSettingsFile::load_summaries()
+{
+    QFETCH(QStringList, skipped);
+    QFETCH(QString, summary);
+    std::vector<std::string> names;
+    for (const QString &name : skipped)
+        names.push_back(name.toStdString());
+    QCOMPARE(QString::fromStdString(load_summary(names)), summary);
+    QCOMPARE(QString::fromStdString(settings_entry_name(14)), QStringLiteral("Buzzer"));
+}
+
 void TestSettingsFile::save_writes_the_page_state()
 {
     const QString path = dir.filePath(QStringLiteral("typical.txt"));
@@ -195,7 +329,7 @@ void TestSettingsFile::save_writes_the_page_state()
     QCOMPARE(seen.directory, QDir::homePath());
     QCOMPARE(seen.filters, QStringList{QStringLiteral("Text files (*.txt)")});
     QVERIFY(seen.save_mode);
-    QCOMPARE(driver.messages(), QStringList{QStringLiteral("File saved")});
+    QCOMPARE(driver.messages(), QStringList{QStringLiteral("File saved: ") + path});
     QCOMPARE(probe->settings_file().save_path, path);
     QCOMPARE(read_all(path), typical_settings_file);
 
@@ -211,7 +345,7 @@ void TestSettingsFile::save_writes_the_page_state()
     probe->on_pushButton_Create_Settings_File_clicked();
     QVERIFY(driver.wait_done());
     QTRY_COMPARE(driver.messages().size(), 2);
-    QCOMPARE(driver.messages().last(), QStringLiteral("File saved"));
+    QCOMPARE(driver.messages().last(), QStringLiteral("File saved: ") + path);
     QByteArray expected = typical_settings_file;
     expected.replace("Buzzer: //B1", "Buzzer: //B0");
     QCOMPARE(read_all(path), expected);
@@ -256,6 +390,40 @@ void TestSettingsFile::failed_save_is_reported()
     QVERIFY(driver.messages().first().size() > 34); // with the reason
     QCOMPARE(driver.message_icons().first(), int(QMessageBox::Warning));
     QVERIFY(!QFileInfo(path).isFile());
+}
+
+void TestSettingsFile::name_without_suffix_gets_txt_and_dialogs_open_where_it_went()
+{
+    const QString folder = dir.filePath(QStringLiteral("room files"));
+    QVERIFY(QDir().mkpath(folder));
+    ModalDriver driver;
+    DialogSeen seen;
+    driver.then(choose_file(folder + QStringLiteral("/room-12"), &seen));
+    probe->on_pushButton_Create_Settings_File_clicked();
+    QVERIFY(driver.wait_done());
+    const QString saved = folder + QStringLiteral("/room-12.txt");
+    QTRY_COMPARE(driver.messages(), QStringList{QStringLiteral("File saved: ") + saved});
+    QCOMPARE(read_all(saved), typical_settings_file);
+    QVERIFY(!QFile::exists(folder + QStringLiteral("/room-12")));
+    // A name with a suffix of its own keeps it.
+    driver.clear_messages();
+    driver.then(choose_file(folder + QStringLiteral("/room-12.cfg"), &seen));
+    probe->on_pushButton_Create_Settings_File_clicked();
+    QVERIFY(driver.wait_done());
+    QTRY_COMPARE(driver.messages().size(), 1);
+    QVERIFY(QFile::exists(folder + QStringLiteral("/room-12.cfg")));
+    QCOMPARE(seen.directory, folder); // the save dialog opened where the last save went
+
+    // The load dialog opens there too; cancelled, it loads nothing.
+    driver.then([&](QWidget *w) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(w)) {
+            seen.directory = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    probe->on_pushButton_Load_Settings_File_clicked();
+    QVERIFY(driver.wait_done());
+    QCOMPARE(seen.directory, folder);
 }
 
 QTEST_MAIN(TestSettingsFile)

@@ -17,6 +17,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+
 namespace {
 
 // A command the device ignores: whatever the program sent before it has arrived once it has.
@@ -131,6 +135,22 @@ Commands replaced(Commands commands, const QByteArray &from, const QByteArray &t
     return commands;
 }
 
+// The closing message of a load that skipped the named entries (given in alphabetical order).
+QString applied_skipping(const QStringList &names = {})
+{
+    if (names.isEmpty())
+        return QStringLiteral("Settings file applied");
+    return QStringLiteral("Settings file applied, %1 %2 skipped: %3 (see the event log)")
+        .arg(names.size())
+        .arg(names.size() == 1 ? "entry" : "entries")
+        .arg(names.join(QStringLiteral(", ")));
+}
+
+bool is_closing_message(const QString &message)
+{
+    return message.startsWith(QStringLiteral("Settings file applied"));
+}
+
 QString event_log_text()
 {
     QFile log(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
@@ -169,6 +189,9 @@ private slots:
     void broken_files_data();
     void broken_files();
     void unwritable_folder_keeps_the_old_file();
+    void second_load_within_two_seconds_has_one_stage_two();
+    void stage_two_dropped_when_its_link_closed_data();
+    void stage_two_dropped_when_its_link_closed();
 
 private:
     bool read_device_again();
@@ -212,9 +235,12 @@ bool TestSettingsWire::load(const QString &path, Commands *stage_one, Commands *
 {
     s.sim.clear();
     s.driver.clear_messages();
-    s.driver.then(choose_file(path));
+    // A path given in place of the dialog (one the dialog would not return) needs none.
+    if (s.probe().settings_file().path_without_dialog.isEmpty())
+        s.driver.then(choose_file(path));
     QElapsedTimer clock;
     QTest::mouseClick(s.ui().pushButton_Load_Settings_File, Qt::LeftButton);
+    s.probe().settings_file().path_without_dialog.clear();
     clock.start();
     if (!s.driver.wait_done())
         return false;
@@ -222,13 +248,15 @@ bool TestSettingsWire::load(const QString &path, Commands *stage_one, Commands *
     // Stage two ends with its message; a refused or cancelled load shows its message in
     // stage one and then sends nothing more.
     if (s.probe().settings_file().loaded) {
-        if (!QTest::qWaitFor([&] { return !s.sim.commands().isEmpty(); }, 4000))
-            return false;
-        if (stage_gap_ms)
+        if (stage_gap_ms) {
+            if (!QTest::qWaitFor([&] { return !s.sim.commands().isEmpty(); }, 4000))
+                return false;
             *stage_gap_ms = clock.elapsed();
+        }
         if (!QTest::qWaitFor(
                 [&] {
-                    return s.driver.messages().contains(QStringLiteral("Settings file applied"));
+                    const QStringList shown = s.driver.messages();
+                    return std::any_of(shown.begin(), shown.end(), is_closing_message);
                 },
                 4000))
             return false;
@@ -265,7 +293,7 @@ void TestSettingsWire::saved_file_brings_the_device_back()
     s.driver.then(choose_file(path));
     QTest::mouseClick(s.ui().pushButton_Create_Settings_File, Qt::LeftButton);
     QVERIFY(s.driver.wait_done());
-    QCOMPARE(s.driver.messages(), QStringList{QStringLiteral("File saved")});
+    QCOMPARE(s.driver.messages(), QStringList{QStringLiteral("File saved: ") + path});
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QByteArray written = file.readAll();
@@ -305,7 +333,8 @@ void TestSettingsWire::saved_file_brings_the_device_back()
 
 void TestSettingsWire::broken_files_data()
 {
-    QTest::addColumn<QString>("kind"); // file, sparse (content then grown), missing, cancel
+    // file, sparse (content then grown), folder, fifo, missing, cancel
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<Commands>("stage_one");
     QTest::addColumn<Commands>("stage_two");
@@ -313,14 +342,14 @@ void TestSettingsWire::broken_files_data()
     QTest::addColumn<QStringList>("changes"); // of the page, against the state before
     QTest::addColumn<QString>("logged");
 
-    const QString applied = QStringLiteral("Settings file applied");
-    const QString interface_error = QStringLiteral("Error in setting the interface");
+    const QString applied = applied_skipping();
+    const QString not_regular =
+        QStringLiteral("Could not read the settings file: not a regular file");
     const QString no_settings = QStringLiteral("Not a settings file: no setting lines found");
     const QString too_large = QStringLiteral("Not a settings file: larger than 65536 bytes");
     const QByteArray typical = typical_settings_file;
     // The page before every row shows all four ports, the file three.
     const QStringList three_ports = {"ports=1", "grey=4"};
-    const Commands nine_bare(9, QByteArray(""));
 
     QTest::newRow("complete file") << "file" << typical << typical_stage_one << typical_stage_two
                                    << QStringList{applied} << three_ports << QString();
@@ -355,74 +384,109 @@ void TestSettingsWire::broken_files_data()
     QTest::newRow("no such file") << "missing" << QByteArray() << refresh_queries << Commands{}
                                   << QStringList{"Could not read the settings file: no such file"}
                                   << QStringList{} << QString();
+    // Neither is opened: a pipe without a writer would block the open, a folder never ends.
+    for (const char *kind : {"folder", "fifo"})
+        QTest::addRow("%s", kind) << kind << QByteArray() << refresh_queries << Commands{}
+                                  << QStringList{not_regular} << QStringList{} << QString();
     QTest::newRow("dialog cancelled") << "cancel" << QByteArray() << refresh_queries << Commands{}
                                       << QStringList{} << QStringList{} << QString();
 
-    // Missing values: the controls with an "else" state take it, the rest stay; the empty
-    // commands still go out. A port count of 0 and four channels in one cell are skipped.
-    const QStringList emptied = {"mode=0",  "rolling=0", "buzzer=off", "res1=8",   "res4=8",
-                                 "items1=", "items2=",   "items3=",    "items4=",  "label1=",
-                                 "label2=", "label3=",   "label4=",    "fields=||"};
+    // Missing values are no commands: skipped, the controls stay as they are (only the shown
+    // labels take their empty texts), nothing is sent.
+    const QStringList all_commands = {"Buzzer",
+                                      "Cursor Rolling",
+                                      "Custom mouse movement setting 1",
+                                      "Custom mouse movement setting 2",
+                                      "Custom mouse movement setting 3",
+                                      "Custom mouse movement setting 4",
+                                      "Grid settings",
+                                      "KM Control",
+                                      "Limit Ports",
+                                      "Mouse Mode",
+                                      "Resolution channel 1",
+                                      "Resolution channel 2",
+                                      "Resolution channel 3",
+                                      "Resolution channel 4",
+                                      "USB Control"};
+    const QStringList emptied = {"res1=8",  "res4=8",  "items1=", "items2=", "items3=",
+                                 "items4=", "label1=", "label2=", "label3=", "label4="};
     QTest::newRow("labels without values")
-        << "file" << all_labels_without_values() << nine_bare << Commands{"", "", "", ""}
-        << QStringList{applied} << emptied << "Settings file entry skipped: Grid settings: ";
+        << "file" << all_labels_without_values() << Commands{} << Commands{}
+        << QStringList{applied_skipping(all_commands)} << emptied
+        << "Settings file entry skipped: Grid settings: ";
+    QStringList absent = all_commands;
+    for (const char *sent : {"KM Control", "Limit Ports", "Buzzer"})
+        absent.removeAll(QLatin1String(sent));
     QTest::newRow("only some lines")
         << "file" << QByteArray("KM Control: //c1\nLimit Ports: //D3\nBuzzer: //B1\n")
-        << replaced(nine_bare, "", "//c1") << Commands{"", "//D3", "", "//B1", ""}
-        << QStringList{applied}
-        << (three_ports + QStringList{"km=0", "mode=0", "rolling=0", "res1=8", "res4=8",
-                                      "items1=", "items2=", "items3=", "items4=", "label1=",
-                                      "label2=", "label3=", "label4=", "fields=||"})
-        << "Settings file entry skipped: Grid settings: ";
+        << Commands{"//c1"} << Commands{"//D3", "//B1"} << QStringList{applied_skipping(absent)}
+        << (three_ports + emptied + QStringList{"km=0"})
+        << "Settings file entry skipped: Mouse Mode: ";
 
-    // The page reads the number; the device gets the value as the file holds it.
+    // Only the command itself: text after it makes another value, not that command.
     QByteArray trailing = with_value(typical, "KM Control: ", "//c2 then text");
     trailing = with_value(trailing, "Limit Ports: ", "//D2 ports");
     trailing = with_value(trailing, "Resolution channel 1: ", "//CE 1 4 4K wide");
     trailing = with_value(trailing, "Mouse Mode: ", "//km please");
     QTest::newRow("text after the command")
         << "file" << trailing
-        << replaced(replaced(typical_stage_one, "//c3", "//c2 then text"), "//CE 1 11",
-                    "//CE 1 4 4K wide")
-        << replaced(replaced(typical_stage_two, "//D3", "//D2 ports"), "//km", "//km please")
-        << QStringList{applied} << QStringList{"km=1", "ports=0", "grey=3,4", "res1=3", "mode=0"}
-        << QString();
+        << replaced(replaced(typical_stage_one, "//c3", QByteArray()), "//CE 1 11", QByteArray())
+        << replaced(replaced(typical_stage_two, "//D3", QByteArray()), "//km", QByteArray())
+        << QStringList{applied_skipping(
+               {"KM Control", "Limit Ports", "Mouse Mode", "Resolution channel 1"})}
+        // The custom items are taken out and put back: a list on one of them ends on the
+        // last fixed item, until the device is read again.
+        << QStringList{"res1=8"} << "Settings file entry skipped: Mouse Mode: //km please";
     QTest::newRow("carriage return inside a line")
         << "file" << with_value(typical, "KM Control: ", "//c2\r//F")
         << replaced(typical_stage_one, "//c3", "//c2") << typical_stage_two << QStringList{applied}
         << (three_ports + QStringList{"km=1"}) << QString();
 
+    // Another command in an entry's place never reaches the device.
+    const Commands without_grid =
+        replaced(typical_stage_two, "//FF01B05FF02B06FF03B07FF04B08", QByteArray());
+    QTest::newRow("factory reset as the buzzer, limit not a number")
+        << "file" << with_value(with_value(typical, "Buzzer: ", "//F"), "Limit Ports: ", "//Dx")
+        << typical_stage_one
+        << replaced(replaced(typical_stage_two, "//D3", QByteArray()), "//B1", QByteArray())
+        << QStringList{applied_skipping({"Buzzer", "Limit Ports"})} << QStringList{}
+        << "Settings file entry skipped: Buzzer: //F";
+    QTest::newRow("soft reset as the mouse mode, factory reset as the grid")
+        << "file"
+        << with_value(with_value(typical, "Mouse Mode: ", "//R"), "Grid settings: ", "//F")
+        << typical_stage_one << replaced(without_grid, "//km", QByteArray())
+        << QStringList{applied_skipping({"Grid settings", "Mouse Mode"})} << three_ports
+        << "Settings file entry skipped: Mouse Mode: //R";
     QTest::newRow("port count outside 2 to 4")
         << "file" << with_value(typical, "Limit Ports: ", "//D7") << typical_stage_one
-        << replaced(typical_stage_two, "//D3", QByteArray()) << QStringList{applied}
-        << QStringList{} << "Settings file entry skipped: Limit Ports: //D7";
-    QTest::newRow("port count not a number")
-        << "file" << with_value(typical, "Limit Ports: ", "//Dx") << typical_stage_one
-        << replaced(typical_stage_two, "//D3", "//Dx") << QStringList{interface_error, applied}
-        << QStringList{} << "Error in setting the interface";
+        << replaced(typical_stage_two, "//D3", QByteArray())
+        << QStringList{applied_skipping({"Limit Ports"})} << QStringList{}
+        << "Settings file entry skipped: Limit Ports: //D7";
     QTest::newRow("coordinates outside the grid")
         << "file" << with_value(typical, "Coordinates channel 3: ", "4 0") << typical_stage_one
-        << replaced(typical_stage_two, "//FF01B05FF02B06FF03B07FF04B08", QByteArray())
-        << QStringList{applied} << three_ports
+        << without_grid << QStringList{applied_skipping({"Grid settings"})} << three_ports
         << "Settings file entry skipped: Grid settings: //FF01B05FF02B06FF03B07FF04B08";
     QTest::newRow("coordinates not numbers")
         << "file" << with_value(typical, "Coordinates channel 1: ", "a b") << typical_stage_one
-        << typical_stage_two << QStringList{interface_error, applied} << three_ports << QString();
+        << without_grid << QStringList{applied_skipping({"Grid settings"})} << three_ports
+        << QString();
     QTest::newRow("two channels in one cell")
         << "file" << with_value(typical, "Coordinates channel 4: ", "1 0") << typical_stage_one
-        << replaced(typical_stage_two, "//FF01B05FF02B06FF03B07FF04B08", QByteArray())
-        << QStringList{applied} << three_ports << QString();
+        << without_grid << QStringList{applied_skipping({"Grid settings"})} << three_ports
+        << QString();
     QTest::newRow("channel the list does not have")
         << "file"
         << with_value(with_value(typical, "KM Control: ", "//c9"),
                       "Resolution channel 2: ", "//CE 2 14")
         << replaced(replaced(typical_stage_one, "//c3", QByteArray()), "//CE 2 1", QByteArray())
-        << typical_stage_two << QStringList{applied} << three_ports
+        << typical_stage_two
+        << QStringList{applied_skipping({"KM Control", "Resolution channel 2"})} << three_ports
         << "Settings file entry skipped: KM Control: //c9";
     QTest::newRow("channel not a number")
         << "file" << with_value(typical, "USB Control: ", "//uX") << typical_stage_one
-        << replaced(typical_stage_two, "//u2", "//uX") << QStringList{applied} << three_ports
-        << "stoi";
+        << replaced(typical_stage_two, "//u2", QByteArray())
+        << QStringList{applied_skipping({"USB Control"})} << three_ports
+        << "Settings file entry skipped: USB Control: //uX";
     // The lists take all four custom names or none; a resolution that names a custom item
     // the lists then lack is skipped.
     const QStringList no_custom_items = {
@@ -431,14 +495,18 @@ void TestSettingsWire::broken_files_data()
         replaced(replaced(typical_stage_one, "//CE 1 11", QByteArray()), "//CE 4 10", QByteArray());
     QTest::newRow("custom setting too short")
         << "file" << with_value(typical, "Custom mouse movement setting 2: ", "//MM C2 5")
-        << replaced(without_custom_resolutions, "//MM C2 120 080 SLOWMOVE", "//MM C2 5")
-        << typical_stage_two << QStringList{interface_error, applied} << no_custom_items
-        << "Settings file entry skipped: Resolution channel 1: //CE 1 11";
+        << replaced(without_custom_resolutions, "//MM C2 120 080 SLOWMOVE", QByteArray())
+        << typical_stage_two
+        << QStringList{applied_skipping(
+               {"Custom mouse movement setting 2", "Resolution channel 1", "Resolution channel 4"})}
+        << no_custom_items << "Settings file entry skipped: Resolution channel 1: //CE 1 11";
     QTest::newRow("custom setting line missing")
         << "file" << without_line(typical, "Custom mouse movement setting 4: ")
-        << replaced(without_custom_resolutions, "//MM C4 400 400 TURBO", "") << typical_stage_two
-        << QStringList{applied} << no_custom_items
-        << "Settings file entry skipped: Resolution channel 4: //CE 4 10";
+        << replaced(without_custom_resolutions, "//MM C4 400 400 TURBO", QByteArray())
+        << typical_stage_two
+        << QStringList{applied_skipping(
+               {"Custom mouse movement setting 4", "Resolution channel 1", "Resolution channel 4"})}
+        << no_custom_items << "Settings file entry skipped: Resolution channel 4: //CE 4 10";
 }
 
 void TestSettingsWire::broken_files()
@@ -462,6 +530,13 @@ void TestSettingsWire::broken_files()
     QString path = dir.filePath(name + QStringLiteral(".txt"));
     if (kind == QLatin1String("cancel")) {
         path.clear();
+    } else if (kind == QLatin1String("folder")) {
+        // The dialog opens a folder typed into it: given as the command line gives it.
+        QVERIFY(QDir().mkpath(path));
+        s.probe().settings_file().path_without_dialog = path;
+    } else if (kind == QLatin1String("fifo")) {
+        QFile::remove(path);
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     } else if (kind != QLatin1String("missing")) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -476,6 +551,11 @@ void TestSettingsWire::broken_files()
     QCOMPARE(sent_one, stage_one);
     QCOMPARE(sent_two, stage_two);
     QCOMPARE(s.driver.messages(), messages);
+    // The closing message warns when it names skipped entries.
+    if (!messages.isEmpty() && is_closing_message(messages.last()))
+        QCOMPARE(s.driver.message_icons().last(),
+                 int(messages.last() == applied_skipping() ? QMessageBox::Information
+                                                           : QMessageBox::Warning));
     QCOMPARE(state, with_changes(before, changes));
     if (!logged.isEmpty())
         QVERIFY2(event_log_text().contains(logged), qPrintable(logged));
@@ -519,6 +599,90 @@ void TestSettingsWire::unwritable_folder_keeps_the_old_file()
     QFile old(old_path);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("old contents\n"));
+}
+
+void TestSettingsWire::second_load_within_two_seconds_has_one_stage_two()
+{
+    QVERIFY(s.sim.reset() && s.sim.set_all(typical_device_settings));
+    QVERIFY(read_device_again());
+    const QString first = dir.filePath(QStringLiteral("first.txt"));
+    const QString second = dir.filePath(QStringLiteral("second.txt"));
+    for (const QString &path : {first, second}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(path == first ? typical_settings_file
+                                 : with_value(typical_settings_file, "Buzzer: ", "//B0"));
+    }
+
+    s.sim.clear();
+    s.driver.clear_messages();
+    s.driver.then(choose_file(first));
+    QTest::mouseClick(s.ui().pushButton_Load_Settings_File, Qt::LeftButton);
+    QVERIFY(s.driver.wait_done());
+    QVERIFY(QTest::qWaitFor([&] { return s.sim.commands().contains("//CE 4 10"); }, 3000));
+    QTest::qWait(800);
+    s.driver.then(choose_file(second));
+    QElapsedTimer clock;
+    QTest::mouseClick(s.ui().pushButton_Load_Settings_File, Qt::LeftButton);
+    clock.start();
+    QVERIFY(s.driver.wait_done());
+    // The second load's stage two, 2 s after its own stage one, and only that one.
+    QVERIFY(QTest::qWaitFor([&] { return s.sim.commands().contains("//B0"); }, 4000));
+    const qint64 gap_ms = clock.elapsed();
+    QVERIFY2(gap_ms >= 1950, qPrintable(QString::number(gap_ms)));
+    QTest::qWait(2500); // the first load's timer has fired by then
+    Commands sent = commands_until_marker();
+    sent.removeAll("//BP");
+    QCOMPARE(sent,
+             typical_stage_one + typical_stage_one + replaced(typical_stage_two, "//B1", "//B0"));
+    QCOMPARE(s.driver.messages(), QStringList{applied_skipping()});
+    QVERIFY(event_log_text().contains(
+        QStringLiteral("the second part of the previous load is dropped")));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !s.probe().layout_saved() && !s.probe().expect_layout_reply(); }, 3000));
+}
+
+void TestSettingsWire::stage_two_dropped_when_its_link_closed_data()
+{
+    QTest::addColumn<bool>("reopen");
+    QTest::newRow("Off") << false;
+    QTest::newRow("Off, then On again (a new link)") << true;
+}
+
+void TestSettingsWire::stage_two_dropped_when_its_link_closed()
+{
+    QFETCH(bool, reopen);
+    QVERIFY(s.sim.reset() && s.sim.set_all(typical_device_settings));
+    QVERIFY(read_device_again());
+    const QString path = dir.filePath(QStringLiteral("dropped.txt"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(typical_settings_file);
+    }
+    s.sim.clear();
+    s.driver.clear_messages();
+    s.driver.then(choose_file(path));
+    QTest::mouseClick(s.ui().pushButton_Load_Settings_File, Qt::LeftButton);
+    QVERIFY(s.driver.wait_done());
+    QVERIFY(QTest::qWaitFor([&] { return s.sim.commands().contains("//CE 4 10"); }, 3000));
+    QTest::mouseClick(s.ui().pushButton_OFF_Connection, Qt::LeftButton);
+    if (reopen) {
+        QTest::mouseClick(s.ui().pushButton_ON_Connection, Qt::LeftButton);
+        QVERIFY(s.wait_until_live());
+    }
+    const QString dropped = QStringLiteral("Settings file not applied completely: the link to "
+                                           "the device closed before the second part was sent");
+    QTRY_VERIFY_WITH_TIMEOUT(s.driver.messages().contains(dropped), 4000);
+    QCOMPARE(s.driver.messages(), QStringList{dropped});
+    QCOMPARE(s.driver.message_icons(), QList<int>{int(QMessageBox::Warning)});
+    QVERIFY(event_log_text().contains(dropped));
+    for (const QByteArray &command : typical_stage_two)
+        QVERIFY2(!s.sim.commands().contains(command), command.constData());
+    if (!reopen) {
+        QTest::mouseClick(s.ui().pushButton_ON_Connection, Qt::LeftButton);
+        QVERIFY(s.wait_until_live());
+    }
 }
 
 QTEST_MAIN(TestSettingsWire)

@@ -17,8 +17,18 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Connection_Settings_clicked()
     build_form();
     const Select_connection_method_Dialog::Choice wanted = method_dialog.choice();
     method_dialog.restore(in_use);
-    if (method_dialog.is_closed_by_user())
+    if (method_dialog.is_closed_by_user()) {
+        // Closed before any method was chosen: neither method's controls, and ON asks again.
+        if (!in_use.rs232 && !in_use.tcp_ip) {
+            for (QWidget *w : {static_cast<QWidget *>(ui->label_Select_port),
+                               static_cast<QWidget *>(ui->comboBox_SelectPort),
+                               static_cast<QWidget *>(ui->label_current_Ip),
+                               static_cast<QWidget *>(ui->label_name_of_USR),
+                               static_cast<QWidget *>(ui->pushButton_Admin_Settings)})
+                w->hide();
+        }
         return;
+    }
 
     if (wanted.rs232) {
         take_method(wanted);
