@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "app/km_configuration_tool.h"
 #include "settingsfile/settings_file.h"
+#include "usr/usr_configurator.h"
 #include "usr/usr_frames.h"
 #include "usr/usr_searcher.h"
 
@@ -12,25 +13,20 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkDatagram>
 #include <QSet>
-#include <QTimer>
-#include <QUdpSocket>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 namespace {
 
-// As the module client's login: each attempt waits this long for its reply. A module that
-// answered the search but gives no decisive reply within the attempts fails on its own.
-constexpr int login_wait_ms = 500;
-constexpr int max_login_attempts = 10;
+// A module that answered the search but gives no decisive login reply within this fails on
+// its own; the login itself waits 500 ms for each attempt's reply.
+constexpr int login_limit_ms = 5000;
 
 void progress(const QString &text)
 {
@@ -46,110 +42,60 @@ void print(const QString &text)
 
 struct Module_answer
 {
-    QString address;
+    QString address; // the reply's sender
     QString name;
     QString mac_hex;
+    QString reply_hex;
     int interface_index = 0; // where the reply came in; the login leaves by it
 };
 
-// The search of the module list; of identical answers the one received last stays, as in
-// the list.
-class Module_list_search : public USR_searcher
+// One search as the module list makes it; of identical answers the one received last stays,
+// as in the list.
+QList<Module_answer> search_modules()
+{
+    USR_searcher search;
+    QEventLoop loop;
+    QObject::connect(&search, &USR_searcher::search_finished, &loop, &QEventLoop::quit);
+    search.search_USR_in_network();
+    loop.exec();
+    const QStringList replies = search.get_replies();
+    const QList<QHostAddress> senders = search.get_senders();
+    const QList<int> interfaces = search.get_reply_interfaces();
+    QList<Module_answer> found;
+    for (qsizetype i = 0; i < replies.size(); ++i) {
+        // The search keeps only whole replies, so every field is there.
+        const QByteArray reply = usr::from_hex(replies[i]);
+        found.append({senders.value(i).toString(),
+                      usr::decode_name(usr::search_reply_name_field(reply)),
+                      usr::to_hex(usr::search_reply_mac(reply)), replies[i], interfaces.value(i)});
+    }
+    QSet<QString> seen;
+    for (qsizetype i = found.size() - 1; i >= 0; --i) {
+        const QString key = found[i].address + '\t' + found[i].name + '\t' + found[i].mac_hex;
+        if (seen.contains(key))
+            found.removeAt(i);
+        else
+            seen.insert(key);
+    }
+    return found;
+}
+
+// The client for a module the run's one search found: it logs in on a socket of its own
+// without searching again, so that the logins of several modules run at once.
+class Found_module : public USR_configurator
 {
 public:
-    QList<Module_answer> modules()
+    Found_module(const Module_answer &module, const QString &username, const QString &password)
+        : USR_configurator(usr::search_reply_ip(usr::from_hex(module.reply_hex)), username,
+                           password)
     {
-        QList<Module_answer> found;
-        if (search_USR_in_network() != 1)
-            return found;
-        for (qsizetype i = 0; i < replies.size(); ++i) {
-            const QByteArray reply = usr::from_hex(replies[i]);
-            found.append({senders[i].toString(),
-                          usr::decode_name(usr::search_reply_name_field(reply)),
-                          usr::to_hex(usr::search_reply_mac(reply)), reply_interfaces.value(i)});
-        }
-        QSet<QString> seen;
-        for (qsizetype i = found.size() - 1; i >= 0; --i) {
-            const QString key = found[i].address + '\t' + found[i].name + '\t' + found[i].mac_hex;
-            if (seen.contains(key))
-                found.removeAt(i);
-            else
-                seen.insert(key);
-        }
-        return found;
-    }
-};
-
-// One module's login on a socket of its own, driven by readyRead and a timer.
-class Module_login
-{
-public:
-    enum class Result { accepted, refused, no_answer };
-
-    Module_login(const Module_answer &module, const QString &username, const QString &password,
-                 std::function<void(Result)> done)
-        : module(module), username(username), password(password), done(std::move(done))
-    {
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, &socket, [this] { attempt(); });
-        QObject::connect(&socket, &QUdpSocket::readyRead, &socket, [this] { read_replies(); });
+        replies = QStringList{module.reply_hex};
+        senders = QList<QHostAddress>{QHostAddress(module.address)};
+        reply_interfaces = QList<int>{module.interface_index};
+        take_module_data();
     }
 
-    void start()
-    {
-        if (!socket.bind(QHostAddress::AnyIPv4, 0))
-            return finish(Result::no_answer);
-        try {
-            frame = usr::login_frame(usr::from_hex(module.mac_hex), username, password);
-        } catch (const std::exception &) {
-            return finish(Result::refused); // credentials that do not fit the frame
-        }
-        attempt();
-    }
-
-private:
-    void attempt()
-    {
-        if (attempts++ == max_login_attempts)
-            return finish(Result::no_answer);
-        QNetworkDatagram datagram(frame, QHostAddress(QHostAddress::Broadcast), usr::config_port);
-        if (module.interface_index > 0)
-            datagram.setInterfaceIndex(uint(module.interface_index));
-        socket.writeDatagram(datagram);
-        timer.start(login_wait_ms);
-    }
-
-    void read_replies()
-    {
-        while (!finished && socket.hasPendingDatagrams()) {
-            const qsizetype size = socket.receiveDatagram().data().size();
-            if (size == usr::login_refused_size)
-                finish(Result::refused);
-            else if (size == usr::login_accepted_size)
-                finish(Result::accepted);
-        }
-    }
-
-    void finish(Result result)
-    {
-        if (finished)
-            return;
-        finished = true;
-        timer.stop();
-        socket.close();
-        // Not from inside the call that started it.
-        QTimer::singleShot(0, &timer, [this, result] { done(result); });
-    }
-
-    const Module_answer module;
-    const QString username;
-    const QString password;
-    std::function<void(Result)> done;
-    QByteArray frame;
-    QUdpSocket socket;
-    QTimer timer;
-    int attempts = 0;
-    bool finished = false;
+    void log_in() { try_login(username, password, login_limit_ms); }
 };
 
 QString outcome_text(int code)
@@ -175,7 +121,7 @@ struct Device_run
     std::optional<Module_answer> module;
     int code = -1;
     QString outcome;
-    std::unique_ptr<Module_login> login;
+    std::unique_ptr<Found_module> client;
     std::unique_ptr<KM_Configuration_Tool_Quorin> window;
 };
 
@@ -183,8 +129,7 @@ struct Device_run
 
 int print_discovered_modules(bool json)
 {
-    Module_list_search search;
-    const QList<Module_answer> modules = search.modules();
+    const QList<Module_answer> modules = search_modules();
     if (json) {
         QJsonArray list;
         for (const Module_answer &module : modules)
@@ -212,8 +157,7 @@ int apply_to_many_devices(const QStringList &addresses, const QString &username,
     if (!check.read_file())
         return exit_code::file_refused;
 
-    Module_list_search search;
-    const QList<Module_answer> answered = search.modules();
+    const QList<Module_answer> answered = search_modules();
     std::vector<std::unique_ptr<Device_run>> runs;
     const auto add_run = [&](const QString &address) {
         auto run = std::make_unique<Device_run>();
@@ -259,13 +203,15 @@ int apply_to_many_devices(const QStringList &addresses, const QString &username,
             finish(*r, exit_code::module_not_found, QStringLiteral("no module answers"));
             continue;
         }
-        r->login = std::make_unique<Module_login>(
-            *r->module, username, password, [&, r](Module_login::Result result) {
-                if (result == Module_login::Result::refused) {
+        r->client = std::make_unique<Found_module>(*r->module, username, password);
+        QObject::connect(
+            r->client.get(), &USR_configurator::login_finished, r->client.get(),
+            [&, r](USR_configurator::Login result) {
+                if (result == USR_configurator::Login::refused) {
                     progress(QStringLiteral("login to the module at %1 refused").arg(r->address));
                     return finish(*r, exit_code::module_not_found, QStringLiteral("login refused"));
                 }
-                if (result == Module_login::Result::no_answer) {
+                if (result == USR_configurator::Login::no_answer) {
                     progress(QStringLiteral("no answer to the login at %1").arg(r->address));
                     return finish(*r, exit_code::module_not_found,
                                   QStringLiteral("no answer to the login"));
@@ -280,7 +226,7 @@ int apply_to_many_devices(const QStringList &addresses, const QString &username,
                 r->window->start_applying_unattended(
                     link, file, [&, r](int code) { finish(*r, code, outcome_text(code)); });
             });
-        r->login->start();
+        r->client->log_in();
     }
     if (pending > 0)
         loop.exec();
