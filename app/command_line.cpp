@@ -39,7 +39,8 @@ const char *const description =
     "     after --apply, entries of the file were skipped\n"
     "  4  the port cannot be opened, the device gives no usable answer in time,\n"
     "     or the link closed before the second stage\n"
-    "  5  no module at the address, or the login was refused\n"
+    "  5  no module at the address (with --discover: no module answered),\n"
+    "     or the login was refused or not answered\n"
     "  6  the device's settings differ from the file after --apply";
 
 void print(const QString &text)
