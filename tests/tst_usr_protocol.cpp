@@ -4,6 +4,7 @@
 #include "app/event_log.h"
 #include "support/modal_driver.h"
 #include "support/sim_client.h"
+#include "support/usr_sync.h"
 #include "usr/usr_configurator.h"
 
 #include <QApplication>
@@ -23,18 +24,18 @@ const QStringList passwords = {QStringLiteral("s3cr3t"), QStringLiteral("toor")}
 
 const QByteArray search_frame_hex = "ff010102";
 
-class Searcher_probe : public USR_searcher
+class Searcher_probe : public Sync_searcher
 {
 public:
     using USR_searcher::replies;
     using USR_searcher::senders;
 };
 
-class Configurator_probe : public USR_configurator
+class Configurator_probe : public Sync_configurator
 {
 public:
+    using Sync_configurator::Sync_configurator;
     using USR_configurator::login_attempts;
-    using USR_configurator::USR_configurator;
 };
 
 Configurator_probe *reader0()
@@ -530,7 +531,8 @@ void tst_usr_protocol::change_credentials_and_name()
 void tst_usr_protocol::failed_change_keeps_credentials()
 {
     std::unique_ptr<Configurator_probe> configurator(writer0());
-    // Within the character limits but too long in bytes for the fields.
+    // Within the character limits but too long in bytes for the fields: refused before
+    // anything is sent.
     QCOMPARE(
         configurator->change_username_password_and_name(QStringLiteral("\u00e4\u00e4\u00e4\u00e4"),
                                                         QStringLiteral("pw"), QStringLiteral("N")),
@@ -539,19 +541,27 @@ void tst_usr_protocol::failed_change_keeps_credentials()
                  QStringLiteral("abc"), QStringLiteral("pw"),
                  QStringLiteral("\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4")),
              -1);
-    const QStringList expected{"Error in the setup of USR",
-                               "Error changing username, password and name of USR"};
-    QCOMPARE(modal.messages(), expected);
-    QCOMPARE(logged(), expected);
-    QCOMPARE(received_hex(), QByteArrayList{search_frame_hex});
+    QVERIFY(modal.messages().isEmpty());
+    QVERIFY(logged().isEmpty());
+    QVERIFY(received().isEmpty());
+
+    // A setup that fails keeps the credentials too.
+    control("usr fault 0 silent");
+    QCOMPARE(configurator->change_username_password_and_name(
+                 QStringLiteral("abc"), QStringLiteral("pw"), QStringLiteral("N")),
+             -1);
+    QCOMPARE(modal.messages(), QStringList{"Error in the setup of USR"});
+    QCOMPARE(logged(), QStringList{"Error in the setup of USR"});
+    control("usr fault 0 none");
+    control("usr clear");
 
     QCOMPARE(configurator->change_username_password_and_name(
                  QStringLiteral("abc"), QStringLiteral("pw"), QStringLiteral("N")),
              1);
     const QList<Received> frames = received();
-    QCOMPARE(frames.size(), 4);
-    QCOMPARE(QByteArray::fromHex(frames[2].hex).mid(9, 12), QByteArray("admin\0s3cr3t", 12));
-    QCOMPARE(frames[2].verdict, QByteArray("ok"));
+    QCOMPARE(frames.size(), 3);
+    QCOMPARE(QByteArray::fromHex(frames[1].hex).mid(9, 12), QByteArray("admin\0s3cr3t", 12));
+    QCOMPARE(frames[1].verdict, QByteArray("ok"));
 }
 
 QTEST_MAIN(tst_usr_protocol)

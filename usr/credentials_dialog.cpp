@@ -19,6 +19,7 @@ Credentials_Dialog::Credentials_Dialog(const QString &usr_IP, QWidget *parent)
     set_dialog_frame(this, 405, 205);
     ui->label_current_ip->setText(usr_IP);
     ui->lineEdit_password->setEchoMode(QLineEdit::Password);
+    status = add_status_label(this, 250);
 }
 
 Credentials_Dialog::~Credentials_Dialog() = default;
@@ -55,24 +56,55 @@ bool Credentials_Dialog::validate()
 
 void Credentials_Dialog::on_pushButton_ip_allocation_clicked()
 {
-    if (!validate())
+    if (configurator || !validate())
         return;
     ip_allocation_result.clear();
-    USR_configurator configurator(usr_IP, get_username(), get_password());
-    ip_allocation_result = configurator.get_ip_allocation();
+    configurator = std::make_unique<USR_configurator>(usr_IP, get_username(), get_password());
+    connect(configurator.get(), &USR_configurator::login_finished, this,
+            [this](USR_configurator::Login result) {
+                login_finished(result == USR_configurator::Login::accepted  ? 1
+                               : result == USR_configurator::Login::refused ? 0
+                                                                            : -1);
+            });
+    ui->pushButton_ip_allocation->setEnabled(false);
+    ui->lineEdit_username->setEnabled(false);
+    ui->lineEdit_password->setEnabled(false);
+    set_status(status, QStringLiteral("Logging in…"));
+    configurator->login_to_USR();
+}
+
+void Credentials_Dialog::login_finished(int result)
+{
+    // A refusal was told by the login; a login without an answer is told by the reader.
+    ip_allocation_result = result == 0 ? QStringLiteral("-1") : configurator->get_ip_allocation();
+    stop_login();
     // Hidden after every login: the caller asks again after a failed one.
     hide();
     closed_by_user = false;
 }
 
+void Credentials_Dialog::stop_login()
+{
+    if (configurator) {
+        configurator->cancel();
+        configurator.release()->deleteLater();
+    }
+    set_status(status, QString());
+    ui->pushButton_ip_allocation->setEnabled(true);
+    ui->lineEdit_username->setEnabled(true);
+    ui->lineEdit_password->setEnabled(true);
+}
+
 void Credentials_Dialog::reject()
 {
+    stop_login();
     closed_by_user = true;
     QDialog::reject();
 }
 
 void Credentials_Dialog::closeEvent(QCloseEvent *event)
 {
+    stop_login();
     closed_by_user = true;
     QDialog::closeEvent(event);
 }

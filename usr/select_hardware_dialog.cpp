@@ -16,11 +16,8 @@ Select_hardware_Dialog::Select_hardware_Dialog(QWidget *parent)
 {
     ui->setupUi(this);
     set_dialog_frame(this, 405, 341);
-    ui->pushButton_Refresh->setEnabled(false);
-    ui->pushButton_Continue->setEnabled(false);
+    connect(&searcher, &USR_searcher::search_finished, this, &Select_hardware_Dialog::fill);
     search_and_fill();
-    ui->pushButton_Refresh->setEnabled(true);
-    ui->pushButton_Continue->setEnabled(true);
 }
 
 Select_hardware_Dialog::~Select_hardware_Dialog() = default;
@@ -28,14 +25,25 @@ Select_hardware_Dialog::~Select_hardware_Dialog() = default;
 void Select_hardware_Dialog::search_and_fill()
 {
     list_ready = false;
-    if (search_USR_in_network() != 1) {
+    ui->pushButton_Refresh->setEnabled(false);
+    ui->pushButton_Continue->setEnabled(false);
+    ui->comboBox->clear();
+    ui->comboBox->setPlaceholderText(QStringLiteral("Searching for modules…"));
+    searcher.search_USR_in_network();
+}
+
+void Select_hardware_Dialog::fill(int result)
+{
+    ui->comboBox->setPlaceholderText(QString());
+    if (result != 1) {
         show_message(QStringLiteral("No hardware online"), QMessageBox::Warning);
         // Without a module the network method cannot work; like the other fatal ends
         // this leaves the event log without its stop line.
         std::exit(1);
     }
 
-    ui->comboBox->clear();
+    const QStringList replies = searcher.get_replies();
+    const QList<QHostAddress> senders = searcher.get_senders();
     for (int i = 0; i < replies.size(); ++i) {
         // The search keeps only whole replies, so every field is there.
         const QByteArray reply = usr::from_hex(replies[i]);
@@ -70,29 +78,30 @@ void Select_hardware_Dialog::on_comboBox_currentIndexChanged(int index)
 
 void Select_hardware_Dialog::on_pushButton_Refresh_clicked()
 {
-    ui->pushButton_Refresh->setEnabled(false);
-    ui->pushButton_Continue->setEnabled(false);
-    // The search blocks the event loop: paint the disabled buttons first.
-    ui->pushButton_Refresh->repaint();
-    ui->pushButton_Continue->repaint();
+    if (searcher.is_busy())
+        return;
     search_and_fill();
     closed_by_user = false;
 }
 
 void Select_hardware_Dialog::on_pushButton_Continue_clicked()
 {
+    if (searcher.is_busy())
+        return;
     closed_by_user = false;
     hide();
 }
 
 void Select_hardware_Dialog::reject()
 {
+    searcher.cancel();
     closed_by_user = true;
     QDialog::reject();
 }
 
 void Select_hardware_Dialog::closeEvent(QCloseEvent *event)
 {
+    searcher.cancel();
     closed_by_user = true;
     QDialog::closeEvent(event);
 }

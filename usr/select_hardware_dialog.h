@@ -12,8 +12,9 @@ class Select_hardware_Dialog;
 }
 
 // Lists the modules that answer the discovery search and lets the user pick one. The
-// search runs while the dialog is constructed; when no module answers, the program ends.
-class Select_hardware_Dialog : public QDialog, public USR_searcher
+// search starts with the dialog and runs while it is shown ("Searching for modules…");
+// when no module answers, the program ends.
+class Select_hardware_Dialog : public QDialog
 {
     Q_OBJECT
 
@@ -24,6 +25,8 @@ public:
     // Sender address of the entry that is current in the list.
     QString get_chosen_IP() const { return chosen_IP; }
     bool is_closed_by_user() const { return closed_by_user; }
+    // True while a search runs.
+    bool is_searching() const { return searcher.is_busy(); }
 
     // Escape: the same cancel as the close button.
     void reject() override;
@@ -38,6 +41,9 @@ private slots:
 
 private:
     void search_and_fill();
+    void fill(int result);
+
+    USR_searcher searcher;
 
     bool closed_by_user = false;
     bool list_ready = false;

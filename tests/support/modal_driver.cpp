@@ -80,7 +80,13 @@ void ModalDriver::click(QWidget *root, const QString &object_name)
         qWarning("ModalDriver: no button %s", qPrintable(object_name));
         return;
     }
-    QTest::mouseClick(button, Qt::LeftButton);
+    // A dialog whose operation is under way (a search, a login, a read) takes the click once
+    // the operation has ended.
+    QPointer<QAbstractButton> guard = button;
+    [[maybe_unused]] const bool ready =
+        QTest::qWaitFor([&] { return !guard || guard->isEnabled(); }, 20000);
+    if (guard)
+        QTest::mouseClick(button, Qt::LeftButton);
 }
 
 void ModalDriver::record_message(QWidget *w)

@@ -85,6 +85,10 @@ public:
         queue_method(QStringLiteral("radioButton_TCP_IP"));
         driver.then([this, entry, cancel_at](QWidget *w) {
             dialogs << QString::fromLatin1(w->metaObject()->className());
+            // The list is complete once its search has ended.
+            auto *next = w->findChild<QWidget *>(QStringLiteral("pushButton_Continue"));
+            [[maybe_unused]] const bool searched =
+                QTest::qWaitFor([next] { return !next || next->isEnabled(); }, 20000);
             auto *list = w->findChild<QComboBox *>(QStringLiteral("comboBox"));
             listed.clear();
             for (int i = 0; list && i < list->count(); ++i)
