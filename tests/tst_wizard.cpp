@@ -131,18 +131,26 @@ void TestWizard::cancelled_second_run_keeps_the_first_link_data()
 {
     QTest::addColumn<bool>("first_serial");
     QTest::addColumn<int>("cancel_at");
-    QTest::newRow("network, then cancelled at the hardware") << false << int(Step::hardware);
-    QTest::newRow("network, then cancelled at the login") << false << int(Step::login);
-    QTest::newRow("network, then cancelled at the IP settings") << false << int(Step::ip_settings);
-    QTest::newRow("serial, then closed at the method dialog") << true << int(Step::method);
-    QTest::newRow("serial, then cancelled at the hardware") << true << int(Step::hardware);
-    QTest::newRow("serial, then cancelled at the IP settings") << true << int(Step::ip_settings);
+    QTest::addColumn<bool>("no_module"); // no module answers the second run's search
+    QTest::newRow("network, then cancelled at the hardware")
+        << false << int(Step::hardware) << false;
+    QTest::newRow("network, then cancelled at the login") << false << int(Step::login) << false;
+    QTest::newRow("network, then cancelled at the IP settings")
+        << false << int(Step::ip_settings) << false;
+    QTest::newRow("serial, then closed at the method dialog") << true << int(Step::method) << false;
+    QTest::newRow("serial, then cancelled at the hardware") << true << int(Step::hardware) << false;
+    QTest::newRow("serial, then cancelled at the IP settings")
+        << true << int(Step::ip_settings) << false;
+    // "No hardware online" on a later run is a warning: the run ends as cancelled.
+    QTest::newRow("serial, then no module answers") << true << int(Step::none) << true;
+    QTest::newRow("network, then no module answers") << false << int(Step::none) << true;
 }
 
 void TestWizard::cancelled_second_run_keeps_the_first_link()
 {
     QFETCH(bool, first_serial);
     QFETCH(int, cancel_at);
+    QFETCH(bool, no_module);
     WizardRig rig;
     QVERIFY(rig.reset());
     if (first_serial)
@@ -162,12 +170,24 @@ void TestWizard::cancelled_second_run_keeps_the_first_link()
     // after a refused one, in the login dialog that follows).
     rig.queue_network(0, {cancel_at == int(Step::login) ? QStringLiteral("wrong") : password_a},
                       Step(cancel_at));
+    if (no_module) {
+        QVERIFY(rig.sim.ok("usr fault 0 silent"));
+        QVERIFY(rig.sim.ok("usr fault 1 silent"));
+    }
+    rig.driver.clear_messages();
     rig.rerun();
     QVERIFY(!rig.timed_out);
-    const QString last_dialog = cancel_at == int(Step::method)     ? method_dialog_class
-                                : cancel_at == int(Step::hardware) ? hardware_class
-                                : cancel_at == int(Step::login)    ? login_class
-                                                                   : ip_settings_class;
+    if (no_module) {
+        QCOMPARE(rig.driver.messages(), QStringList{"No hardware online"});
+        QVERIFY(rig.sim.ok("usr fault 0 none"));
+        QVERIFY(rig.sim.ok("usr fault 1 none"));
+        // The queued login and IP settings steps were never reached.
+        rig.driver.clear_actions();
+    }
+    const QString last_dialog = no_module || cancel_at == int(Step::hardware) ? hardware_class
+                                : cancel_at == int(Step::method)              ? method_dialog_class
+                                : cancel_at == int(Step::login)               ? login_class
+                                                                              : ip_settings_class;
     QCOMPARE(rig.dialogs.last(), last_dialog);
 
     // Everything as before the run.

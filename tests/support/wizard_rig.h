@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -87,8 +88,13 @@ public:
             dialogs << QString::fromLatin1(w->metaObject()->className());
             // The list is complete once its search has ended.
             auto *next = w->findChild<QWidget *>(QStringLiteral("pushButton_Continue"));
-            [[maybe_unused]] const bool searched =
-                QTest::qWaitFor([next] { return !next || next->isEnabled(); }, 20000);
+            // A search that finds nothing ends the dialog itself.
+            QPointer<QWidget> dialog = w;
+            [[maybe_unused]] const bool searched = QTest::qWaitFor(
+                [dialog, next] { return !dialog || !dialog->isVisible() || next->isEnabled(); },
+                20000);
+            if (!dialog || !dialog->isVisible())
+                return;
             auto *list = w->findChild<QComboBox *>(QStringLiteral("comboBox"));
             listed.clear();
             for (int i = 0; list && i < list->count(); ++i)
