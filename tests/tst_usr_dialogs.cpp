@@ -422,15 +422,26 @@ void tst_usr_dialogs::login_result()
 void tst_usr_dialogs::login_closed_by_user_data()
 {
     QTest::addColumn<bool>("escape");
-    QTest::newRow("close button") << false;
-    QTest::newRow("Escape") << true;
+    QTest::addColumn<bool>("logging_in"); // closed while the login runs
+    QTest::newRow("close button") << false << false;
+    QTest::newRow("Escape") << true << false;
+    QTest::newRow("close button during the login") << false << true;
+    QTest::newRow("Escape during the login") << true << true;
 }
 
 void tst_usr_dialogs::login_closed_by_user()
 {
     QFETCH(bool, escape);
+    QFETCH(bool, logging_in);
     Credentials_Dialog dialog(module0_ip);
-    modal.then([escape](QWidget *w) {
+    modal.then([escape, logging_in, &dialog](QWidget *w) {
+        if (logging_in) {
+            child<QLineEdit>(w, "lineEdit_username")->setText("admin");
+            child<QLineEdit>(w, "lineEdit_password")->setText("s3cr3t");
+            ModalDriver::click(w, "pushButton_ip_allocation");
+            QVERIFY(dialog.is_logging_in());
+            QCOMPARE(status_text(w), QStringLiteral("Logging in…"));
+        }
         if (escape)
             QTest::keyClick(w, Qt::Key_Escape);
         else
@@ -438,8 +449,12 @@ void tst_usr_dialogs::login_closed_by_user()
     });
     dialog.exec();
     QVERIFY(dialog.is_closed_by_user());
+    QVERIFY(!dialog.is_logging_in());
     QCOMPARE(dialog.get_ip_allocation_result(), QString());
-    QVERIFY(frames().isEmpty());
+    // The search under way stops at once: no login frame follows it.
+    QTest::qWait(2500);
+    QCOMPARE(frame_hex(), logging_in ? QByteArrayList{search_frame_hex} : QByteArrayList{});
+    QVERIFY(modal.messages().isEmpty());
 }
 
 void tst_usr_dialogs::ip_settings_read_at_construction_data()
