@@ -22,6 +22,7 @@ class TestWizard : public QObject
 private slots:
     void network_setup_reaches_the_device_data();
     void network_setup_reaches_the_device();
+    void static_ip_change_then_connect_uses_the_new_address();
     void first_start_closed_at_hardware_leaves_no_link();
     void second_run_switches_from_network_to_serial();
     void cancelled_second_run_keeps_the_first_link_data();
@@ -81,6 +82,38 @@ void TestWizard::network_setup_reaches_the_device()
     QTRY_COMPARE(rig.sim.datagrams(), QList<QByteArray>{command});
     QTRY_COMPARE(rig.sim.get("usb"), QByteArray::number(next + 1));
     QVERIFY(rig.sim.ok("fault off"));
+}
+
+void TestWizard::static_ip_change_then_connect_uses_the_new_address()
+{
+    // Module A (static) moves to a new address with Apply IP, then Connect.
+    const QString moved = QStringLiteral("10.99.0.45");
+    WizardRig rig;
+    QVERIFY(rig.reset());
+    rig.queue_network(0, {password_a});
+    rig.before_connect = [&](QWidget *w) {
+        // Once the dialog has read the module's settings.
+        auto *apply = w->findChild<QWidget *>(QStringLiteral("pushButton_Apply_IP"));
+        [[maybe_unused]] const bool read =
+            QTest::qWaitFor([&] { return apply->isEnabled(); }, 20000);
+        w->findChild<QRadioButton *>(QStringLiteral("radioButton_Static"))->setChecked(true);
+        w->findChild<QLineEdit *>(QStringLiteral("lineEdit_IPv4_Address"))->setText(moved);
+        ModalDriver::click(w, QStringLiteral("pushButton_Apply_IP"));
+        [[maybe_unused]] const bool applied = QTest::qWaitFor(
+            [&] { return !rig.driver.messages().isEmpty() && apply->isEnabled(); }, 20000);
+    };
+    rig.construct();
+    QVERIFY(!rig.timed_out);
+    QCOMPARE(rig.driver.messages(), QStringList{"The IP was applied successfully"});
+
+    MainWindowProbe p = rig.probe();
+    QCOMPARE(p.usr_ip(), moved);
+    QCOMPARE(p.udp_socket()->peerAddress().toString(), moved);
+    QCOMPARE(p.udp_socket()->peerPort(), quint16(23));
+    QCOMPARE(p.ui().label_current_Ip->text(), QStringLiteral("  IP: ") + moved);
+    QCOMPARE(p.ip_settings_dialog()->get_usr_IP(), moved);
+    QCOMPARE(p.ip_settings_dialog()->get_static_IP(), moved);
+    QVERIFY(rig.wait_live());
 }
 
 void TestWizard::first_start_closed_at_hardware_leaves_no_link()

@@ -128,10 +128,13 @@ public:
         }
         driver.then([this, cancel_at](QWidget *w) {
             dialogs << QString::fromLatin1(w->metaObject()->className());
-            if (cancel_at == Step::ip_settings)
+            if (cancel_at == Step::ip_settings) {
                 w->close();
-            else
-                ModalDriver::click(w, QStringLiteral("pushButton_Connect"));
+                return;
+            }
+            if (before_connect)
+                before_connect(w);
+            ModalDriver::click(w, QStringLiteral("pushButton_Connect"));
         });
     }
 
@@ -175,6 +178,8 @@ public:
     bool timed_out = false;
     // Runs in each login dialog (attempt 0, 1, ...) before its Continue is pressed.
     std::function<void(int)> before_login;
+    // Runs in the IP settings dialog before its Connect is pressed.
+    std::function<void(QWidget *)> before_connect;
 
 private:
     void queue_method(const QString &radio)
