@@ -20,6 +20,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -272,14 +274,22 @@ void tst_usr_dialogs::hardware_list_drops_duplicates()
 void tst_usr_dialogs::no_hardware_ends_program_data()
 {
     QTest::addColumn<QString>("mode");
-    QTest::newRow("first search") << "no-hardware";
-    QTest::newRow("refresh") << "no-hardware-on-refresh";
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QStringList>("output");
+    const QStringList warning{"message: No hardware online"};
+    QTest::newRow("first search") << "no-hardware" << 1 << warning;
+    QTest::newRow("refresh") << "no-hardware-on-refresh" << 1 << warning;
+    // A later wizard run: a warning, and the dialog ends as cancelled.
+    QTest::newRow("later run") << "no-hardware-later" << 0
+                               << QStringList{"message: No hardware online", "cancelled"};
 }
 
 void tst_usr_dialogs::no_hardware_ends_program()
 {
     QFETCH(QString, mode);
-    if (mode == QLatin1String("no-hardware")) {
+    QFETCH(int, exit_code);
+    QFETCH(QStringList, output);
+    if (mode != QLatin1String("no-hardware-on-refresh")) {
         control("usr fault 0 silent");
         control("usr fault 1 silent");
     }
@@ -293,9 +303,9 @@ void tst_usr_dialogs::no_hardware_ends_program()
     process.start(QCoreApplication::applicationFilePath(), {"--child", mode});
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.exitCode(), exit_code);
     QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
-             QStringList{"message: No hardware online"});
+             output);
 
     QFile log(home.path() + "/Documents/KM_log.txt");
     QVERIFY(log.open(QIODevice::ReadOnly));
@@ -396,7 +406,11 @@ void tst_usr_dialogs::login_result()
     QVERIFY(!dialog.is_closed_by_user());
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.get_username(), username);
-    QCOMPARE(dialog.get_password(), password);
+    const bool refused = result == QLatin1String("-1");
+    // After a refusal the username stays, the password is emptied and has the focus.
+    QCOMPARE(dialog.get_password(), refused ? QString() : password);
+    if (refused)
+        QCOMPARE(dialog.focusWidget(), child<QLineEdit>(&dialog, "lineEdit_password"));
     QCOMPARE(modal.messages(), messages);
     const QByteArrayList sent = frame_hex();
     QCOMPARE(sent.size(), 2);
@@ -408,15 +422,26 @@ void tst_usr_dialogs::login_result()
 void tst_usr_dialogs::login_closed_by_user_data()
 {
     QTest::addColumn<bool>("escape");
-    QTest::newRow("close button") << false;
-    QTest::newRow("Escape") << true;
+    QTest::addColumn<bool>("logging_in"); // closed while the login runs
+    QTest::newRow("close button") << false << false;
+    QTest::newRow("Escape") << true << false;
+    QTest::newRow("close button during the login") << false << true;
+    QTest::newRow("Escape during the login") << true << true;
 }
 
 void tst_usr_dialogs::login_closed_by_user()
 {
     QFETCH(bool, escape);
+    QFETCH(bool, logging_in);
     Credentials_Dialog dialog(module0_ip);
-    modal.then([escape](QWidget *w) {
+    modal.then([escape, logging_in, &dialog](QWidget *w) {
+        if (logging_in) {
+            child<QLineEdit>(w, "lineEdit_username")->setText("admin");
+            child<QLineEdit>(w, "lineEdit_password")->setText("s3cr3t");
+            ModalDriver::click(w, "pushButton_ip_allocation");
+            QVERIFY(dialog.is_logging_in());
+            QCOMPARE(status_text(w), QStringLiteral("Logging in…"));
+        }
         if (escape)
             QTest::keyClick(w, Qt::Key_Escape);
         else
@@ -424,8 +449,12 @@ void tst_usr_dialogs::login_closed_by_user()
     });
     dialog.exec();
     QVERIFY(dialog.is_closed_by_user());
+    QVERIFY(!dialog.is_logging_in());
     QCOMPARE(dialog.get_ip_allocation_result(), QString());
-    QVERIFY(frames().isEmpty());
+    // The search under way stops at once: no login frame follows it.
+    QTest::qWait(2500);
+    QCOMPARE(frame_hex(), logging_in ? QByteArrayList{search_frame_hex} : QByteArrayList{});
+    QVERIFY(modal.messages().isEmpty());
 }
 
 void tst_usr_dialogs::ip_settings_read_at_construction_data()
@@ -492,7 +521,16 @@ void tst_usr_dialogs::ip_settings_read_at_construction()
 
     // The other radio button switches the view and the mode.
     dialog.show();
-    ModalDriver::click(&dialog, fixed ? "radioButton_DHCP" : "radioButton_Static");
+    // The focus is on the radio button that shows the module's mode.
+    QCOMPARE(dialog.focusWidget(),
+             child<QRadioButton>(&dialog, fixed ? "radioButton_Static" : "radioButton_DHCP"));
+    // Clicked on its indicator, where it takes clicks whatever the font.
+    auto *other = child<QRadioButton>(&dialog, fixed ? "radioButton_DHCP" : "radioButton_Static");
+    QStyleOptionButton option;
+    option.initFrom(other);
+    const QRect indicator =
+        other->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, other);
+    QTest::mouseClick(other, Qt::LeftButton, {}, indicator.center());
     QCOMPARE(dialog.get_ip_allocation(), QString(fixed ? "00" : "80"));
     QCOMPARE(child<QLineEdit>(&dialog, edits[0])->isEnabled(), !fixed);
 
@@ -653,18 +691,26 @@ void tst_usr_dialogs::ip_change_module_vanishes()
     wall.start();
     ModalDriver::click(&dialog, "pushButton_Apply_IP");
     QTRY_VERIFY_WITH_TIMEOUT(!modal.messages().isEmpty(), 20000);
-    QVERIFY2(wall.elapsed() < 8000, "the dialog kept looking for a module that is gone");
+    // The restart, then the find-again bound of 6 s (the last search may start just before).
+    qInfo("gave up after %lld ms", wall.elapsed());
+    QVERIFY2(wall.elapsed() >= 3500 + 6000, "the module was not looked for long enough");
+    QVERIFY2(wall.elapsed() < 3500 + 6000 + 3000,
+             "the dialog kept looking for a module that is gone");
 
-    QCOMPARE(modal.messages(), QStringList{"The module was not found at its new address"});
+    QCOMPARE(modal.messages(), QStringList{"The module was not found again after the change"});
     QCOMPARE(modal.message_icons(), QList<int>{QMessageBox::Warning});
-    // The write (a search, settings and commit), then one search: no login to a module
+    // The write (a search, settings and commit), then searches only: no login to a module
     // that is gone.
     const QByteArrayList sent = frame_hex();
-    QCOMPARE(sent.size(), 4);
+    QVERIFY(sent.size() >= 4);
     QCOMPARE(sent[0], search_frame_hex);
     QCOMPARE(sent[1].left(6), QByteArray("ff5605"));
     QCOMPARE(sent[2].left(6), QByteArray("ff1304"));
-    QCOMPARE(sent[3], search_frame_hex);
+    for (int i = 3; i < sent.size(); ++i)
+        QCOMPARE(sent[i], search_frame_hex);
+    QFile log(QString::fromStdString(log_file_path()));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().contains("The module was not found again after the change"));
     QVERIFY(!dialog.is_module_found());
     QCOMPARE(dialog.get_usr_IP(), module0_ip);
     QCOMPARE(child<QLabel>(&dialog, "label_IP")->text(), module0_ip);
@@ -685,6 +731,13 @@ int run_child(const QString &mode)
         std::fflush(stdout);
     };
     modal.then_message(print).then_message(print);
+    if (mode == QLatin1String("no-hardware-later")) {
+        Select_hardware_Dialog later(false);
+        [[maybe_unused]] const bool ended =
+            QTest::qWaitFor([&] { return !later.is_searching(); }, 10000);
+        std::printf("%s\n", later.is_closed_by_user() ? "cancelled" : "not cancelled");
+        return 0;
+    }
     Select_hardware_Dialog dialog;
     if (mode == QLatin1String("no-hardware-on-refresh")) {
         [[maybe_unused]] const bool ended =

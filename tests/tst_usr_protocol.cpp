@@ -89,6 +89,8 @@ private slots:
     void unknown_module_sends_nothing();
     void later_reply_with_same_address_counts();
 
+    void confirming_login_data();
+    void confirming_login();
     void setup_then_find_again();
     void setup_refuses_unencodable_address_data();
     void setup_refuses_unencodable_address();
@@ -409,6 +411,53 @@ void tst_usr_protocol::later_reply_with_same_address_counts()
     QCOMPARE(configurator.get_ip_allocation(), QStringLiteral("00"));
     QCOMPARE(configurator.get_name_of_USR(), QStringLiteral("ABC"));
     QCOMPARE(received_hex().value(1), QByteArray("ff1303d8b04c000002726f6f740000746f6f72000074"));
+    QVERIFY(modal.messages().isEmpty());
+}
+
+void tst_usr_protocol::confirming_login_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QByteArray>("fault");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("logins"); // login frames sent
+
+    using Login = USR_configurator::Login;
+    QTest::newRow("accepted") << "s3cr3t" << QByteArray() << int(Login::accepted) << 1;
+    // A refusal is decisive: no second attempt, no waiting out the bound.
+    QTest::newRow("refused at once") << "wrong" << QByteArray() << int(Login::refused) << 1;
+    // Undecided replies repeat the login every window until the bound.
+    QTest::newRow("no decisive reply")
+        << "s3cr3t" << QByteArray("usr fault 0 badlen") << int(Login::no_answer) << 4;
+}
+
+void tst_usr_protocol::confirming_login()
+{
+    QFETCH(QString, password);
+    QFETCH(QByteArray, fault);
+    QFETCH(int, result);
+    QFETCH(int, logins);
+    std::unique_ptr<Configurator_probe> configurator(reader0());
+    configurator->get_data_from_USR();
+    if (!fault.isEmpty())
+        control(fault);
+    control("usr clear");
+
+    QElapsedTimer wall;
+    wall.start();
+    QCOMPARE(int(configurator->try_login(QStringLiteral("admin"), password, 2000)), result);
+    const qint64 took = wall.elapsed();
+    qInfo("confirming login ended after %lld ms", took);
+    if (result == int(USR_configurator::Login::no_answer))
+        QVERIFY2(took >= 2000 && took < 3000, qPrintable(QString::number(took)));
+    else
+        QVERIFY2(took < 600, qPrintable(QString::number(took)));
+    // Only login frames, with the credentials given; nothing is shown.
+    const QByteArrayList frames = received_hex();
+    // A window that ends right at the bound may start one attempt more.
+    QVERIFY2(frames.size() >= logins && frames.size() <= logins + 1,
+             qPrintable(QString::number(frames.size())));
+    for (const QByteArray &frame : frames)
+        QCOMPARE(frame.left(6), QByteArray("ff1303"));
     QVERIFY(modal.messages().isEmpty());
 }
 

@@ -4,13 +4,10 @@
 #include "ui_credentials_dialog.h"
 #include "usr/dialog_frame.h"
 #include "usr/usr_configurator.h"
+#include "usr/usr_frames.h"
+#include "usr/usr_limits.h"
 
 #include <QCloseEvent>
-
-namespace {
-constexpr int max_username_length = 6;
-constexpr int max_password_length = 6;
-} // namespace
 
 Credentials_Dialog::Credentials_Dialog(const QString &usr_IP, QWidget *parent)
     : QDialog(parent), usr_IP(usr_IP), ui(std::make_unique<Ui::Credentials_Dialog>())
@@ -40,9 +37,9 @@ bool Credentials_Dialog::validate()
     const QString username = get_username();
     const QString password = get_password();
     QString problem;
-    if (username.size() > max_username_length)
+    if (usr::too_long(username, usr::username_width))
         problem = QStringLiteral("Username is too long");
-    else if (password.size() > max_password_length)
+    else if (usr::too_long(password, usr::password_width))
         problem = QStringLiteral("Password is too long");
     else if (username.isEmpty())
         problem = QStringLiteral("Enter username");
@@ -78,6 +75,11 @@ void Credentials_Dialog::login_finished(int result)
     // A refusal was told by the login; a login without an answer is told by the reader.
     ip_allocation_result = result == 0 ? QStringLiteral("-1") : configurator->get_ip_allocation();
     stop_login();
+    if (result == 0) {
+        // Asked again with the username kept: only the password needs typing.
+        ui->lineEdit_password->clear();
+        ui->lineEdit_password->setFocus();
+    }
     // Hidden after every login: the caller asks again after a failed one.
     hide();
     closed_by_user = false;

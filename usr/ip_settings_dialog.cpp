@@ -1,5 +1,6 @@
 #include "usr/ip_settings_dialog.h"
 
+#include "app/event_log.h"
 #include "app/messages.h"
 #include "ui_ip_settings_dialog.h"
 #include "usr/dialog_frame.h"
@@ -17,8 +18,11 @@ namespace {
 // How long the module takes up new settings before it is looked for again.
 constexpr int static_restart_ms = 3500;
 constexpr int dhcp_restart_ms = 6000;
+// After the restart the module is looked for by its MAC for at most this long, as after an
+// admin change.
+constexpr int find_again_bound_ms = 6000;
 // For the seconds shown while a change is under way: the search and the login after it.
-constexpr int change_search_ms = 1500;
+constexpr int change_search_ms = find_again_bound_ms;
 constexpr int change_login_ms = 500;
 
 bool is_dotted_address(const QString &text)
@@ -85,6 +89,13 @@ void IP_Settings_Dialog::settings_read()
     reading = false;
     set_status(status, QString());
     unlock_controls();
+    focus_checked_mode();
+}
+
+void IP_Settings_Dialog::focus_checked_mode()
+{
+    (ui->radioButton_Static->isChecked() ? ui->radioButton_Static : ui->radioButton_DHCP)
+        ->setFocus();
 }
 
 void IP_Settings_Dialog::stop_reading()
@@ -96,6 +107,7 @@ void IP_Settings_Dialog::stop_reading()
     reading = false;
     set_status(status, QString());
     unlock_controls();
+    focus_checked_mode();
 }
 
 void IP_Settings_Dialog::show_DHCP_view()
@@ -218,13 +230,14 @@ void IP_Settings_Dialog::search_USR_in_network_after_changing()
             // The module does not answer under its MAC: a login would go to a module that
             // is gone. The last address it was known under stays.
             module_found = false;
-            end_change(QStringLiteral("The module was not found at its new address"),
+            write_log_line("The module was not found again after the change");
+            end_change(QStringLiteral("The module was not found again after the change"),
                        QMessageBox::Warning);
             return;
         }
         read_settings_after_changing();
     });
-    configurator->find_again(0);
+    configurator->find_again(find_again_bound_ms);
 }
 
 void IP_Settings_Dialog::read_settings_after_changing()

@@ -75,6 +75,7 @@ private:
     void read_from_module();
     void settings_read();
     void stop_reading();
+    void focus_checked_mode();
     void end_change(const QString &message, QMessageBox::Icon icon);
     void show_waiting();
     void refuse_cancel();

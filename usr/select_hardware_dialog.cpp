@@ -11,8 +11,9 @@
 
 #include <cstdlib>
 
-Select_hardware_Dialog::Select_hardware_Dialog(QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::Select_hardware_Dialog>())
+Select_hardware_Dialog::Select_hardware_Dialog(bool ending_program, QWidget *parent)
+    : QDialog(parent), ending_program(ending_program),
+      ui(std::make_unique<Ui::Select_hardware_Dialog>())
 {
     ui->setupUi(this);
     set_dialog_frame(this, 405, 341);
@@ -37,9 +38,14 @@ void Select_hardware_Dialog::fill(int result)
     ui->comboBox->setPlaceholderText(QString());
     if (result != 1) {
         show_message(QStringLiteral("No hardware online"), QMessageBox::Warning);
-        // Without a module the network method cannot work; like the other fatal ends
-        // this leaves the event log without its stop line.
-        std::exit(1);
+        if (ending_program) {
+            // Without a module the network method cannot work; like the other fatal ends
+            // this leaves the event log without its stop line.
+            std::exit(1);
+        }
+        // A later run: it ends as cancelled, and the link that is open stays.
+        reject();
+        return;
     }
 
     const QStringList replies = searcher.get_replies();

@@ -12,14 +12,15 @@ class Select_hardware_Dialog;
 }
 
 // Lists the modules that answer the discovery search and lets the user pick one. The
-// search starts with the dialog and runs while it is shown ("Searching for modules…");
-// when no module answers, the program ends.
+// search starts with the dialog and runs while it is shown ("Searching for modules…").
+// When no module answers, the program ends (ending_program) or the dialog ends as
+// cancelled after the warning, so that a link that is open stays in use.
 class Select_hardware_Dialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit Select_hardware_Dialog(QWidget *parent = nullptr);
+    explicit Select_hardware_Dialog(bool ending_program = true, QWidget *parent = nullptr);
     ~Select_hardware_Dialog() override;
 
     // Sender address of the entry that is current in the list.
@@ -45,6 +46,7 @@ private:
 
     USR_searcher searcher;
 
+    bool ending_program = true;
     bool closed_by_user = false;
     bool list_ready = false;
     QString chosen_IP;

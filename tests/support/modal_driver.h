@@ -46,6 +46,8 @@ public:
     QStringList message_titles() const { return message_window_titles; }
     QList<int> message_icons() const { return message_icon_values; }
     void clear_messages();
+    // Drops the queued actions that were never taken.
+    void clear_actions() { actions.clear(); }
 
     // True once every queued action has run.
     bool done() const { return actions.empty(); }
