@@ -3,11 +3,11 @@
 #include "app/messages.h"
 #include "ui_select_hardware_dialog.h"
 #include "usr/dialog_frame.h"
+#include "usr/module_list.h"
 #include "usr/usr_frames.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
-#include <QSet>
 
 #include <cstdlib>
 
@@ -50,22 +50,16 @@ void Select_hardware_Dialog::fill(int result)
 
     const QStringList replies = searcher.get_replies();
     const QList<QHostAddress> senders = searcher.get_senders();
+    QList<usr::Module_entry> received;
     for (int i = 0; i < replies.size(); ++i) {
         // The search keeps only whole replies, so every field is there.
         const QByteArray reply = usr::from_hex(replies[i]);
         const QString address = senders[i].toString();
         const QString name = usr::decode_name(usr::search_reply_name_field(reply));
-        ui->comboBox->addItem(address + QStringLiteral("   ") + name, address);
+        received.append({address + QStringLiteral("   ") + name, address});
     }
-    // Of entries with the same label the one received last stays.
-    QSet<QString> seen;
-    for (int i = ui->comboBox->count() - 1; i >= 0; --i) {
-        const QString label = ui->comboBox->itemText(i);
-        if (seen.contains(label))
-            ui->comboBox->removeItem(i);
-        else
-            seen.insert(label);
-    }
+    for (const usr::Module_entry &entry : usr::unique_module_entries(received))
+        ui->comboBox->addItem(entry.label, entry.address);
 
     // The open list is as wide as its longest entry, even where the closed box cuts it.
     ui->comboBox->view()->setMinimumWidth(ui->comboBox->view()->sizeHintForColumn(0) + 8);
