@@ -5,6 +5,7 @@
 #include <QBrush>
 #include <QString>
 
+#include <array>
 #include <string>
 #include <utility>
 
@@ -32,3 +33,12 @@ QString topology_fragment(int channel, const LayoutCell &cell);
 // (row, column) of a cell number text. A text without a number is reported on standard output
 // and gives (-1, -1); numbers outside 1..16 give positions outside the grid.
 std::pair<int, int> cell_from_number_text(const std::string &text);
+
+// The two-character cell number that follows key in a layout reply: empty when there is no
+// reply yet; throws std::out_of_range when the key is absent or fewer than two characters
+// follow it on its line.
+std::string layout_code_in(const std::string &layout_reply, const std::string &key);
+
+// The positions of channels 1 to 4 that a layout reply gives ("01B" to "04B"), each read as
+// cell_from_number_text reads it; throws as layout_code_in does.
+std::array<std::pair<int, int>, 4> layout_positions(const std::string &layout_reply);
