@@ -2,6 +2,7 @@
 
 #include "device/reply_text.h"
 
+#include <algorithm>
 #include <array>
 #include <iostream>
 #include <stdexcept>
@@ -23,6 +24,14 @@ bool is_inside_grid(std::pair<int, int> position)
 {
     return position.first >= 0 && position.first < grid_size && position.second >= 0 &&
            position.second < grid_size;
+}
+
+bool is_showable_layout(const std::array<std::pair<int, int>, 4> &positions)
+{
+    std::array<std::pair<int, int>, 4> sorted = positions;
+    std::sort(sorted.begin(), sorted.end());
+    return std::all_of(positions.begin(), positions.end(), is_inside_grid) &&
+           std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
 }
 
 int channel_of_cell(const LayoutCell &cell)

@@ -20,6 +20,10 @@ const QBrush &inactive_brush();
 
 bool is_inside_grid(std::pair<int, int> position);
 
+// True when the grid can show the four channels at these positions: each inside the grid and
+// in a cell of its own.
+bool is_showable_layout(const std::array<std::pair<int, int>, 4> &positions);
+
 // The channel (1 to 4) a cell is encoded under: its colour, or for a grey cell its label.
 // 0 when neither names a channel.
 int channel_of_cell(const LayoutCell &cell);
