@@ -48,15 +48,16 @@ void check_slot(int n, const std::string &reply)
 
 } // namespace
 
+// The first byte picks the slot (1 to 4); the rest is the settings reply.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const std::string reply(reinterpret_cast<const char *>(data), size);
-    for (int n = 1; n <= 4; ++n)
-        check_slot(n, reply);
+    if (size == 0)
+        return 0;
+    const std::string reply(reinterpret_cast<const char *>(data) + 1, size - 1);
+    check_slot(data[0] % 4 + 1, reply);
 
     const std::string folded = fold_spaces(reply);
     if (has_space_run(folded) || fold_spaces(folded) != folded || folded.size() > reply.size())
         __builtin_trap();
-
     return 0;
 }

@@ -109,11 +109,19 @@ private:
     std::vector<std::pair<QLineEdit *, QString>> edits;
 };
 
-// What any device text leaves behind: the four resolution lists with the same items (the
-// fixed ones and whole sets of four custom names), and the grid with the four channels, each
-// in its own cell inside it and shown there.
+// What any device text leaves behind: the lists set from a word or by the user on one of their
+// items (a list set from a number the device sent may be on none: a number outside it selects
+// nothing), the four resolution lists with the same items (the fixed ones and whole sets of
+// four custom names), and the grid with the four channels, each in its own cell inside it and
+// shown there.
 void check_controls(const MainWindowProbe &p)
 {
+    for (const QComboBox *list :
+         {p.ui().comboBox_Select_Display_Mode, p.ui().comboBox_Enable_or_Disable_Cursor_Roll,
+          p.ui().comboBox_number_of_setting}) {
+        if (list->currentIndex() < 0)
+            __builtin_trap();
+    }
     const QList<QComboBox *> &lists = p.resolution_combos();
     const QComboBox *first = lists.first();
     if (first->count() < fixed_resolution_items ||
