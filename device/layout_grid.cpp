@@ -56,8 +56,9 @@ void KM_Configuration_Tool_Quorin::place_channels(std::pair<int, int> p1, std::p
 {
     const std::array<std::pair<int, int>, 4> positions{p1, p2, p3, p4};
     // A channel the grid cannot show would leave the model and the table disagreeing, so an
-    // unreadable or out-of-range position keeps the whole previous layout.
-    if (!std::all_of(positions.begin(), positions.end(), is_inside_grid))
+    // unreadable or out-of-range position, or two channels in one cell, keeps the whole
+    // previous layout.
+    if (!is_showable_layout(positions))
         return;
     const ScopedFlag busy(grid_busy, true, false);
     ui->tableWidget->clearContents();
