@@ -1,5 +1,6 @@
 // Application shell: event log, notification and confirmation dialogs, the fatal warning,
 // the main window frame and the connection-method dialog.
+#include "app/desktop_look.h"
 #include "app/event_log.h"
 #include "app/km_configuration_tool.h"
 #include "app/messages.h"
@@ -319,7 +320,8 @@ void TestApp::main_window_starts_not_connected()
         QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
     QVERIFY(ui.ConfigurationBtn->isEnabled());
     QCOMPARE(ui.stackedWidget->currentIndex(), 0);
-    QCOMPARE(ui.ConfigurationBtn->styleSheet(), selected_style);
+    QCOMPARE(ui.ConfigurationBtn->styleSheet(),
+             with_focus_mark(selected_style, QStringLiteral("QPushButton")));
 
     // The window shows with its connection controls following the indicator.
     probe.show_connected_state();
@@ -351,8 +353,11 @@ void TestApp::page_buttons_switch_pages()
         QTest::mouseClick(buttons[page], Qt::LeftButton);
         QCOMPARE(ui.stackedWidget->currentIndex(), page);
         for (int i = 0; i < 3; ++i) {
+            // The current page's button alone is checked, for screen readers.
+            QCOMPARE(buttons[i]->isChecked(), i == page);
             if (i == page)
-                QCOMPARE(buttons[i]->styleSheet(), selected_style);
+                QCOMPARE(buttons[i]->styleSheet(),
+                         with_focus_mark(selected_style, QStringLiteral("QPushButton")));
             else
                 QVERIFY(buttons[i]->styleSheet().startsWith("QPushButton {background-color: "
                                                             "rgb(189, 189, 189);"));
