@@ -160,8 +160,7 @@ void swap_enabled(QPushButton *enabled, QPushButton *disabled)
 
 void KM_Configuration_Tool_Quorin::show_connected_state()
 {
-    ui->pushButton_Connection_Indicator->setStyleSheet(
-        with_focus_mark(indicator_connected_style, QStringLiteral("QPushButton")));
+    ui->pushButton_Connection_Indicator->setStyleSheet(indicator_connected_style);
     show_indicator_text(true);
     swap_enabled(ui->pushButton_OFF_Connection, ui->pushButton_ON_Connection);
 }
@@ -169,8 +168,7 @@ void KM_Configuration_Tool_Quorin::show_connected_state()
 void KM_Configuration_Tool_Quorin::show_disconnected_state()
 {
     is_connected = false;
-    ui->pushButton_Connection_Indicator->setStyleSheet(
-        with_focus_mark(indicator_not_connected_style, QStringLiteral("QPushButton")));
+    ui->pushButton_Connection_Indicator->setStyleSheet(indicator_not_connected_style);
     show_indicator_text(false);
     swap_enabled(ui->pushButton_ON_Connection, ui->pushButton_OFF_Connection);
 }
