@@ -82,6 +82,20 @@ void KM_Configuration_Tool_Quorin::build_form()
     connect(ui->comboBox_SelectPort, &PortComboBox::popup_about_to_show, this,
             &KM_Configuration_Tool_Quorin::update_port_list);
     on_ConfigurationBtn_clicked();
+    // Assistive tools toggle a checkable button without clicking it: a page button checked
+    // that way shows its page, and the current page's button stays checked.
+    QPushButton *const page_buttons[] = {ui->ConfigurationBtn, ui->pushButton_Mouse_Speed_Settings,
+                                         ui->TopologyAndDisplayBtn};
+    for (int i = 0; i < 3; ++i) {
+        QPushButton *button = page_buttons[i];
+        connect(button, &QAbstractButton::toggled, this, [this, i, button](bool checked) {
+            const bool current = ui->stackedWidget->currentIndex() == i;
+            if (checked && !current)
+                show_page(i);
+            else if (!checked && current)
+                button->setChecked(true);
+        });
+    }
     disable_device_actions();
     disable_setting_controls();
     show_disconnected_state();
@@ -118,6 +132,8 @@ KM_Configuration_Tool_Quorin::~KM_Configuration_Tool_Quorin()
 
 void KM_Configuration_Tool_Quorin::show_page(int index)
 {
+    // First: a page button unchecked below sees that its page is no longer current.
+    ui->stackedWidget->setCurrentIndex(index);
     QPushButton *const buttons[] = {ui->ConfigurationBtn, ui->pushButton_Mouse_Speed_Settings,
                                     ui->TopologyAndDisplayBtn};
     // Checked tells screen readers the current page; the style sheets give no checked look.
@@ -127,7 +143,6 @@ void KM_Configuration_Tool_Quorin::show_page(int index)
         buttons[i]->setStyleSheet(with_focus_mark(
             i == index ? selected_page_style : normal_page_style, QStringLiteral("QPushButton")));
     }
-    ui->stackedWidget->setCurrentIndex(index);
 }
 
 void KM_Configuration_Tool_Quorin::on_ConfigurationBtn_clicked()
