@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Checks km-config from outside its process, on the accessibility bus, as a screen reader
-sees it: it starts the program, goes through the serial wizard by the controls' accessible
-names and actions, and checks names and label relations of every control of the method
-dialog and the three pages, the current page, that the hidden grid does not claim to be
-showing, and that a change of the connection is announced.
+sees it: it starts the program twice, goes through the wizard (serial, then network) by the
+controls' accessible names and actions, and checks names and label relations of every control of the method
+dialog, the three pages and the four module dialogs, the current page, that Tab leaves the
+layout grid, that the hidden grid does not claim to be showing, and that a change of the connection is announced.
 
     check_bus.py KM_CONFIG      (inside scripts/ns-run, under X, on a private session bus)
 """
@@ -124,18 +124,95 @@ def window_named(app, title):
     return None
 
 
+def wait_window(app, role, name, tries=100):
+    """The showing window that holds a control of that role and name (all the dialogs share
+    one title); None when none appears."""
+    for _ in range(tries):
+        for i in range(app.childCount):
+            w = app.getChildAtIndex(i)
+            if w is not None and showing(w) and find(w, role, name):
+                return w
+        yield 100
+    fail("no window with the %s %r appeared" % (pyatspi.Atspi.Role.get_name(role), name))
+    return None
+
+
+def type_into(entry, text):
+    entry.queryEditableText().setTextContents(text)
+
+
+def find_app():
+    for _ in range(100):
+        app = application("km-config")
+        if app is not None and app.childCount:
+            return app
+        yield 100
+    fail("the program never appeared on the accessibility bus")
+    return None
+
+
+def network_scenario():
+    """The module dialogs of the network method, against the simulated module."""
+    app = yield from find_app()
+    if app is None:
+        return
+    method = yield from wait_window(app, pyatspi.ROLE_RADIO_BUTTON, "TCP/IP (Network)")
+    press(find(method, pyatspi.ROLE_RADIO_BUTTON, "TCP/IP (Network)"))
+    yield 200
+    press(find(method, pyatspi.ROLE_PUSH_BUTTON, "Continue"))
+    hardware = yield from wait_window(app, pyatspi.ROLE_COMBO_BOX, None, tries=150)
+    if hardware is None:
+        return
+    yield 300
+    check_names(hardware, "module selection dialog")
+    modules = find(hardware, pyatspi.ROLE_COMBO_BOX)
+    if not labelled_by(modules) and not modules.name.strip():
+        fail("the module list has neither a name nor a label")
+    press(find(hardware, pyatspi.ROLE_PUSH_BUTTON, "Continue"))
+    login = yield from wait_window(app, pyatspi.ROLE_PASSWORD_TEXT, None)
+    if login is None:
+        return
+    yield 300
+    check_names(login, "login dialog")
+    entries = [o for o in descendants(login)
+               if o.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_PASSWORD_TEXT)]
+    for entry in entries:
+        if not labelled_by(entry):
+            fail("login dialog: the %s %r has no label relation" % (entry.getRoleName(), entry.name))
+    type_into(next(o for o in entries if o.getRole() == pyatspi.ROLE_TEXT), "admin")
+    type_into(find(login, pyatspi.ROLE_PASSWORD_TEXT), "admin")
+    press(find(login, pyatspi.ROLE_PUSH_BUTTON, "Continue"))
+    ip = yield from wait_window(app, pyatspi.ROLE_PUSH_BUTTON, "Apply IP", tries=150)
+    if ip is None:
+        return
+    yield 300
+    check_names(ip, "IP settings dialog")
+    for entry in (o for o in descendants(ip) if o.getRole() == pyatspi.ROLE_TEXT):
+        if not labelled_by(entry):
+            fail("IP settings dialog: the field %r has no label relation" % entry.name)
+    press(find(ip, pyatspi.ROLE_PUSH_BUTTON, "Connect"))
+    main = yield from wait_window(app, pyatspi.ROLE_PUSH_BUTTON, "Admin Settings", tries=150)
+    if main is None:
+        return
+    yield 1500
+    press(find(main, pyatspi.ROLE_PUSH_BUTTON, "Admin Settings"))
+    admin = yield from wait_window(app, pyatspi.ROLE_PUSH_BUTTON, "Apply", tries=150)
+    if admin is None:
+        return
+    yield 300
+    check_names(admin, "admin settings dialog")
+    for entry in (o for o in descendants(admin)
+                  if o.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_PASSWORD_TEXT)):
+        if not labelled_by(entry):
+            fail("admin settings dialog: the field %r has no label relation" % entry.name)
+
+
 def scenario():
     """Steps as a generator: each yield is a wait in ms for the main loop (events arrive
     meanwhile)."""
     title = "Quorin® Pylora Utility"
-    app = None
-    for _ in range(100):
-        app = application("km-config")
-        if app is not None and app.childCount:
-            break
-        yield 100
+    app = yield from find_app()
     if app is None:
-        fail("the program never appeared on the accessibility bus")
         return
 
     method = None
@@ -195,11 +272,22 @@ def scenario():
             if not {"1", "2", "3", "4"} <= set(tied):
                 fail("the resolution lists are labelled by %s" % tied)
 
-    # The grid is one Tab stop (the Tab keys themselves are checked in-process, in
-    # tests/tst_accessibility.cpp).
+    # Focus order: a click into an empty cell of the grid (through the X server) gives it the
+    # focus; Tab from there, a real key press, goes on to Submit.
     table = find(main, pyatspi.ROLE_TABLE, "Layout grid")
-    if not states(table).contains(pyatspi.STATE_FOCUSABLE):
-        fail("the layout grid cannot take the focus")
+    cell = table.queryTable().getAccessibleAt(3, 3)
+    x, y, w, h = cell.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    del events[:]
+    pyatspi.Registry.generateMouseEvent(x + w // 2, y + h // 2, "b1c")
+    yield 500
+    del events[:]
+    pyatspi.Registry.generateKeyboardEvent(0xff09, None, pyatspi.KEY_SYM)  # Tab
+    yield 400
+    focused = [name for kind, role, name, detail in events
+               if kind.startswith("object:state-changed:focused") and detail == 1]
+    note("Tab from the grid: the focus went to %s" % focused)
+    if focused[-1:] != ["Submit"]:
+        fail("Tab from the grid focused %s, not Submit" % focused)
 
     # A change of the connection is announced as a notification that appears.
     press(find(main, PAGE_BUTTON, "Configuration"))
@@ -218,14 +306,12 @@ def scenario():
         note("announced: %s" % heard[:2])
 
 
-def main():
-    program = sys.argv[1]
-    for kind in ("object:state-changed:showing", "object:state-changed:focused",
-                 "object:state-changed:checked", "focus:"):
-        pyatspi.Registry.registerEventListener(on_event, kind)
+def run(program, scenario_steps):
+    """Starts the program and runs the steps next to it; False on a failure."""
+    before = len(failures)
     proc = subprocess.Popen([program], env=dict(os.environ))
     loop = GLib.MainLoop()
-    steps = scenario()
+    steps = scenario_steps()
 
     def next_step():
         try:
@@ -241,13 +327,26 @@ def main():
         return False
 
     GLib.timeout_add(200, next_step)
-    GLib.timeout_add(90000, lambda: (fail("timed out"), loop.quit()))
+    timeout = GLib.timeout_add(90000, lambda: (fail("timed out"), loop.quit()))
     loop.run()
+    GLib.source_remove(timeout)
     proc.terminate()
     try:
         proc.wait(10)
     except subprocess.TimeoutExpired:
         proc.kill()
+    return len(failures) == before
+
+
+def main():
+    program = sys.argv[1]
+    for kind in ("object:state-changed:showing", "object:state-changed:focused",
+                 "object:state-changed:checked", "focus:"):
+        pyatspi.Registry.registerEventListener(on_event, kind)
+    note("serial method: the three pages")
+    run(program, scenario)
+    note("network method: the module dialogs")
+    run(program, network_scenario)
     print("%d failures" % len(failures))
     return 1 if failures else 0
 
