@@ -79,7 +79,12 @@ QString with_focus_mark(const QString &sheet, const QString &class_name)
     const QString body = sheet.contains(QLatin1Char('{')) || sheet.trimmed().isEmpty()
                              ? sheet
                              : QStringLiteral("* { %1 }").arg(sheet);
-    return body + QStringLiteral("\n%1:focus { border: 3px dashed rgb(0, 0, 0); }").arg(class_name);
+    // The small lists would lose their text inside a wide frame: a thin one and a light fill.
+    const QString mark = class_name == QLatin1String("QComboBox")
+                             ? QStringLiteral("border: 1px dashed rgb(0, 0, 0); "
+                                              "background-color: rgb(255, 236, 150);")
+                             : QStringLiteral("border: 3px dashed rgb(0, 0, 0);");
+    return body + QStringLiteral("\n%1:focus { %2 }").arg(class_name, mark);
 }
 
 namespace {

@@ -18,7 +18,8 @@ void fit_window_to(QWidget &window, const QRect &available);
 
 class QString;
 
-// The focus mark: a dashed black frame, unlike the selected page button's blue fill. Returns
+// The focus mark: a dashed black frame (thin, on a light yellow fill, for combo boxes), unlike
+// the selected page button's blue fill. Returns
 // the style sheet with a rule for the focused state of class_name (a Qt class the widget
 // inherits) added last, so that it wins over the sheet's own states; a sheet of bare
 // declarations keeps applying as before.
