@@ -9,6 +9,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFile>
+#include <QItemSelectionModel>
+#include <QPalette>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
@@ -488,9 +491,23 @@ void tst_accessibility::port_list_text_contrast()
     ui.ConfigurationBtn->click();
     QComboBox *ports = ui.comboBox_SelectPort;
     QVERIFY(ports->count() > 0);
+    // A dark desktop theme: light text on dark bases, where the list's own background is grey.
+    const QPalette desktop = QApplication::palette();
+    QPalette dark = desktop;
+    for (QPalette::ColorRole role :
+         {QPalette::Text, QPalette::WindowText, QPalette::ButtonText, QPalette::HighlightedText})
+        dark.setColor(role, Qt::white);
+    for (QPalette::ColorRole role : {QPalette::Base, QPalette::Window, QPalette::Button})
+        dark.setColor(role, QColor(40, 40, 40));
+    QApplication::setPalette(dark);
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(desktop); });
     ports->showPopup();
     QAbstractItemView *view = ports->view();
     QTRY_VERIFY(view->isVisible());
+    // The item under the pointer is drawn selected, as the current one is.
+    view->setCurrentIndex(view->model()->index(0, 0));
+    view->selectionModel()->select(view->currentIndex(), QItemSelectionModel::ClearAndSelect);
+    QTest::mouseMove(view->viewport(), view->visualRect(view->currentIndex()).center());
     QTest::qWait(100);
     const QImage image = view->viewport()->grab().toImage();
     // The current item (highlighted) and, when there is one, another.
