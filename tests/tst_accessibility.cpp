@@ -46,6 +46,7 @@ private slots:
     void tab_leaves_the_grid_data();
     void tab_leaves_the_grid();
     void page_buttons_report_the_current_page();
+    void saved_values_are_in_the_tab_order();
     void focus_mark_on_every_control_data();
     void focus_mark_on_every_control();
     void focus_goes_to_the_counterpart();
@@ -232,6 +233,26 @@ void tst_accessibility::page_buttons_report_the_current_page()
     // Clicking the current page's button again keeps it checked.
     QTest::mouseClick(buttons[0], Qt::LeftButton);
     QVERIFY(buttons[0]->isChecked());
+}
+
+// The saved custom settings and the hotkey are read by moving the focus onto them.
+void tst_accessibility::saved_values_are_in_the_tab_order()
+{
+    auto &ui = session->ui();
+    QList<QWidget *> chain;
+    QWidget *w = &session->window();
+    do {
+        if (w->focusPolicy() & Qt::TabFocus)
+            chain << w;
+        w = w->nextInFocusChain();
+    } while (w && w != &session->window());
+    for (QLabel *value : {ui.label_Current_Hotkey_Trigger_Data, ui.label_Custom_1,
+                          ui.label_Custom_2, ui.label_Custom_3, ui.label_Custom_4}) {
+        QVERIFY2(chain.contains(value), qPrintable(value->objectName()));
+        QVERIFY(!value->text().isEmpty());
+        QCOMPARE(QAccessible::queryAccessibleInterface(value)->text(QAccessible::Name),
+                 value->text());
+    }
 }
 
 void tst_accessibility::focus_mark_on_every_control_data()
