@@ -24,6 +24,10 @@ CONTROL_ROLES = {
     pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_TABLE, pyatspi.ROLE_SPIN_BUTTON,
 }
 
+# Lists known to be named only by their value: the module list has no heading to tie to
+# in its form yet.
+UNLABELLED_LISTS = {"module selection dialog"}
+
 failures = []
 events = []  # (kind, role, name)
 
@@ -87,8 +91,13 @@ def check_names(window, where):
         count += 1
         labels = [n for n in labelled_by(obj) if n.strip()]
         if role == pyatspi.ROLE_COMBO_BOX:
-            continue  # checked where the form ties them (below)
-        if not obj.name.strip() and not labels:
+            if labels:
+                pass
+            elif where in UNLABELLED_LISTS:
+                note("%s: the list showing %r has no label relation yet" % (where, obj.name))
+            else:
+                fail("%s: the list showing %r has no label relation" % (where, obj.name))
+        elif not obj.name.strip() and not labels:
             fail("%s: a %s without a name" % (where, obj.getRoleName()))
     note("%s: %d controls" % (where, count))
     return count
