@@ -350,7 +350,8 @@ void TestApp::main_window_starts_not_connected()
         QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
     QVERIFY(ui.ConfigurationBtn->isEnabled());
     QCOMPARE(ui.stackedWidget->currentIndex(), 0);
-    QCOMPARE(ui.ConfigurationBtn->styleSheet(), selected_style);
+    QCOMPARE(ui.ConfigurationBtn->styleSheet(),
+             with_focus_mark(selected_style, QStringLiteral("QPushButton")));
 
     // The window shows with its connection controls following the indicator.
     probe.show_connected_state();
@@ -382,8 +383,11 @@ void TestApp::page_buttons_switch_pages()
         QTest::mouseClick(buttons[page], Qt::LeftButton);
         QCOMPARE(ui.stackedWidget->currentIndex(), page);
         for (int i = 0; i < 3; ++i) {
+            // The current page's button alone is checked, for screen readers.
+            QCOMPARE(buttons[i]->isChecked(), i == page);
             if (i == page)
-                QCOMPARE(buttons[i]->styleSheet(), selected_style);
+                QCOMPARE(buttons[i]->styleSheet(),
+                         with_focus_mark(selected_style, QStringLiteral("QPushButton")));
             else
                 QVERIFY(buttons[i]->styleSheet().startsWith("QPushButton {background-color: "
                                                             "rgb(189, 189, 189);"));
