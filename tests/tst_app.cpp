@@ -1,5 +1,6 @@
 // Application shell: event log, notification and confirmation dialogs, the fatal warning,
 // the main window frame and the connection-method dialog.
+#include "app/desktop_look.h"
 #include "app/event_log.h"
 #include "app/km_configuration_tool.h"
 #include "app/messages.h"
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <cstring>
 #include <memory>
@@ -73,6 +75,7 @@ private slots:
     void method_dialog_records_the_choice();
     void method_dialog_refuses_continue_without_choice();
     void main_window_starts_not_connected();
+    void start_up_fit_on_a_small_screen();
     void main_form_is_built_after_the_method_dialog();
     void resource_images_decode_data();
     void resource_images_decode();
@@ -326,6 +329,40 @@ void TestApp::main_window_starts_not_connected()
     QVERIFY(ui.pushButton_Connection_Indicator->styleSheet().contains("background-color: green"));
     QVERIFY(!ui.pushButton_ON_Connection->isEnabled());
     QVERIFY(ui.pushButton_OFF_Connection->isEnabled());
+}
+
+// The start-up fit (main() runs it with the screen's available area), on a fixed-size window
+// whose layout needs 300 x 200 at least: a window that fits stays where it is; one larger than
+// the area gets the area's size (frame counted), never below what its layout needs, and goes to
+// the area's top-left, below a top panel and beside a left one.
+void TestApp::start_up_fit_on_a_small_screen()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *content = new QWidget;
+    content->setMinimumSize(300, 200);
+    layout->addWidget(content);
+    window.setFixedSize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QSize frame = window.frameGeometry().size() - window.size();
+    const QPoint placed(100, 80);
+    window.move(placed);
+    QTRY_COMPARE(window.frameGeometry().topLeft(), placed);
+
+    fit_window_to(window, QRect(0, 0, 1920, 1080));
+    QCOMPARE(window.size(), QSize(800, 600));
+    QCOMPARE(window.frameGeometry().topLeft(), placed);
+
+    const QRect small(64, 32, 640, 480);
+    fit_window_to(window, small);
+    QCOMPARE(window.size(), small.size() - frame);
+    QTRY_COMPARE(window.frameGeometry().topLeft(), small.topLeft());
+
+    const QRect tiny(16, 24, 200, 150);
+    fit_window_to(window, tiny);
+    QCOMPARE(window.size(), window.minimumSizeHint());
+    QTRY_COMPARE(window.frameGeometry().topLeft(), tiny.topLeft());
 }
 
 void TestApp::page_buttons_switch_pages_data()
