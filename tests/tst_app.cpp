@@ -6,6 +6,7 @@
 #include "app/messages.h"
 #include "app/resource_images.h"
 #include "app/yes_no_dialog.h"
+#include "support/clicks.h"
 #include "support/main_window_probe.h"
 #include "support/modal_driver.h"
 #include "ui_select_connection_method_dialog.h"
@@ -385,7 +386,7 @@ void TestApp::page_buttons_switch_pages()
         b->setEnabled(true);
     window->show();
     for (int twice = 0; twice < 2; ++twice) {
-        QTest::mouseClick(buttons[page], Qt::LeftButton);
+        QVERIFY(click_button(buttons[page]));
         QCOMPARE(ui.stackedWidget->currentIndex(), page);
         for (int i = 0; i < 3; ++i) {
             if (i == page)

@@ -1,6 +1,7 @@
 // Settings files against the simulated device: a saved file brings every control back and
 // replays its commands in two stages; broken files apply, send and report what they should;
 // a save that cannot be written keeps the old file.
+#include "support/clicks.h"
 #include "support/sample_replies.h"
 #include "support/sample_settings.h"
 #include "support/serial_session.h"
@@ -214,7 +215,8 @@ bool TestSettingsWire::load(const QString &path, Commands *stage_one, Commands *
     s.driver.clear_messages();
     s.driver.then(choose_file(path));
     QElapsedTimer clock;
-    QTest::mouseClick(s.ui().pushButton_Load_Settings_File, Qt::LeftButton);
+    if (!click_button(s.ui().pushButton_Load_Settings_File))
+        return false;
     clock.start();
     if (!s.driver.wait_done())
         return false;
@@ -263,7 +265,7 @@ void TestSettingsWire::saved_file_brings_the_device_back()
     const QString path = dir.filePath(crlf ? "crlf.txt" : "lf.txt");
     s.driver.clear_messages();
     s.driver.then(choose_file(path));
-    QTest::mouseClick(s.ui().pushButton_Create_Settings_File, Qt::LeftButton);
+    QVERIFY(click_button(s.ui().pushButton_Create_Settings_File));
     QVERIFY(s.driver.wait_done());
     QCOMPARE(s.driver.messages(), QStringList{QStringLiteral("File saved")});
     QFile file(path);
@@ -506,7 +508,7 @@ void TestSettingsWire::unwritable_folder_keeps_the_old_file()
                 if (auto *box = qobject_cast<QMessageBox *>(w))
                     box->button(QMessageBox::Yes)->click();
             });
-        QTest::mouseClick(s.ui().pushButton_Create_Settings_File, Qt::LeftButton);
+        QVERIFY(click_button(s.ui().pushButton_Create_Settings_File));
         QVERIFY(s.driver.wait_done());
         QTRY_VERIFY(!s.driver.messages().isEmpty());
         const QString report = s.driver.messages().last();
