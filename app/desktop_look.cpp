@@ -63,8 +63,10 @@ void fit_window_to(QWidget &window, const QRect &available)
 {
     const QSize frame = window.frameGeometry().size() - window.size();
     // Never below what the layouts need: a screen far too small keeps the window partly off it.
-    const QSize fitted =
-        window.size().boundedTo(available.size() - frame).expandedTo(window.minimumSizeHint());
+    // Nor above the window's own size, where the layouts' hint exceeds it.
+    const QSize fitted = window.size()
+                             .boundedTo(available.size() - frame)
+                             .expandedTo(window.minimumSizeHint().boundedTo(window.size()));
     if (fitted == window.size())
         return;
     window.setFixedSize(fitted);

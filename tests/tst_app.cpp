@@ -76,6 +76,7 @@ private slots:
     void method_dialog_records_the_choice();
     void method_dialog_refuses_continue_without_choice();
     void main_window_starts_not_connected();
+    void start_up_fit_on_a_small_screen_data();
     void start_up_fit_on_a_small_screen();
     void main_form_is_built_after_the_method_dialog();
     void resource_images_decode_data();
@@ -332,37 +333,50 @@ void TestApp::main_window_starts_not_connected()
     QVERIFY(ui.pushButton_OFF_Connection->isEnabled());
 }
 
-// The start-up fit (main() runs it with the screen's available area), on a fixed-size window
-// whose layout needs 300 x 200 at least: a window that fits stays where it is; one larger than
-// the area gets the area's size (frame counted), never below what its layout needs, and goes to
-// the area's top-left, below a top panel and beside a left one.
+void TestApp::start_up_fit_on_a_small_screen_data()
+{
+    QTest::addColumn<QSize>("needed");
+    QTest::newRow("layout needs less than the designed size") << QSize(300, 200);
+    // As the main window's form does in some states (its minimum size hint is taller than its
+    // designed height): still left alone where it fits, and never made larger.
+    QTest::newRow("layout needs more than the designed height") << QSize(300, 700);
+}
+
+// The start-up fit (main() runs it with the screen's available area), on a window of a fixed
+// 800 x 600 whose layout needs the given size at least: a window that fits stays as and where
+// it is; one larger than the area gets the area's size (frame counted), never below what its
+// layout needs nor above its own size, and goes to the area's top-left, below a top panel and
+// beside a left one.
 void TestApp::start_up_fit_on_a_small_screen()
 {
+    QFETCH(QSize, needed);
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     auto *content = new QWidget;
-    content->setMinimumSize(300, 200);
+    content->setMinimumSize(needed);
     layout->addWidget(content);
-    window.setFixedSize(800, 600);
+    const QSize designed(800, 600);
+    window.setFixedSize(designed);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QSize frame = window.frameGeometry().size() - window.size();
     const QPoint placed(100, 80);
     window.move(placed);
     QTRY_COMPARE(window.frameGeometry().topLeft(), placed);
+    const QSize least = window.minimumSizeHint().boundedTo(designed);
 
     fit_window_to(window, QRect(0, 0, 1920, 1080));
-    QCOMPARE(window.size(), QSize(800, 600));
+    QCOMPARE(window.size(), designed);
     QCOMPARE(window.frameGeometry().topLeft(), placed);
 
     const QRect small(64, 32, 640, 480);
     fit_window_to(window, small);
-    QCOMPARE(window.size(), small.size() - frame);
+    QCOMPARE(window.size(), (small.size() - frame).expandedTo(least));
     QTRY_COMPARE(window.frameGeometry().topLeft(), small.topLeft());
 
     const QRect tiny(16, 24, 200, 150);
     fit_window_to(window, tiny);
-    QCOMPARE(window.size(), window.minimumSizeHint());
+    QCOMPARE(window.size(), least);
     QTRY_COMPARE(window.frameGeometry().topLeft(), tiny.topLeft());
 }
 
