@@ -1,5 +1,6 @@
 // What assistive tools and keyboard users get: the connection indicator's state in words,
 // a name for every control, and a Tab order that follows the layout.
+#include "app/desktop_look.h"
 #include "support/accessibility.h"
 #include "support/surfaces.h"
 
@@ -66,6 +67,8 @@ private:
 
 void tst_accessibility::initTestCase()
 {
+    // The layout the program shows: with the fonts it picks at start.
+    adapt_look_to_platform();
     session = std::make_unique<SerialSession>();
     QVERIFY(session->start());
     QVERIFY(session->wait_until_live());

@@ -1,5 +1,7 @@
 #include "support/modal_driver.h"
 
+#include "support/clicks.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
@@ -80,7 +82,7 @@ void ModalDriver::click(QWidget *root, const QString &object_name)
         qWarning("ModalDriver: no button %s", qPrintable(object_name));
         return;
     }
-    QTest::mouseClick(button, Qt::LeftButton);
+    click_button(button);
 }
 
 void ModalDriver::record_message(QWidget *w)
@@ -119,7 +121,7 @@ void ModalDriver::poll()
             action(target);
         if (box && target && target->isVisible()) {
             if (QAbstractButton *ok = box->button(QMessageBox::Ok))
-                QTest::mouseClick(ok, Qt::LeftButton);
+                click_button(ok);
             else
                 box->close();
         }
