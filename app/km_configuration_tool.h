@@ -292,6 +292,7 @@ private:
     // The IP settings of the last network set-up: the module's address, credentials and
     // name. Created by the wizard; null before its first IP settings step.
     std::unique_ptr<IP_Settings_Dialog> ip_settings_dialog;
+    int wizard_runs = 0; // the first is the start-up's
     std::unique_ptr<Ui::XNT_Mobile_Setter_UI> ui;
     bool form_built = false;
     // Why the last serial port could not be opened or stopped; empty once one opens.

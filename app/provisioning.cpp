@@ -57,19 +57,30 @@ void wait_for(int ms)
     loop.exec();
 }
 
-// The discovery search of the module list, asked for one address.
-class Module_search : public USR_searcher
+// Runs the event loop until the operation's finishing signal; the command line has no
+// window to keep alive, but the operation runs on the same readyRead and timers.
+template <typename Object, typename Signal> void wait_for_signal(Object *object, Signal signal)
 {
-public:
-    bool finds(const QString &address)
-    {
-        const QHostAddress wanted(address);
-        return search_USR_in_network() == 1 &&
-               std::any_of(senders.begin(), senders.end(), [&](const QHostAddress &sender) {
-                   return sender.isEqual(wanted, QHostAddress::ConvertV4MappedToIPv4);
-               });
-    }
-};
+    QEventLoop loop;
+    QObject::connect(object, signal, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The discovery search of the module list, asked for one address.
+bool module_answers(const QString &address)
+{
+    USR_searcher search;
+    int result = -1;
+    QObject::connect(&search, &USR_searcher::search_finished, [&](int r) { result = r; });
+    search.search_USR_in_network();
+    wait_for_signal(&search, &USR_searcher::search_finished);
+    const QHostAddress wanted(address);
+    const QList<QHostAddress> senders = search.get_senders();
+    return result == 1 &&
+           std::any_of(senders.begin(), senders.end(), [&](const QHostAddress &sender) {
+               return sender.isEqual(wanted, QHostAddress::ConvertV4MappedToIPv4);
+           });
+}
 
 enum class Module_login { accepted, refused };
 
@@ -78,6 +89,13 @@ enum class Module_login { accepted, refused };
 Module_login log_into_module(const KM_Configuration_Tool_Quorin::UnattendedLink &link)
 {
     USR_configurator configurator(link.address, link.username, link.password);
+    USR_configurator::Login result = USR_configurator::Login::no_answer;
+    QObject::connect(&configurator, &USR_configurator::login_finished,
+                     [&](USR_configurator::Login r) { result = r; });
+    configurator.login_to_USR();
+    wait_for_signal(&configurator, &USR_configurator::login_finished);
+    if (result != USR_configurator::Login::accepted)
+        return Module_login::refused;
     const QString allocation = configurator.get_ip_allocation();
     return allocation == QLatin1String("00") || allocation == QLatin1String("80")
                ? Module_login::accepted
@@ -106,8 +124,7 @@ int KM_Configuration_Tool_Quorin::open_network_link_unattended(const UnattendedL
 {
     // The wizard's network branch with the module given: found by the discovery search,
     // logged into, and its IP settings left as they are.
-    Module_search search;
-    if (!search.finds(link.address)) {
+    if (!module_answers(link.address)) {
         progress(QStringLiteral("no module answers at %1").arg(link.address));
         return exit_code::module_not_found;
     }

@@ -7,6 +7,7 @@
 //       --sim-arg --usr-bulk --sim-arg 1000 -- build/tests/bench_discovery [runs]
 // Every module beyond the first is silenced for the one-module figures.
 #include "support/sim_client.h"
+#include "support/usr_sync.h"
 #include "usr/select_hardware_dialog.h"
 #include "usr/usr_searcher.h"
 
@@ -23,7 +24,7 @@
 
 namespace {
 
-class Searcher_probe : public USR_searcher
+class Searcher_probe : public Sync_searcher
 {
 public:
     using USR_searcher::replies;

@@ -88,15 +88,19 @@ private slots:
     {
         for (int run = 0; run < 3; ++run) {
             std::unique_ptr<Select_hardware_Dialog> dialog;
-            const Sample built =
-                measure([&] { dialog = std::make_unique<Select_hardware_Dialog>(); });
+            const Sample built = measure([&] {
+                dialog = std::make_unique<Select_hardware_Dialog>();
+                QVERIFY(QTest::qWaitFor([&] { return !dialog->is_searching(); }, 20000));
+            });
             report("search at construction", built);
             QVERIFY(built.cpu_ms < 0.05 * built.wall_ms);
 
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-            const Sample refreshed = measure(
-                [&] { ModalDriver::click(dialog.get(), QStringLiteral("pushButton_Refresh")); });
+            const Sample refreshed = measure([&] {
+                ModalDriver::click(dialog.get(), QStringLiteral("pushButton_Refresh"));
+                QVERIFY(QTest::qWaitFor([&] { return !dialog->is_searching(); }, 20000));
+            });
             report("search on Refresh", refreshed);
             QVERIFY(refreshed.cpu_ms < 0.05 * refreshed.wall_ms);
             dialog->close();

@@ -5,6 +5,7 @@
 #include "app/event_log.h"
 #include "support/modal_driver.h"
 #include "support/sim_client.h"
+#include "support/usr_sync.h"
 #include "usr/select_hardware_dialog.h"
 #include "usr/usr_configurator.h"
 #include "usr/usr_frames.h"
@@ -22,7 +23,7 @@ const QString module_b = QStringLiteral("10.99.1.20"); // on the second LAN
 
 const QByteArray search_frame_hex = "ff010102";
 
-class Searcher_probe : public USR_searcher
+class Searcher_probe : public Sync_searcher
 {
 public:
     using USR_searcher::replies;
@@ -30,11 +31,11 @@ public:
     using USR_searcher::senders;
 };
 
-class Configurator_probe : public USR_configurator
+class Configurator_probe : public Sync_configurator
 {
 public:
+    using Sync_configurator::Sync_configurator;
     using USR_configurator::login_attempts;
-    using USR_configurator::USR_configurator;
 };
 
 struct Received
@@ -146,6 +147,7 @@ void tst_discovery::search_lists_both_lans()
 void tst_discovery::hardware_dialog_lists_both_lans()
 {
     Select_hardware_Dialog dialog;
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_searching(), 20000);
     auto *list = dialog.findChild<QComboBox *>(QStringLiteral("comboBox"));
     QVERIFY(list);
     QStringList labels;

@@ -4,6 +4,7 @@
 #include "app/event_log.h"
 #include "support/modal_driver.h"
 #include "support/sim_client.h"
+#include "support/usr_sync.h"
 #include "usr/select_hardware_dialog.h"
 #include "usr/usr_configurator.h"
 #include "usr/usr_frames.h"
@@ -20,7 +21,7 @@ namespace {
 // the order of their numbers.
 constexpr int module_count = 1000;
 
-class Searcher_probe : public USR_searcher
+class Searcher_probe : public Sync_searcher
 {
 public:
     using USR_searcher::replies;
@@ -88,7 +89,7 @@ void tst_discovery_scale::login_to_the_last_of_a_thousand()
     const QString last = searcher.senders.value(module_count - 1).toString();
     QVERIFY(!last.isEmpty());
 
-    USR_configurator configurator(last, QStringLiteral("admin"), QStringLiteral("admin"));
+    Sync_configurator configurator(last, QStringLiteral("admin"), QStringLiteral("admin"));
     QCOMPARE(configurator.get_ip_allocation(), QStringLiteral("80"));
     QCOMPARE(configurator.get_static_IP(), last);
     QCOMPARE(configurator.get_name_of_USR(), QStringLiteral("BULK-%1").arg(module_count));
@@ -98,6 +99,7 @@ void tst_discovery_scale::login_to_the_last_of_a_thousand()
 void tst_discovery_scale::hardware_dialog_lists_a_thousand()
 {
     Select_hardware_Dialog dialog;
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_searching(), 20000);
     auto *list = dialog.findChild<QComboBox *>(QStringLiteral("comboBox"));
     QVERIFY(list);
     QCOMPARE(list->count(), module_count);

@@ -127,6 +127,7 @@ void tst_usr_admin::init()
     probe->usr_ip() = module_ip;
     probe->ip_settings_dialog() =
         std::make_unique<IP_Settings_Dialog>(module_ip, "admin", "s3cr3t", "80");
+    QTRY_VERIFY_WITH_TIMEOUT(!probe->ip_settings_dialog()->is_busy(), 10000);
     QCOMPARE(probe->ip_settings_dialog()->get_name_of_USR(), QStringLiteral("ROOM1"));
     control("usr clear");
 }

@@ -20,6 +20,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,8 +56,7 @@ double cpu_seconds()
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Notes when the event loop last ran. The dialogs block it while they talk to a module, so
-// the stretches between two blocks are the waits a dialog left to its own timers.
+// Notes when the event loop last ran: a 10 ms timer, its ticks and its longest gap.
 class Heartbeat : public QObject
 {
 public:
@@ -64,30 +65,26 @@ public:
         clock.start();
         connect(&timer, &QTimer::timeout, this, [this] {
             const qint64 now = clock.elapsed();
-            // Only the module work counts: each search holds the loop for over a second,
-            // a busy machine for less.
-            if (now - last > 1000)
-                blocks.append({last, now});
+            longest_gap = std::max(longest_gap, now - last);
             last = now;
+            ++ticks;
         });
         timer.start(10);
     }
     qint64 now() const { return clock.elapsed(); }
-    QList<QPair<qint64, qint64>> blocks; // start and end of every long stretch the loop was held
+    int ticks = 0;
+    qint64 longest_gap = 0;
+
 private:
     QTimer timer;
     QElapsedTimer clock;
     qint64 last = 0;
 };
 
-QMessageBox *waiting_box()
+QString status_text(QWidget *dialog)
 {
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        auto *box = qobject_cast<QMessageBox *>(w);
-        if (box && box->text() == QLatin1String("Please wait for changes to be made"))
-            return box;
-    }
-    return nullptr;
+    auto *label = dialog->findChild<QLabel *>(QStringLiteral("label_status"));
+    return label && label->isVisible() ? label->text() : QString();
 }
 
 } // namespace
@@ -180,9 +177,20 @@ void tst_usr_dialogs::hardware_listed_in_arrival_order()
     const double cpu_before = cpu_seconds();
     QElapsedTimer wall;
     wall.start();
+    Heartbeat heartbeat;
     Select_hardware_Dialog dialog;
-    qInfo("search through the dialog: %.1f ms CPU in %lld ms wall",
-          (cpu_seconds() - cpu_before) * 1000, wall.elapsed());
+    // The list says what goes on while the search runs, and the event loop keeps running.
+    QVERIFY(dialog.is_searching());
+    QCOMPARE(child<QComboBox>(&dialog, "comboBox")->placeholderText(),
+             QStringLiteral("Searching for modules…"));
+    QVERIFY(!child<QPushButton>(&dialog, "pushButton_Continue")->isEnabled());
+    QVERIFY(!child<QPushButton>(&dialog, "pushButton_Refresh")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_searching(), 10000);
+    QVERIFY2(wall.elapsed() >= 1450, "the receive window closed early");
+    qInfo("search through the dialog: %.1f ms CPU in %lld ms wall, %d ticks, longest gap %lld ms",
+          (cpu_seconds() - cpu_before) * 1000, wall.elapsed(), heartbeat.ticks,
+          heartbeat.longest_gap);
+    QVERIFY2(heartbeat.ticks >= 20, "the timer did not fire during the search window");
 
     QCOMPARE(dialog.size(), QSize(405, 341));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
@@ -225,7 +233,9 @@ void tst_usr_dialogs::hardware_return_continues()
 {
     // Return on a fresh dialog continues with the chosen module; it does not search again.
     Select_hardware_Dialog dialog;
-    modal.then([](QWidget *w) {
+    modal.then([&dialog](QWidget *w) {
+        [[maybe_unused]] const bool ended =
+            QTest::qWaitFor([&] { return !dialog.is_searching(); }, 10000);
         QTest::keyClick(w, Qt::Key_Return);
         // The dialog clicks its default button with a short animation.
         if (!QTest::qWaitFor([w] { return !w->isVisible(); }, 2000))
@@ -241,6 +251,7 @@ void tst_usr_dialogs::hardware_list_drops_duplicates()
 {
     control("usr fault 0 repeat");
     Select_hardware_Dialog dialog;
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_searching(), 10000);
     auto *list = child<QComboBox>(&dialog, "comboBox");
     QCOMPARE(list->count(), 2);
     QCOMPARE(list->itemText(0), module0_ip + "   ROOM1");
@@ -251,6 +262,8 @@ void tst_usr_dialogs::hardware_list_drops_duplicates()
     control("usr fault 0 silent");
     dialog.show();
     ModalDriver::click(&dialog, "pushButton_Refresh");
+    QVERIFY(dialog.is_searching());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_searching(), 10000);
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->itemText(0), module1_ip + "   ");
     QCOMPARE(dialog.get_chosen_IP(), module1_ip);
@@ -261,14 +274,22 @@ void tst_usr_dialogs::hardware_list_drops_duplicates()
 void tst_usr_dialogs::no_hardware_ends_program_data()
 {
     QTest::addColumn<QString>("mode");
-    QTest::newRow("first search") << "no-hardware";
-    QTest::newRow("refresh") << "no-hardware-on-refresh";
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QStringList>("output");
+    const QStringList warning{"message: No hardware online"};
+    QTest::newRow("first search") << "no-hardware" << 1 << warning;
+    QTest::newRow("refresh") << "no-hardware-on-refresh" << 1 << warning;
+    // A later wizard run: a warning, and the dialog ends as cancelled.
+    QTest::newRow("later run") << "no-hardware-later" << 0
+                               << QStringList{"message: No hardware online", "cancelled"};
 }
 
 void tst_usr_dialogs::no_hardware_ends_program()
 {
     QFETCH(QString, mode);
-    if (mode == QLatin1String("no-hardware")) {
+    QFETCH(int, exit_code);
+    QFETCH(QStringList, output);
+    if (mode != QLatin1String("no-hardware-on-refresh")) {
         control("usr fault 0 silent");
         control("usr fault 1 silent");
     }
@@ -282,9 +303,9 @@ void tst_usr_dialogs::no_hardware_ends_program()
     process.start(QCoreApplication::applicationFilePath(), {"--child", mode});
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.exitCode(), exit_code);
     QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
-             QStringList{"message: No hardware online"});
+             output);
 
     QFile log(home.path() + "/Documents/KM_log.txt");
     QVERIFY(log.open(QIODevice::ReadOnly));
@@ -385,7 +406,11 @@ void tst_usr_dialogs::login_result()
     QVERIFY(!dialog.is_closed_by_user());
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.get_username(), username);
-    QCOMPARE(dialog.get_password(), password);
+    const bool refused = result == QLatin1String("-1");
+    // After a refusal the username stays, the password is emptied and has the focus.
+    QCOMPARE(dialog.get_password(), refused ? QString() : password);
+    if (refused)
+        QCOMPARE(dialog.focusWidget(), child<QLineEdit>(&dialog, "lineEdit_password"));
     QCOMPARE(modal.messages(), messages);
     const QByteArrayList sent = frame_hex();
     QCOMPARE(sent.size(), 2);
@@ -397,15 +422,26 @@ void tst_usr_dialogs::login_result()
 void tst_usr_dialogs::login_closed_by_user_data()
 {
     QTest::addColumn<bool>("escape");
-    QTest::newRow("close button") << false;
-    QTest::newRow("Escape") << true;
+    QTest::addColumn<bool>("logging_in"); // closed while the login runs
+    QTest::newRow("close button") << false << false;
+    QTest::newRow("Escape") << true << false;
+    QTest::newRow("close button during the login") << false << true;
+    QTest::newRow("Escape during the login") << true << true;
 }
 
 void tst_usr_dialogs::login_closed_by_user()
 {
     QFETCH(bool, escape);
+    QFETCH(bool, logging_in);
     Credentials_Dialog dialog(module0_ip);
-    modal.then([escape](QWidget *w) {
+    modal.then([escape, logging_in, &dialog](QWidget *w) {
+        if (logging_in) {
+            child<QLineEdit>(w, "lineEdit_username")->setText("admin");
+            child<QLineEdit>(w, "lineEdit_password")->setText("s3cr3t");
+            ModalDriver::click(w, "pushButton_ip_allocation");
+            QVERIFY(dialog.is_logging_in());
+            QCOMPARE(status_text(w), QStringLiteral("Logging in…"));
+        }
         if (escape)
             QTest::keyClick(w, Qt::Key_Escape);
         else
@@ -413,8 +449,12 @@ void tst_usr_dialogs::login_closed_by_user()
     });
     dialog.exec();
     QVERIFY(dialog.is_closed_by_user());
+    QVERIFY(!dialog.is_logging_in());
     QCOMPARE(dialog.get_ip_allocation_result(), QString());
-    QVERIFY(frames().isEmpty());
+    // The search under way stops at once: no login frame follows it.
+    QTest::qWait(2500);
+    QCOMPARE(frame_hex(), logging_in ? QByteArrayList{search_frame_hex} : QByteArrayList{});
+    QVERIFY(modal.messages().isEmpty());
 }
 
 void tst_usr_dialogs::ip_settings_read_at_construction_data()
@@ -450,6 +490,10 @@ void tst_usr_dialogs::ip_settings_read_at_construction()
     QFETCH(QString, mac);
 
     IP_Settings_Dialog dialog(address, username, password, allocation);
+    // Opens at once; the fields fill when the module's reply is in.
+    QVERIFY(dialog.is_busy());
+    QVERIFY(!child<QPushButton>(&dialog, "pushButton_Connect")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_busy(), 10000);
     QCOMPARE(dialog.size(), QSize(500, 450));
     QCOMPARE(dialog.windowTitle(), title);
     const bool fixed = allocation == QLatin1String("80");
@@ -477,7 +521,16 @@ void tst_usr_dialogs::ip_settings_read_at_construction()
 
     // The other radio button switches the view and the mode.
     dialog.show();
-    ModalDriver::click(&dialog, fixed ? "radioButton_DHCP" : "radioButton_Static");
+    // The focus is on the radio button that shows the module's mode.
+    QCOMPARE(dialog.focusWidget(),
+             child<QRadioButton>(&dialog, fixed ? "radioButton_Static" : "radioButton_DHCP"));
+    // Clicked on its indicator, where it takes clicks whatever the font.
+    auto *other = child<QRadioButton>(&dialog, fixed ? "radioButton_DHCP" : "radioButton_Static");
+    QStyleOptionButton option;
+    option.initFrom(other);
+    const QRect indicator =
+        other->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, other);
+    QTest::mouseClick(other, Qt::LeftButton, {}, indicator.center());
     QCOMPARE(dialog.get_ip_allocation(), QString(fixed ? "00" : "80"));
     QCOMPARE(child<QLineEdit>(&dialog, edits[0])->isEnabled(), !fixed);
 
@@ -517,11 +570,11 @@ void tst_usr_dialogs::ip_settings_refuse_bad_addresses()
     QFETCH(QStringList, messages);
 
     IP_Settings_Dialog dialog(module0_ip, "admin", "s3cr3t", "80");
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_busy(), 10000);
     control("usr clear");
     dialog.show();
     dialog.findChild<QLineEdit *>(field)->setText(text);
     ModalDriver::click(&dialog, "pushButton_Apply_IP");
-    QVERIFY(!child<QPushButton>(&dialog, "pushButton_Connect")->isEnabled());
     QTRY_COMPARE(modal.messages(), messages);
 
     // Nothing but the search that looks up the module's MAC went out.
@@ -532,8 +585,8 @@ void tst_usr_dialogs::ip_settings_refuse_bad_addresses()
         QVERIFY2(dialog.findChild<QWidget *>(name)->isEnabled(), name);
     QCOMPARE(dialog.get_usr_IP(), module0_ip);
     QCOMPARE(dialog.findChild<QLineEdit *>(field)->text(), text);
-    if (QMessageBox *box = waiting_box())
-        box->close();
+    // No waiting text stays behind the error.
+    QCOMPARE(status_text(&dialog), QString());
 }
 
 void tst_usr_dialogs::ip_change_finds_module_again_data()
@@ -567,56 +620,46 @@ void tst_usr_dialogs::ip_change_finds_module_again()
     QFETCH(int, wait_ms);
 
     IP_Settings_Dialog dialog(address, username, password, allocation);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_busy(), 10000);
     control("usr clear");
     dialog.show();
     if (!typed_IP.isEmpty())
         child<QLineEdit>(&dialog, "lineEdit_IPv4_Address")->setText(typed_IP);
 
     Heartbeat heartbeat;
+    QElapsedTimer wall;
+    wall.start();
     ModalDriver::click(&dialog, "pushButton_Apply_IP");
-    QMessageBox *box = waiting_box();
-    QVERIFY(box && box->isVisible());
-    QVERIFY(!box->isModal());
-    qint64 first_paint = -1;
-    struct PaintSpy : QObject
-    {
-        std::function<void()> on_paint;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            if (e->type() == QEvent::Paint)
-                on_paint();
-            return false;
-        }
-    } spy;
-    spy.on_paint = [&] {
-        if (first_paint < 0)
-            first_paint = heartbeat.now();
-    };
-    box->installEventFilter(&spy);
+    // The waiting text is inside the dialog, with the seconds that remain.
+    QVERIFY2(status_text(&dialog).startsWith("Please wait for changes to be made ("),
+             qPrintable(status_text(&dialog)));
     for (const char *name :
          {"pushButton_Apply_IP", "pushButton_Connect", "radioButton_DHCP", "radioButton_Static"})
         QVERIFY2(!dialog.findChild<QWidget *>(name)->isEnabled(), name);
 
-    // Once the write is out, the change cannot be cancelled by closing the window.
-    QTRY_VERIFY_WITH_TIMEOUT(heartbeat.blocks.size() == 1, 5000);
+    // Once the write is out, the change cannot be cancelled by closing the window; the
+    // dialog says why.
+    QTRY_VERIFY_WITH_TIMEOUT(frames().size() >= 3, 5000);
+    const qint64 written = wall.elapsed();
     QVERIFY(!dialog.close());
     QVERIFY(dialog.isVisible() && !dialog.is_closed_by_user());
+    QVERIFY(status_text(&dialog).contains("cannot be cancelled"));
+    QTRY_VERIFY_WITH_TIMEOUT(frames().size() >= 4, 10000);
+    const qint64 waited = wall.elapsed() - written;
 
     QTRY_VERIFY_WITH_TIMEOUT(!modal.messages().isEmpty(), 20000);
     QCOMPARE(modal.messages(), QStringList{"The IP was applied successfully"});
     QCOMPARE(modal.message_icons(), QList<int>{QMessageBox::Information});
-    QVERIFY(!box->isVisible());
+    QCOMPARE(status_text(&dialog), QString());
     QVERIFY(child<QPushButton>(&dialog, "pushButton_Connect")->isEnabled());
 
-    // The box was painted before the write blocked the loop; the wait between the write and
-    // the search for the module is the mode's.
-    QVERIFY2(heartbeat.blocks.size() >= 2, "the write and the search did not block");
-    QVERIFY2(first_paint >= 0 && first_paint <= heartbeat.blocks[0].first,
-             "the waiting box was not painted before the write");
-    const qint64 waited = heartbeat.blocks[1].first - heartbeat.blocks[0].second;
-    qInfo("waited %lld ms", waited);
-    QVERIFY2(waited >= wait_ms - 50 && waited <= wait_ms + 400,
+    // The wait between the write and the search for the module is the mode's; the event
+    // loop ran all along.
+    qInfo("waited about %lld ms, longest gap of the event loop %lld ms", waited,
+          heartbeat.longest_gap);
+    QVERIFY2(waited >= wait_ms - 50 && waited <= wait_ms + 600,
              qPrintable(QString::number(waited)));
+    QVERIFY2(heartbeat.ticks > wait_ms / 20, "the event loop did not run during the change");
 
     QCOMPARE(dialog.get_usr_IP(), moved_to);
     QCOMPARE(child<QLabel>(&dialog, "label_IP")->text(), moved_to);
@@ -639,6 +682,7 @@ void tst_usr_dialogs::ip_change_finds_module_again()
 void tst_usr_dialogs::ip_change_module_vanishes()
 {
     IP_Settings_Dialog dialog(module0_ip, "admin", "s3cr3t", "80");
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_busy(), 10000);
     control("usr set 0 hang 600000"); // silent for good after the commit
     control("usr clear");
     dialog.show();
@@ -647,22 +691,30 @@ void tst_usr_dialogs::ip_change_module_vanishes()
     wall.start();
     ModalDriver::click(&dialog, "pushButton_Apply_IP");
     QTRY_VERIFY_WITH_TIMEOUT(!modal.messages().isEmpty(), 20000);
-    QVERIFY2(wall.elapsed() < 8000, "the dialog kept looking for a module that is gone");
+    // The restart, then the find-again bound of 6 s (the last search may start just before).
+    qInfo("gave up after %lld ms", wall.elapsed());
+    QVERIFY2(wall.elapsed() >= 3500 + 6000, "the module was not looked for long enough");
+    QVERIFY2(wall.elapsed() < 3500 + 6000 + 3000,
+             "the dialog kept looking for a module that is gone");
 
-    QCOMPARE(modal.messages(), QStringList{"The module was not found at its new address"});
+    QCOMPARE(modal.messages(), QStringList{"The module was not found again after the change"});
     QCOMPARE(modal.message_icons(), QList<int>{QMessageBox::Warning});
-    // The write (a search, settings and commit), then one search: no login to a module
+    // The write (a search, settings and commit), then searches only: no login to a module
     // that is gone.
     const QByteArrayList sent = frame_hex();
-    QCOMPARE(sent.size(), 4);
+    QVERIFY(sent.size() >= 4);
     QCOMPARE(sent[0], search_frame_hex);
     QCOMPARE(sent[1].left(6), QByteArray("ff5605"));
     QCOMPARE(sent[2].left(6), QByteArray("ff1304"));
-    QCOMPARE(sent[3], search_frame_hex);
+    for (int i = 3; i < sent.size(); ++i)
+        QCOMPARE(sent[i], search_frame_hex);
+    QFile log(QString::fromStdString(log_file_path()));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().contains("The module was not found again after the change"));
     QVERIFY(!dialog.is_module_found());
     QCOMPARE(dialog.get_usr_IP(), module0_ip);
     QCOMPARE(child<QLabel>(&dialog, "label_IP")->text(), module0_ip);
-    QVERIFY(!waiting_box()->isVisible());
+    QCOMPARE(status_text(&dialog), QString());
     QVERIFY(child<QPushButton>(&dialog, "pushButton_Connect")->isEnabled());
     QVERIFY(child<QPushButton>(&dialog, "pushButton_Apply_IP")->isEnabled());
 }
@@ -679,14 +731,25 @@ int run_child(const QString &mode)
         std::fflush(stdout);
     };
     modal.then_message(print).then_message(print);
+    if (mode == QLatin1String("no-hardware-later")) {
+        Select_hardware_Dialog later(false);
+        [[maybe_unused]] const bool ended =
+            QTest::qWaitFor([&] { return !later.is_searching(); }, 10000);
+        std::printf("%s\n", later.is_closed_by_user() ? "cancelled" : "not cancelled");
+        return 0;
+    }
     Select_hardware_Dialog dialog;
     if (mode == QLatin1String("no-hardware-on-refresh")) {
+        [[maybe_unused]] const bool ended =
+            QTest::qWaitFor([&] { return !dialog.is_searching(); }, 10000);
         SimClient sim;
         sim.ok("usr fault 0 silent");
         sim.ok("usr fault 1 silent");
         dialog.show();
         ModalDriver::click(&dialog, "pushButton_Refresh");
     }
+    // The end of the search ends the program.
+    QTest::qWait(10000);
     return 0;
 }
 

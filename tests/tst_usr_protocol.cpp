@@ -4,6 +4,7 @@
 #include "app/event_log.h"
 #include "support/modal_driver.h"
 #include "support/sim_client.h"
+#include "support/usr_sync.h"
 #include "usr/usr_configurator.h"
 
 #include <QApplication>
@@ -23,18 +24,18 @@ const QStringList passwords = {QStringLiteral("s3cr3t"), QStringLiteral("toor")}
 
 const QByteArray search_frame_hex = "ff010102";
 
-class Searcher_probe : public USR_searcher
+class Searcher_probe : public Sync_searcher
 {
 public:
     using USR_searcher::replies;
     using USR_searcher::senders;
 };
 
-class Configurator_probe : public USR_configurator
+class Configurator_probe : public Sync_configurator
 {
 public:
+    using Sync_configurator::Sync_configurator;
     using USR_configurator::login_attempts;
-    using USR_configurator::USR_configurator;
 };
 
 Configurator_probe *reader0()
@@ -88,6 +89,8 @@ private slots:
     void unknown_module_sends_nothing();
     void later_reply_with_same_address_counts();
 
+    void confirming_login_data();
+    void confirming_login();
     void setup_then_find_again();
     void setup_refuses_unencodable_address_data();
     void setup_refuses_unencodable_address();
@@ -411,6 +414,53 @@ void tst_usr_protocol::later_reply_with_same_address_counts()
     QVERIFY(modal.messages().isEmpty());
 }
 
+void tst_usr_protocol::confirming_login_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QByteArray>("fault");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("logins"); // login frames sent
+
+    using Login = USR_configurator::Login;
+    QTest::newRow("accepted") << "s3cr3t" << QByteArray() << int(Login::accepted) << 1;
+    // A refusal is decisive: no second attempt, no waiting out the bound.
+    QTest::newRow("refused at once") << "wrong" << QByteArray() << int(Login::refused) << 1;
+    // Undecided replies repeat the login every window until the bound.
+    QTest::newRow("no decisive reply")
+        << "s3cr3t" << QByteArray("usr fault 0 badlen") << int(Login::no_answer) << 4;
+}
+
+void tst_usr_protocol::confirming_login()
+{
+    QFETCH(QString, password);
+    QFETCH(QByteArray, fault);
+    QFETCH(int, result);
+    QFETCH(int, logins);
+    std::unique_ptr<Configurator_probe> configurator(reader0());
+    configurator->get_data_from_USR();
+    if (!fault.isEmpty())
+        control(fault);
+    control("usr clear");
+
+    QElapsedTimer wall;
+    wall.start();
+    QCOMPARE(int(configurator->try_login(QStringLiteral("admin"), password, 2000)), result);
+    const qint64 took = wall.elapsed();
+    qInfo("confirming login ended after %lld ms", took);
+    if (result == int(USR_configurator::Login::no_answer))
+        QVERIFY2(took >= 2000 && took < 3000, qPrintable(QString::number(took)));
+    else
+        QVERIFY2(took < 600, qPrintable(QString::number(took)));
+    // Only login frames, with the credentials given; nothing is shown.
+    const QByteArrayList frames = received_hex();
+    // A window that ends right at the bound may start one attempt more.
+    QVERIFY2(frames.size() >= logins && frames.size() <= logins + 1,
+             qPrintable(QString::number(frames.size())));
+    for (const QByteArray &frame : frames)
+        QCOMPARE(frame.left(6), QByteArray("ff1303"));
+    QVERIFY(modal.messages().isEmpty());
+}
+
 void tst_usr_protocol::setup_then_find_again()
 {
     // Module 1's name field carries bytes after its end; they go back unchanged.
@@ -530,7 +580,8 @@ void tst_usr_protocol::change_credentials_and_name()
 void tst_usr_protocol::failed_change_keeps_credentials()
 {
     std::unique_ptr<Configurator_probe> configurator(writer0());
-    // Within the character limits but too long in bytes for the fields.
+    // Within the character limits but too long in bytes for the fields: refused before
+    // anything is sent.
     QCOMPARE(
         configurator->change_username_password_and_name(QStringLiteral("\u00e4\u00e4\u00e4\u00e4"),
                                                         QStringLiteral("pw"), QStringLiteral("N")),
@@ -539,19 +590,27 @@ void tst_usr_protocol::failed_change_keeps_credentials()
                  QStringLiteral("abc"), QStringLiteral("pw"),
                  QStringLiteral("\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4")),
              -1);
-    const QStringList expected{"Error in the setup of USR",
-                               "Error changing username, password and name of USR"};
-    QCOMPARE(modal.messages(), expected);
-    QCOMPARE(logged(), expected);
-    QCOMPARE(received_hex(), QByteArrayList{search_frame_hex});
+    QVERIFY(modal.messages().isEmpty());
+    QVERIFY(logged().isEmpty());
+    QVERIFY(received().isEmpty());
+
+    // A setup that fails keeps the credentials too.
+    control("usr fault 0 silent");
+    QCOMPARE(configurator->change_username_password_and_name(
+                 QStringLiteral("abc"), QStringLiteral("pw"), QStringLiteral("N")),
+             -1);
+    QCOMPARE(modal.messages(), QStringList{"Error in the setup of USR"});
+    QCOMPARE(logged(), QStringList{"Error in the setup of USR"});
+    control("usr fault 0 none");
+    control("usr clear");
 
     QCOMPARE(configurator->change_username_password_and_name(
                  QStringLiteral("abc"), QStringLiteral("pw"), QStringLiteral("N")),
              1);
     const QList<Received> frames = received();
-    QCOMPARE(frames.size(), 4);
-    QCOMPARE(QByteArray::fromHex(frames[2].hex).mid(9, 12), QByteArray("admin\0s3cr3t", 12));
-    QCOMPARE(frames[2].verdict, QByteArray("ok"));
+    QCOMPARE(frames.size(), 3);
+    QCOMPARE(QByteArray::fromHex(frames[1].hex).mid(9, 12), QByteArray("admin\0s3cr3t", 12));
+    QCOMPARE(frames[1].verdict, QByteArray("ok"));
 }
 
 QTEST_MAIN(tst_usr_protocol)

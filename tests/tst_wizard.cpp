@@ -22,6 +22,7 @@ class TestWizard : public QObject
 private slots:
     void network_setup_reaches_the_device_data();
     void network_setup_reaches_the_device();
+    void static_ip_change_then_connect_uses_the_new_address();
     void first_start_closed_at_hardware_leaves_no_link();
     void second_run_switches_from_network_to_serial();
     void cancelled_second_run_keeps_the_first_link_data();
@@ -83,6 +84,38 @@ void TestWizard::network_setup_reaches_the_device()
     QVERIFY(rig.sim.ok("fault off"));
 }
 
+void TestWizard::static_ip_change_then_connect_uses_the_new_address()
+{
+    // Module A (static) moves to a new address with Apply IP, then Connect.
+    const QString moved = QStringLiteral("10.99.0.45");
+    WizardRig rig;
+    QVERIFY(rig.reset());
+    rig.queue_network(0, {password_a});
+    rig.before_connect = [&](QWidget *w) {
+        // Once the dialog has read the module's settings.
+        auto *apply = w->findChild<QWidget *>(QStringLiteral("pushButton_Apply_IP"));
+        [[maybe_unused]] const bool read =
+            QTest::qWaitFor([&] { return apply->isEnabled(); }, 20000);
+        w->findChild<QRadioButton *>(QStringLiteral("radioButton_Static"))->setChecked(true);
+        w->findChild<QLineEdit *>(QStringLiteral("lineEdit_IPv4_Address"))->setText(moved);
+        ModalDriver::click(w, QStringLiteral("pushButton_Apply_IP"));
+        [[maybe_unused]] const bool applied = QTest::qWaitFor(
+            [&] { return !rig.driver.messages().isEmpty() && apply->isEnabled(); }, 20000);
+    };
+    rig.construct();
+    QVERIFY(!rig.timed_out);
+    QCOMPARE(rig.driver.messages(), QStringList{"The IP was applied successfully"});
+
+    MainWindowProbe p = rig.probe();
+    QCOMPARE(p.usr_ip(), moved);
+    QCOMPARE(p.udp_socket()->peerAddress().toString(), moved);
+    QCOMPARE(p.udp_socket()->peerPort(), quint16(23));
+    QCOMPARE(p.ui().label_current_Ip->text(), QStringLiteral("  IP: ") + moved);
+    QCOMPARE(p.ip_settings_dialog()->get_usr_IP(), moved);
+    QCOMPARE(p.ip_settings_dialog()->get_static_IP(), moved);
+    QVERIFY(rig.wait_live());
+}
+
 void TestWizard::first_start_closed_at_hardware_leaves_no_link()
 {
     WizardRig rig;
@@ -131,18 +164,26 @@ void TestWizard::cancelled_second_run_keeps_the_first_link_data()
 {
     QTest::addColumn<bool>("first_serial");
     QTest::addColumn<int>("cancel_at");
-    QTest::newRow("network, then cancelled at the hardware") << false << int(Step::hardware);
-    QTest::newRow("network, then cancelled at the login") << false << int(Step::login);
-    QTest::newRow("network, then cancelled at the IP settings") << false << int(Step::ip_settings);
-    QTest::newRow("serial, then closed at the method dialog") << true << int(Step::method);
-    QTest::newRow("serial, then cancelled at the hardware") << true << int(Step::hardware);
-    QTest::newRow("serial, then cancelled at the IP settings") << true << int(Step::ip_settings);
+    QTest::addColumn<bool>("no_module"); // no module answers the second run's search
+    QTest::newRow("network, then cancelled at the hardware")
+        << false << int(Step::hardware) << false;
+    QTest::newRow("network, then cancelled at the login") << false << int(Step::login) << false;
+    QTest::newRow("network, then cancelled at the IP settings")
+        << false << int(Step::ip_settings) << false;
+    QTest::newRow("serial, then closed at the method dialog") << true << int(Step::method) << false;
+    QTest::newRow("serial, then cancelled at the hardware") << true << int(Step::hardware) << false;
+    QTest::newRow("serial, then cancelled at the IP settings")
+        << true << int(Step::ip_settings) << false;
+    // "No hardware online" on a later run is a warning: the run ends as cancelled.
+    QTest::newRow("serial, then no module answers") << true << int(Step::none) << true;
+    QTest::newRow("network, then no module answers") << false << int(Step::none) << true;
 }
 
 void TestWizard::cancelled_second_run_keeps_the_first_link()
 {
     QFETCH(bool, first_serial);
     QFETCH(int, cancel_at);
+    QFETCH(bool, no_module);
     WizardRig rig;
     QVERIFY(rig.reset());
     if (first_serial)
@@ -162,12 +203,24 @@ void TestWizard::cancelled_second_run_keeps_the_first_link()
     // after a refused one, in the login dialog that follows).
     rig.queue_network(0, {cancel_at == int(Step::login) ? QStringLiteral("wrong") : password_a},
                       Step(cancel_at));
+    if (no_module) {
+        QVERIFY(rig.sim.ok("usr fault 0 silent"));
+        QVERIFY(rig.sim.ok("usr fault 1 silent"));
+    }
+    rig.driver.clear_messages();
     rig.rerun();
     QVERIFY(!rig.timed_out);
-    const QString last_dialog = cancel_at == int(Step::method)     ? method_dialog_class
-                                : cancel_at == int(Step::hardware) ? hardware_class
-                                : cancel_at == int(Step::login)    ? login_class
-                                                                   : ip_settings_class;
+    if (no_module) {
+        QCOMPARE(rig.driver.messages(), QStringList{"No hardware online"});
+        QVERIFY(rig.sim.ok("usr fault 0 none"));
+        QVERIFY(rig.sim.ok("usr fault 1 none"));
+        // The queued login and IP settings steps were never reached.
+        rig.driver.clear_actions();
+    }
+    const QString last_dialog = no_module || cancel_at == int(Step::hardware) ? hardware_class
+                                : cancel_at == int(Step::method)              ? method_dialog_class
+                                : cancel_at == int(Step::login)               ? login_class
+                                                                              : ip_settings_class;
     QCOMPARE(rig.dialogs.last(), last_dialog);
 
     // Everything as before the run.

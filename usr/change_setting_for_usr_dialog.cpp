@@ -3,20 +3,18 @@
 #include "app/messages.h"
 #include "ui_change_setting_for_usr_dialog.h"
 #include "usr/dialog_frame.h"
-#include "usr/usr_verifier.h"
+#include "usr/usr_configurator.h"
+#include "usr/usr_frames.h"
+#include "usr/usr_limits.h"
 
 #include <QCloseEvent>
+#include <QDeadlineTimer>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 
 namespace {
 
-constexpr int max_name_length = 16;
-constexpr int max_username_length = 6;
-constexpr int max_password_length = 6;
-
-// Lets the waiting box be painted before the blocking write starts.
-constexpr int paint_delay_ms = 50;
 // The module stores the change and restarts; it is looked for again after this long, and
 // then for at most the search bound, and a login with the new credentials is tried for at
 // most the login bound.
@@ -32,12 +30,15 @@ Change_setting_for_USR_Dialog::Change_setting_for_USR_Dialog(
     const QString &password, const QString &name_of_USR, QWidget *parent)
     : QDialog(parent), usr_IP(usr_IP), static_IP(static_IP), subnet_mask(subnet_mask),
       gateway(gateway), ip_allocation(ip_allocation), username(username), password(password),
-      name_of_USR(name_of_USR), waiting_box(std::make_unique<QMessageBox>(this)),
-      ui(std::make_unique<Ui::Change_setting_for_USR_Dialog>())
+      name_of_USR(name_of_USR), ui(std::make_unique<Ui::Change_setting_for_USR_Dialog>())
 {
     ui->setupUi(this);
     set_dialog_frame(this, 425, 341);
     ui->lineEdit_Password->setEchoMode(QLineEdit::Password);
+    status = add_status_label(this, 250);
+    countdown = new QTimer(this);
+    countdown->setInterval(250);
+    connect(countdown, &QTimer::timeout, this, &Change_setting_for_USR_Dialog::show_waiting);
 }
 
 Change_setting_for_USR_Dialog::~Change_setting_for_USR_Dialog() = default;
@@ -48,11 +49,11 @@ bool Change_setting_for_USR_Dialog::validate()
     const QString typed_username = ui->lineEdit_Username->text();
     const QString typed_password = ui->lineEdit_Password->text();
     QString problem;
-    if (name.size() > max_name_length)
+    if (usr::too_long(name, usr::name_width))
         problem = QStringLiteral("Name of USR is too long");
-    else if (typed_username.size() > max_username_length)
+    else if (usr::too_long(typed_username, usr::username_width))
         problem = QStringLiteral("Username is too long");
-    else if (typed_password.size() > max_password_length)
+    else if (usr::too_long(typed_password, usr::password_width))
         problem = QStringLiteral("Password is too long");
     if (!problem.isEmpty()) {
         show_message(problem, QMessageBox::Warning);
@@ -75,22 +76,38 @@ void Change_setting_for_USR_Dialog::on_pushButton_Apply_clicked()
         return;
     busy = true;
     ui->pushButton_Apply->setEnabled(false);
-    show_waiting_box(waiting_box.get());
-    QTimer::singleShot(paint_delay_ms, this, &Change_setting_for_USR_Dialog::write_settings);
+    write_settings();
+}
+
+void Change_setting_for_USR_Dialog::show_waiting()
+{
+    const qint64 left_ms =
+        std::max<qint64>(change_ends_ms - QDeadlineTimer::current().deadline(), 0);
+    set_status(
+        status,
+        QStringLiteral("Please wait for changes to be made (%1 s)").arg((left_ms + 999) / 1000));
 }
 
 void Change_setting_for_USR_Dialog::write_settings()
 {
-    configurator = std::make_unique<USR_verifier>(usr_IP, static_IP, subnet_mask, gateway,
-                                                  ip_allocation, username, password);
-    if (configurator->change_username_password_and_name(new_username, new_password, new_name) !=
-        1) {
-        // The protocol has told the user why; nothing was changed.
-        end_change();
-        return;
-    }
-    QTimer::singleShot(restart_ms, Qt::PreciseTimer, this,
-                       &Change_setting_for_USR_Dialog::confirm_settings);
+    configurator = std::make_unique<USR_configurator>(usr_IP, static_IP, subnet_mask, gateway,
+                                                      ip_allocation, username, password);
+    // The search of the write, the restart, then both bounds.
+    change_ends_ms =
+        QDeadlineTimer(1500 + restart_ms + search_bound_ms + login_bound_ms).deadline();
+    show_waiting();
+    countdown->start();
+    connect(configurator.get(), &USR_configurator::change_finished, this, [this](int result) {
+        if (result != 1) {
+            // The protocol has told the user why; nothing was changed.
+            end_change();
+            return;
+        }
+        change_ends_ms = QDeadlineTimer(restart_ms + search_bound_ms + login_bound_ms).deadline();
+        QTimer::singleShot(restart_ms, Qt::PreciseTimer, configurator.get(),
+                           [this] { confirm_settings(); });
+    });
+    configurator->change_username_password_and_name(new_username, new_password, new_name);
 }
 
 void Change_setting_for_USR_Dialog::confirm_settings()
@@ -98,61 +115,81 @@ void Change_setting_for_USR_Dialog::confirm_settings()
     // Nothing counts as applied before the module shows it: its search reply must carry the
     // new name and it must accept a login with the new credentials. A module that answers
     // with its old name may not have restarted yet, so it is asked again within the bound.
-    if (!configurator->find_again(search_bound_ms, new_name)) {
-        end_change();
-        show_message(QStringLiteral("The module did not answer after the change: the new name "
-                                    "and credentials could not be confirmed"),
-                     QMessageBox::Warning);
-        return;
-    }
-    const bool name_confirmed = configurator->get_found_name() == new_name;
-    const bool credentials_confirmed =
-        configurator->try_login(new_username, new_password, login_bound_ms) ==
-        USR_verifier::Login::accepted;
+    connect(configurator.get(), &USR_configurator::found_again, this, [this](bool found) {
+        if (!found) {
+            end_change();
+            show_message(QStringLiteral("The module did not answer after the change: the new "
+                                        "name and credentials could not be confirmed"),
+                         QMessageBox::Warning);
+            return;
+        }
+        confirm_login();
+    });
+    configurator->find_again(search_bound_ms, new_name);
+}
 
-    // Keep what the module is known to hold: the name it reports, and the new credentials
-    // only once it accepted them.
-    const QString reported_name = configurator->get_found_name();
-    if (reported_name != name_of_USR) {
-        name_of_USR = reported_name;
-        applied = true;
-    }
-    if (credentials_confirmed && (new_username != username || new_password != password)) {
-        username = new_username;
-        password = new_password;
-        applied = true;
-    }
-    end_change();
+void Change_setting_for_USR_Dialog::confirm_login()
+{
+    connect(configurator.get(), &USR_configurator::login_finished, this,
+            [this](USR_configurator::Login login) {
+                const QString reported_name = configurator->get_found_name();
+                const bool name_confirmed = reported_name == new_name;
+                const bool credentials_confirmed = login == USR_configurator::Login::accepted;
 
-    if (name_confirmed && credentials_confirmed) {
-        applied = true;
-        show_message(QStringLiteral("Settings were applied successfully"),
-                     QMessageBox::Information);
-        hide();
-        return;
-    }
-    QStringList unconfirmed;
-    if (!name_confirmed)
-        unconfirmed << QStringLiteral("the module does not report the new name");
-    if (!credentials_confirmed)
-        unconfirmed << QStringLiteral("the module does not accept the new username and password");
-    show_message(QStringLiteral("The settings could not be confirmed: ") +
-                     unconfirmed.join(QStringLiteral("; ")),
-                 QMessageBox::Warning);
+                // Keep what the module is known to hold: the name it reports, and the new
+                // credentials only once it accepted them.
+                if (reported_name != name_of_USR) {
+                    name_of_USR = reported_name;
+                    applied = true;
+                }
+                if (credentials_confirmed &&
+                    (new_username != username || new_password != password)) {
+                    username = new_username;
+                    password = new_password;
+                    applied = true;
+                }
+                end_change();
+
+                if (name_confirmed && credentials_confirmed) {
+                    applied = true;
+                    show_message(QStringLiteral("Settings were applied successfully"),
+                                 QMessageBox::Information);
+                    hide();
+                    return;
+                }
+                QStringList unconfirmed;
+                if (!name_confirmed)
+                    unconfirmed << QStringLiteral("the module does not report the new name");
+                if (!credentials_confirmed)
+                    unconfirmed << QStringLiteral(
+                        "the module does not accept the new username and password");
+                show_message(QStringLiteral("The settings could not be confirmed: ") +
+                                 unconfirmed.join(QStringLiteral("; ")),
+                             QMessageBox::Warning);
+            });
+    configurator->try_login(new_username, new_password, login_bound_ms);
 }
 
 void Change_setting_for_USR_Dialog::end_change()
 {
-    configurator.reset();
-    waiting_box->close();
+    countdown->stop();
+    set_status(status, QString());
+    if (configurator) {
+        configurator->cancel();
+        configurator.release()->deleteLater();
+    }
     ui->pushButton_Apply->setEnabled(true);
     busy = false;
 }
 
 void Change_setting_for_USR_Dialog::reject()
 {
-    if (!busy)
-        QDialog::reject();
+    if (busy) {
+        set_status(status, QStringLiteral("The change is under way and cannot be cancelled; "
+                                          "please wait"));
+        return;
+    }
+    QDialog::reject();
 }
 
 void Change_setting_for_USR_Dialog::closeEvent(QCloseEvent *event)
@@ -160,6 +197,8 @@ void Change_setting_for_USR_Dialog::closeEvent(QCloseEvent *event)
     // A change under way ends within its bounds; leaving before would lose what the module
     // now holds.
     if (busy) {
+        set_status(status, QStringLiteral("The change is under way and cannot be cancelled; "
+                                          "please wait"));
         event->ignore();
         return;
     }

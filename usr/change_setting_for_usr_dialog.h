@@ -5,8 +5,9 @@
 
 #include <memory>
 
-class QMessageBox;
-class USR_verifier;
+class QLabel;
+class QTimer;
+class USR_configurator;
 
 namespace Ui {
 class Change_setting_for_USR_Dialog;
@@ -45,10 +46,12 @@ private slots:
     void on_pushButton_Apply_clicked();
     void write_settings();
     void confirm_settings();
+    void confirm_login();
 
 private:
     bool validate();
     void end_change();
+    void show_waiting();
 
     QString usr_IP;
     QString static_IP;
@@ -63,7 +66,9 @@ private:
     QString new_name;
     bool applied = false;
     bool busy = false; // a change is being written or confirmed
-    std::unique_ptr<QMessageBox> waiting_box;
-    std::unique_ptr<USR_verifier> configurator;
+    QLabel *status = nullptr;
+    QTimer *countdown = nullptr;
+    qint64 change_ends_ms = 0; // when the change under way ends at the latest (monotonic)
+    std::unique_ptr<USR_configurator> configurator;
     std::unique_ptr<Ui::Change_setting_for_USR_Dialog> ui;
 };

@@ -4,13 +4,10 @@
 #include "ui_credentials_dialog.h"
 #include "usr/dialog_frame.h"
 #include "usr/usr_configurator.h"
+#include "usr/usr_frames.h"
+#include "usr/usr_limits.h"
 
 #include <QCloseEvent>
-
-namespace {
-constexpr int max_username_length = 6;
-constexpr int max_password_length = 6;
-} // namespace
 
 Credentials_Dialog::Credentials_Dialog(const QString &usr_IP, QWidget *parent)
     : QDialog(parent), usr_IP(usr_IP), ui(std::make_unique<Ui::Credentials_Dialog>())
@@ -19,6 +16,7 @@ Credentials_Dialog::Credentials_Dialog(const QString &usr_IP, QWidget *parent)
     set_dialog_frame(this, 405, 205);
     ui->label_current_ip->setText(usr_IP);
     ui->lineEdit_password->setEchoMode(QLineEdit::Password);
+    status = add_status_label(this, 250);
 }
 
 Credentials_Dialog::~Credentials_Dialog() = default;
@@ -39,9 +37,9 @@ bool Credentials_Dialog::validate()
     const QString username = get_username();
     const QString password = get_password();
     QString problem;
-    if (username.size() > max_username_length)
+    if (usr::too_long(username, usr::username_width))
         problem = QStringLiteral("Username is too long");
-    else if (password.size() > max_password_length)
+    else if (usr::too_long(password, usr::password_width))
         problem = QStringLiteral("Password is too long");
     else if (username.isEmpty())
         problem = QStringLiteral("Enter username");
@@ -55,24 +53,60 @@ bool Credentials_Dialog::validate()
 
 void Credentials_Dialog::on_pushButton_ip_allocation_clicked()
 {
-    if (!validate())
+    if (configurator || !validate())
         return;
     ip_allocation_result.clear();
-    USR_configurator configurator(usr_IP, get_username(), get_password());
-    ip_allocation_result = configurator.get_ip_allocation();
+    configurator = std::make_unique<USR_configurator>(usr_IP, get_username(), get_password());
+    connect(configurator.get(), &USR_configurator::login_finished, this,
+            [this](USR_configurator::Login result) {
+                login_finished(result == USR_configurator::Login::accepted  ? 1
+                               : result == USR_configurator::Login::refused ? 0
+                                                                            : -1);
+            });
+    ui->pushButton_ip_allocation->setEnabled(false);
+    ui->lineEdit_username->setEnabled(false);
+    ui->lineEdit_password->setEnabled(false);
+    set_status(status, QStringLiteral("Logging in…"));
+    configurator->login_to_USR();
+}
+
+void Credentials_Dialog::login_finished(int result)
+{
+    // A refusal was told by the login; a login without an answer is told by the reader.
+    ip_allocation_result = result == 0 ? QStringLiteral("-1") : configurator->get_ip_allocation();
+    stop_login();
+    if (result == 0) {
+        // Asked again with the username kept: only the password needs typing.
+        ui->lineEdit_password->clear();
+        ui->lineEdit_password->setFocus();
+    }
     // Hidden after every login: the caller asks again after a failed one.
     hide();
     closed_by_user = false;
 }
 
+void Credentials_Dialog::stop_login()
+{
+    if (configurator) {
+        configurator->cancel();
+        configurator.release()->deleteLater();
+    }
+    set_status(status, QString());
+    ui->pushButton_ip_allocation->setEnabled(true);
+    ui->lineEdit_username->setEnabled(true);
+    ui->lineEdit_password->setEnabled(true);
+}
+
 void Credentials_Dialog::reject()
 {
+    stop_login();
     closed_by_user = true;
     QDialog::reject();
 }
 
 void Credentials_Dialog::closeEvent(QCloseEvent *event)
 {
+    stop_login();
     closed_by_user = true;
     QDialog::closeEvent(event);
 }

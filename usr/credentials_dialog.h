@@ -5,12 +5,16 @@
 
 #include <memory>
 
+class QLabel;
+class USR_configurator;
+
 namespace Ui {
 class Credentials_Dialog;
 }
 
-// Asks for the module's username and password and logs in; the login also yields the
-// module's IP allocation mode. Hides after every login, accepted or not.
+// Asks for the module's username and password and logs in ("Logging in…" while it runs);
+// the login also yields the module's IP allocation mode. Hides after every login, accepted
+// or not; a cancel stops a login under way at once.
 class Credentials_Dialog : public QDialog
 {
     Q_OBJECT
@@ -24,6 +28,7 @@ public:
     QString get_username() const;
     QString get_password() const;
     bool is_closed_by_user() const { return closed_by_user; }
+    bool is_logging_in() const { return configurator != nullptr; }
 
     // Escape: the same cancel as the close button.
     void reject() override;
@@ -36,6 +41,11 @@ private slots:
 
 private:
     bool validate();
+    void login_finished(int result);
+    void stop_login();
+
+    std::unique_ptr<USR_configurator> configurator;
+    QLabel *status = nullptr;
 
     bool closed_by_user = false;
     QString usr_IP;

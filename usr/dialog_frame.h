@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QLabel>
 #include <QMessageBox>
 #include <QString>
 
@@ -15,11 +16,20 @@ inline void set_dialog_frame(QDialog *dialog, int width, int height)
     dialog->setWindowIcon(QIcon(QStringLiteral(":/img/logos/Pylora_app_icon.png")));
 }
 
-// Shows a box that tells the user to wait, without blocking: the caller's work goes on
-// while it stays up. Not modal: a child of the caller's modal dialog still takes input.
-inline void show_waiting_box(QMessageBox *box)
+// A line of progress text at the bottom left of a fixed-size dialog, beside its buttons,
+// outside the form's layout; empty (and hidden) while nothing is under way.
+inline QLabel *add_status_label(QDialog *dialog, int width)
 {
-    box->setWindowModality(Qt::NonModal);
-    configure_message_box(QStringLiteral("Please wait for changes to be made"),
-                          QMessageBox::Information, box);
+    auto *label = new QLabel(dialog);
+    label->setObjectName(QStringLiteral("label_status"));
+    label->setGeometry(12, dialog->height() - 44, width, 32);
+    label->setWordWrap(true);
+    label->hide();
+    return label;
+}
+
+inline void set_status(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
 }

@@ -1,11 +1,13 @@
 #include "usr/ip_settings_dialog.h"
 
+#include "app/event_log.h"
 #include "app/messages.h"
 #include "ui_ip_settings_dialog.h"
 #include "usr/dialog_frame.h"
-#include "usr/usr_verifier.h"
+#include "usr/usr_configurator.h"
 
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -13,11 +15,15 @@
 
 namespace {
 
-// Lets the waiting box be painted before the blocking write starts.
-constexpr int paint_delay_ms = 50;
 // How long the module takes up new settings before it is looked for again.
 constexpr int static_restart_ms = 3500;
 constexpr int dhcp_restart_ms = 6000;
+// After the restart the module is looked for by its MAC for at most this long, as after an
+// admin change.
+constexpr int find_again_bound_ms = 6000;
+// For the seconds shown while a change is under way: the search and the login after it.
+constexpr int change_search_ms = find_again_bound_ms;
+constexpr int change_login_ms = 500;
 
 bool is_dotted_address(const QString &text)
 {
@@ -32,11 +38,14 @@ IP_Settings_Dialog::IP_Settings_Dialog(const QString &usr_IP, const QString &use
                                        const QString &password, const QString &ip_allocation,
                                        QWidget *parent)
     : QDialog(parent), usr_IP(usr_IP), ip_allocation(ip_allocation), username(username),
-      password(password), waiting_box(std::make_unique<QMessageBox>(this)),
-      ui(std::make_unique<Ui::IP_Settings_Dialog>())
+      password(password), ui(std::make_unique<Ui::IP_Settings_Dialog>())
 {
     ui->setupUi(this);
     set_dialog_frame(this, 500, 450);
+    status = add_status_label(this, 300);
+    countdown = new QTimer(this);
+    countdown->setInterval(250);
+    connect(countdown, &QTimer::timeout, this, &IP_Settings_Dialog::show_waiting);
     read_from_module();
 }
 
@@ -50,16 +59,55 @@ void IP_Settings_Dialog::read_from_module()
         show_DHCP_view();
     ui->label_IP->setText(usr_IP);
 
-    auto reader = std::make_unique<USR_verifier>(usr_IP, username, password);
-    // The first reader logs in; the others answer from the stored login reply.
-    ui->lineEdit_IPv4_Address->setText(reader->get_static_IP());
-    ui->lineEdit_Subnet_Mask->setText(reader->get_subnet_mask());
-    ui->lineEdit_Default_Gateway->setText(reader->get_gateway());
-    static_IP = reader->get_static_IP();
-    subnet_mask = reader->get_subnet_mask();
-    gateway = reader->get_gateway();
-    name_of_USR = reader->get_name_of_USR();
-    MAC_hex = reader->get_MAC_hex();
+    lock_controls();
+    reading = true;
+    set_status(status, QStringLiteral("Reading the module's settings…"));
+    configurator = std::make_unique<USR_configurator>(usr_IP, username, password);
+    connect(configurator.get(), &USR_configurator::login_finished, this,
+            &IP_Settings_Dialog::settings_read);
+    configurator->login_to_USR();
+}
+
+void IP_Settings_Dialog::settings_read()
+{
+    // One login answers all the readers; a login that failed is told once.
+    USR_configurator &reader = *configurator;
+    static_IP = reader.get_static_IP();
+    if (static_IP == QLatin1String("-1")) {
+        subnet_mask = static_IP;
+        gateway = static_IP;
+    } else {
+        subnet_mask = reader.get_subnet_mask();
+        gateway = reader.get_gateway();
+    }
+    ui->lineEdit_IPv4_Address->setText(static_IP);
+    ui->lineEdit_Subnet_Mask->setText(subnet_mask);
+    ui->lineEdit_Default_Gateway->setText(gateway);
+    name_of_USR = reader.get_name_of_USR();
+    MAC_hex = reader.get_MAC_hex();
+    configurator.release()->deleteLater();
+    reading = false;
+    set_status(status, QString());
+    unlock_controls();
+    focus_checked_mode();
+}
+
+void IP_Settings_Dialog::focus_checked_mode()
+{
+    (ui->radioButton_Static->isChecked() ? ui->radioButton_Static : ui->radioButton_DHCP)
+        ->setFocus();
+}
+
+void IP_Settings_Dialog::stop_reading()
+{
+    if (!reading)
+        return;
+    configurator->cancel();
+    configurator.release()->deleteLater();
+    reading = false;
+    set_status(status, QString());
+    unlock_controls();
+    focus_checked_mode();
 }
 
 void IP_Settings_Dialog::show_DHCP_view()
@@ -111,16 +159,27 @@ void IP_Settings_Dialog::on_radioButton_Static_clicked()
     show_static_view();
 }
 
-void IP_Settings_Dialog::showMessage_for_waiting()
+void IP_Settings_Dialog::show_waiting()
 {
-    show_waiting_box(waiting_box.get());
+    const qint64 left_ms =
+        std::max<qint64>(change_ends_ms - QDeadlineTimer::current().deadline(), 0);
+    set_status(
+        status,
+        QStringLiteral("Please wait for changes to be made (%1 s)").arg((left_ms + 999) / 1000));
+}
+
+void IP_Settings_Dialog::refuse_cancel()
+{
+    set_status(status, QStringLiteral("The change is under way and cannot be cancelled; "
+                                      "please wait"));
 }
 
 void IP_Settings_Dialog::on_pushButton_Apply_IP_clicked()
 {
+    if (configurator)
+        return;
     lock_controls();
-    showMessage_for_waiting();
-    QTimer::singleShot(paint_delay_ms, this, &IP_Settings_Dialog::apply_IP);
+    apply_IP();
 }
 
 void IP_Settings_Dialog::apply_IP()
@@ -128,59 +187,85 @@ void IP_Settings_Dialog::apply_IP()
     const QString new_IP = ui->lineEdit_IPv4_Address->text();
     const QString new_subnet_mask = ui->lineEdit_Subnet_Mask->text();
     const QString new_gateway = ui->lineEdit_Default_Gateway->text();
-    configurator = std::make_unique<USR_verifier>(usr_IP, new_IP, new_subnet_mask, new_gateway,
-                                                  ip_allocation, username, password);
 
     const bool dhcp = ui->radioButton_DHCP->isChecked();
     const bool fixed = ui->radioButton_Static->isChecked();
     if (!dhcp && !fixed) {
-        show_message(QStringLiteral("Select IP allocation"), QMessageBox::Warning);
-        configurator.reset();
-        unlock_controls();
-        closed_by_user = false;
+        end_change(QStringLiteral("Select IP allocation"), QMessageBox::Warning);
         return;
     }
     // DHCP sends the fields as they stand: the module ignores them then.
     const bool valid = dhcp || (is_dotted_address(new_IP) && is_dotted_address(new_subnet_mask) &&
                                 is_dotted_address(new_gateway));
-    if (!valid || configurator->setup_USR() != 1) {
-        show_message(QStringLiteral("Error in applying IP"), QMessageBox::Warning);
-        configurator.reset();
-        unlock_controls();
-        closed_by_user = false;
+    if (!valid) {
+        end_change(QStringLiteral("Error in applying IP"), QMessageBox::Warning);
         return;
     }
-    // Precise: a coarse timer of this length may fire some hundred milliseconds early.
-    QTimer::singleShot(dhcp ? dhcp_restart_ms : static_restart_ms, Qt::PreciseTimer, this,
-                       &IP_Settings_Dialog::search_USR_in_network_after_changing);
+    configurator = std::make_unique<USR_configurator>(usr_IP, new_IP, new_subnet_mask, new_gateway,
+                                                      ip_allocation, username, password);
+    const int restart_ms = dhcp ? dhcp_restart_ms : static_restart_ms;
+    change_ends_ms = QDeadlineTimer(restart_ms + change_search_ms + change_login_ms).deadline();
+    show_waiting();
+    countdown->start();
+    connect(configurator.get(), &USR_configurator::setup_finished, this,
+            [this, restart_ms](int result) {
+                if (result != 1) {
+                    end_change(QStringLiteral("Error in applying IP"), QMessageBox::Warning);
+                    return;
+                }
+                change_ends_ms =
+                    QDeadlineTimer(restart_ms + change_search_ms + change_login_ms).deadline();
+                // Precise: a coarse timer of this length may fire some hundred milliseconds early.
+                QTimer::singleShot(restart_ms, Qt::PreciseTimer, configurator.get(),
+                                   [this] { search_USR_in_network_after_changing(); });
+            });
     closed_by_user = false;
+    configurator->setup_USR();
 }
 
 void IP_Settings_Dialog::search_USR_in_network_after_changing()
 {
-    const QString found_IP = configurator->get_IP_after_hanging();
-    if (found_IP.isEmpty()) {
-        // The module does not answer under its MAC: the readers would each log in to a
-        // module that is gone. The last address it was known under stays.
-        module_found = false;
-        configurator.reset();
-        waiting_box->close();
-        show_message(QStringLiteral("The module was not found at its new address"),
-                     QMessageBox::Warning);
-        unlock_controls();
-        return;
-    }
+    connect(configurator.get(), &USR_configurator::found_again, this, [this](bool found) {
+        if (!found || configurator->get_found_IP().isEmpty()) {
+            // The module does not answer under its MAC: a login would go to a module that
+            // is gone. The last address it was known under stays.
+            module_found = false;
+            write_log_line("The module was not found again after the change");
+            end_change(QStringLiteral("The module was not found again after the change"),
+                       QMessageBox::Warning);
+            return;
+        }
+        read_settings_after_changing();
+    });
+    configurator->find_again(find_again_bound_ms);
+}
+
+void IP_Settings_Dialog::read_settings_after_changing()
+{
     module_found = true;
-    usr_IP = found_IP;
-    name_of_USR = configurator->get_name_of_USR();
-    static_IP = configurator->get_static_IP();
-    subnet_mask = configurator->get_subnet_mask();
-    gateway = configurator->get_gateway();
+    usr_IP = configurator->get_found_IP();
     ui->label_IP->setText(usr_IP);
-    configurator.reset();
-    waiting_box->close();
-    show_message(QStringLiteral("The IP was applied successfully"), QMessageBox::Information);
+    connect(configurator.get(), &USR_configurator::login_finished, this, [this] {
+        name_of_USR = configurator->get_name_of_USR();
+        static_IP = configurator->get_static_IP();
+        subnet_mask = configurator->get_subnet_mask();
+        gateway = configurator->get_gateway();
+        end_change(QStringLiteral("The IP was applied successfully"), QMessageBox::Information);
+    });
+    configurator->login_to_USR();
+}
+
+void IP_Settings_Dialog::end_change(const QString &message, QMessageBox::Icon icon)
+{
+    countdown->stop();
+    set_status(status, QString());
+    if (configurator) {
+        configurator->cancel();
+        configurator.release()->deleteLater();
+    }
+    show_message(message, icon);
     unlock_controls();
+    closed_by_user = false;
 }
 
 void IP_Settings_Dialog::on_pushButton_Connect_clicked()
@@ -191,8 +276,11 @@ void IP_Settings_Dialog::on_pushButton_Connect_clicked()
 
 void IP_Settings_Dialog::reject()
 {
-    if (configurator)
+    stop_reading();
+    if (configurator) {
+        refuse_cancel();
         return;
+    }
     closed_by_user = true;
     QDialog::reject();
 }
@@ -201,7 +289,9 @@ void IP_Settings_Dialog::closeEvent(QCloseEvent *event)
 {
     // The close button ends the dialog from idle only: a change under way would go on
     // behind a wizard that took the close for a cancel.
+    stop_reading();
     if (configurator) {
+        refuse_cancel();
         event->ignore();
         return;
     }

@@ -1,26 +1,29 @@
 #pragma once
 
 #include <QDialog>
+#include <QMessageBox>
 #include <QString>
 
 #include <memory>
 
-class QMessageBox;
-class USR_verifier;
+class QLabel;
+class QTimer;
+class USR_configurator;
 
 namespace Ui {
 class IP_Settings_Dialog;
 }
 
-// Shows the module's IP settings, writes changed ones and finds the module again. The main
-// window keeps the object after the wizard as the store of the module's address,
-// credentials, name and IP settings.
+// Shows the module's IP settings, writes changed ones and finds the module again. It opens
+// at once and fills its fields when the module's login reply is in; a change shows its
+// progress inside the dialog. The main window keeps the object after the wizard as the
+// store of the module's address, credentials, name and IP settings.
 class IP_Settings_Dialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    // Reads the module's settings before it returns (a search and a login).
+    // Starts reading the module's settings (a search and a login).
     IP_Settings_Dialog(const QString &usr_IP, const QString &username, const QString &password,
                        const QString &ip_allocation, QWidget *parent = nullptr);
     ~IP_Settings_Dialog() override;
@@ -40,15 +43,14 @@ public:
     bool is_closed_by_user() const { return closed_by_user; }
     // False after a change when the module did not answer again.
     bool is_module_found() const { return module_found; }
+    // True while the settings are read or a change is under way.
+    bool is_busy() const { return configurator != nullptr; }
 
     void set_username(const QString &text) { username = text; }
     void set_password(const QString &text) { password = text; }
     void set_name_of_USR(const QString &text) { name_of_USR = text; }
 
 public slots:
-    // Shows the waiting box without blocking.
-    void showMessage_for_waiting();
-
     // Escape: the same cancel as the close button.
     void reject() override;
 
@@ -61,6 +63,7 @@ private slots:
     void on_pushButton_Apply_IP_clicked();
     void apply_IP();
     void search_USR_in_network_after_changing();
+    void read_settings_after_changing();
     void on_pushButton_Connect_clicked();
 
 private:
@@ -70,6 +73,12 @@ private:
     void unlock_controls();
     void set_controls_enabled(bool enabled);
     void read_from_module();
+    void settings_read();
+    void stop_reading();
+    void focus_checked_mode();
+    void end_change(const QString &message, QMessageBox::Icon icon);
+    void show_waiting();
+    void refuse_cancel();
 
     bool closed_by_user = false;
     QString usr_IP;
@@ -82,7 +91,10 @@ private:
     QString name_of_USR;
     QString MAC_hex;
     bool module_found = true;
-    std::unique_ptr<QMessageBox> waiting_box;
-    std::unique_ptr<USR_verifier> configurator;
+    bool reading = false; // the settings are being read: a cancel stops the read
+    QLabel *status = nullptr;
+    QTimer *countdown = nullptr;
+    qint64 change_ends_ms = 0; // when a change under way is expected to end (monotonic)
+    std::unique_ptr<USR_configurator> configurator;
     std::unique_ptr<Ui::IP_Settings_Dialog> ui;
 };

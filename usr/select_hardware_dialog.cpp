@@ -3,24 +3,22 @@
 #include "app/messages.h"
 #include "ui_select_hardware_dialog.h"
 #include "usr/dialog_frame.h"
+#include "usr/module_list.h"
 #include "usr/usr_frames.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
-#include <QSet>
 
 #include <cstdlib>
 
-Select_hardware_Dialog::Select_hardware_Dialog(QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::Select_hardware_Dialog>())
+Select_hardware_Dialog::Select_hardware_Dialog(bool ending_program, QWidget *parent)
+    : QDialog(parent), ending_program(ending_program),
+      ui(std::make_unique<Ui::Select_hardware_Dialog>())
 {
     ui->setupUi(this);
     set_dialog_frame(this, 405, 341);
-    ui->pushButton_Refresh->setEnabled(false);
-    ui->pushButton_Continue->setEnabled(false);
+    connect(&searcher, &USR_searcher::search_finished, this, &Select_hardware_Dialog::fill);
     search_and_fill();
-    ui->pushButton_Refresh->setEnabled(true);
-    ui->pushButton_Continue->setEnabled(true);
 }
 
 Select_hardware_Dialog::~Select_hardware_Dialog() = default;
@@ -28,30 +26,40 @@ Select_hardware_Dialog::~Select_hardware_Dialog() = default;
 void Select_hardware_Dialog::search_and_fill()
 {
     list_ready = false;
-    if (search_USR_in_network() != 1) {
+    ui->pushButton_Refresh->setEnabled(false);
+    ui->pushButton_Continue->setEnabled(false);
+    ui->comboBox->clear();
+    ui->comboBox->setPlaceholderText(QStringLiteral("Searching for modules…"));
+    searcher.search_USR_in_network();
+}
+
+void Select_hardware_Dialog::fill(int result)
+{
+    ui->comboBox->setPlaceholderText(QString());
+    if (result != 1) {
         show_message(QStringLiteral("No hardware online"), QMessageBox::Warning);
-        // Without a module the network method cannot work; like the other fatal ends
-        // this leaves the event log without its stop line.
-        std::exit(1);
+        if (ending_program) {
+            // Without a module the network method cannot work; like the other fatal ends
+            // this leaves the event log without its stop line.
+            std::exit(1);
+        }
+        // A later run: it ends as cancelled, and the link that is open stays.
+        reject();
+        return;
     }
 
-    ui->comboBox->clear();
+    const QStringList replies = searcher.get_replies();
+    const QList<QHostAddress> senders = searcher.get_senders();
+    QList<usr::Module_entry> received;
     for (int i = 0; i < replies.size(); ++i) {
         // The search keeps only whole replies, so every field is there.
         const QByteArray reply = usr::from_hex(replies[i]);
         const QString address = senders[i].toString();
         const QString name = usr::decode_name(usr::search_reply_name_field(reply));
-        ui->comboBox->addItem(address + QStringLiteral("   ") + name, address);
+        received.append({address + QStringLiteral("   ") + name, address});
     }
-    // Of entries with the same label the one received last stays.
-    QSet<QString> seen;
-    for (int i = ui->comboBox->count() - 1; i >= 0; --i) {
-        const QString label = ui->comboBox->itemText(i);
-        if (seen.contains(label))
-            ui->comboBox->removeItem(i);
-        else
-            seen.insert(label);
-    }
+    for (const usr::Module_entry &entry : usr::unique_module_entries(received))
+        ui->comboBox->addItem(entry.label, entry.address);
 
     // The open list is as wide as its longest entry, even where the closed box cuts it.
     ui->comboBox->view()->setMinimumWidth(ui->comboBox->view()->sizeHintForColumn(0) + 8);
@@ -70,29 +78,30 @@ void Select_hardware_Dialog::on_comboBox_currentIndexChanged(int index)
 
 void Select_hardware_Dialog::on_pushButton_Refresh_clicked()
 {
-    ui->pushButton_Refresh->setEnabled(false);
-    ui->pushButton_Continue->setEnabled(false);
-    // The search blocks the event loop: paint the disabled buttons first.
-    ui->pushButton_Refresh->repaint();
-    ui->pushButton_Continue->repaint();
+    if (searcher.is_busy())
+        return;
     search_and_fill();
     closed_by_user = false;
 }
 
 void Select_hardware_Dialog::on_pushButton_Continue_clicked()
 {
+    if (searcher.is_busy())
+        return;
     closed_by_user = false;
     hide();
 }
 
 void Select_hardware_Dialog::reject()
 {
+    searcher.cancel();
     closed_by_user = true;
     QDialog::reject();
 }
 
 void Select_hardware_Dialog::closeEvent(QCloseEvent *event)
 {
+    searcher.cancel();
     closed_by_user = true;
     QDialog::closeEvent(event);
 }

@@ -12,18 +12,22 @@ class Select_hardware_Dialog;
 }
 
 // Lists the modules that answer the discovery search and lets the user pick one. The
-// search runs while the dialog is constructed; when no module answers, the program ends.
-class Select_hardware_Dialog : public QDialog, public USR_searcher
+// search starts with the dialog and runs while it is shown ("Searching for modules…").
+// When no module answers, the program ends (ending_program) or the dialog ends as
+// cancelled after the warning, so that a link that is open stays in use.
+class Select_hardware_Dialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit Select_hardware_Dialog(QWidget *parent = nullptr);
+    explicit Select_hardware_Dialog(bool ending_program = true, QWidget *parent = nullptr);
     ~Select_hardware_Dialog() override;
 
     // Sender address of the entry that is current in the list.
     QString get_chosen_IP() const { return chosen_IP; }
     bool is_closed_by_user() const { return closed_by_user; }
+    // True while a search runs.
+    bool is_searching() const { return searcher.is_busy(); }
 
     // Escape: the same cancel as the close button.
     void reject() override;
@@ -38,7 +42,11 @@ private slots:
 
 private:
     void search_and_fill();
+    void fill(int result);
 
+    USR_searcher searcher;
+
+    bool ending_program = true;
     bool closed_by_user = false;
     bool list_ready = false;
     QString chosen_IP;

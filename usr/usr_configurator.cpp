@@ -2,6 +2,10 @@
 
 #include "app/messages.h"
 #include "usr/usr_frames.h"
+#include "usr/usr_limits.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 
 #include <stdexcept>
 
@@ -9,34 +13,35 @@ namespace {
 
 constexpr int login_wait_ms = 500;
 constexpr int max_login_attempts = 100;
-
-// What the dialogs let a user type; the fields are sized in bytes.
-constexpr int max_username_length = 6;
-constexpr int max_password_length = 6;
-constexpr int max_name_length = 16;
+constexpr int quick_failure_ms = 100; // a search that ran takes its whole receive window
 
 } // namespace
 
 USR_configurator::USR_configurator(const QString &target_IP, const QString &username,
-                                   const QString &password)
-    : target_IP(target_IP), username(username), password(password), new_username(username),
-      new_password(password)
+                                   const QString &password, QObject *parent)
+    : USR_searcher(parent), target_IP(target_IP), username(username), password(password),
+      new_username(username), new_password(password)
 {
 }
 
 USR_configurator::USR_configurator(const QString &target_IP, const QString &IP,
                                    const QString &subnet_mask, const QString &gateway,
                                    const QString &ip_allocation, const QString &username,
-                                   const QString &password)
-    : target_IP(target_IP), IP(IP), subnet_mask(subnet_mask), gateway(gateway),
-      ip_allocation(ip_allocation), username(username), password(password), new_username(username),
-      new_password(password)
+                                   const QString &password, QObject *parent)
+    : USR_searcher(parent), target_IP(target_IP), IP(IP), subnet_mask(subnet_mask),
+      gateway(gateway), ip_allocation(ip_allocation), username(username), password(password),
+      new_username(username), new_password(password)
 {
 }
 
-void USR_configurator::get_data_from_USR()
+void USR_configurator::stop_io()
 {
-    search_USR_in_network();
+    USR_searcher::stop_io();
+    confirm_socket.reset();
+}
+
+bool USR_configurator::take_module_data()
+{
     try {
         // Of several replies with the same address the last one counts.
         for (qsizetype i = 0; i < replies.size(); ++i) {
@@ -49,65 +54,129 @@ void USR_configurator::get_data_from_USR()
             name_of_USR = usr::decode_name(name_field);
             module_interface = reply_interfaces.value(i);
         }
+        return true;
     } catch (const std::exception &) {
         report_failure(QStringLiteral("Error in getting data from the USR"));
-        throw;
+        return false;
     }
 }
 
-QString USR_configurator::login_to_USR()
+void USR_configurator::login_to_USR()
 {
-    try {
-        return log_in();
-    } catch (const std::exception &) {
-        return QStringLiteral("-1");
-    }
+    begin_operation();
+    run_login({username, password, true, 0, true});
 }
 
-QString USR_configurator::log_in()
+void USR_configurator::try_login(const QString &login_username, const QString &login_password,
+                                 int timeout_ms)
 {
-    for (;;) {
-        get_data_from_USR();
-        // Identification keeps the MAC of an earlier search, so a module that has just
-        // moved to another address is still named correctly.
-        const QByteArray mac = module_mac();
-        bind_config_socket();
-        send_frame_out_of(config_socket, usr::login_frame(mac, username, password),
-                          module_interface);
+    begin_operation();
+    run_login({login_username, login_password, false, timeout_ms, false});
+}
 
-        QByteArray reply;
-        for (const QNetworkDatagram &datagram :
-             receive_datagrams(config_socket, QDeadlineTimer(login_wait_ms)))
-            reply += datagram.data();
-        login_reply = usr::to_hex(reply);
-        ++login_attempts;
-
-        if (reply.size() == usr::login_refused_size) {
-            login_attempts = 0;
-            show_message(QStringLiteral("Bad credentials"), QMessageBox::Warning);
-            return QStringLiteral("-1");
-        }
-        if (reply.size() == usr::login_accepted_size) {
-            login_attempts = 0;
-            return QStringLiteral("1");
-        }
-        if (login_attempts >= max_login_attempts) {
-            // Only a decisive reply is kept, so the next reader logs in afresh instead of
-            // reading settings out of whatever the last attempt caught.
-            login_attempts = 0;
-            login_reply.clear();
-            throw std::runtime_error("no decisive login reply");
+void USR_configurator::run_login(const Login_bounds &bounds)
+{
+    emit progress(QStringLiteral("Logging in…"));
+    const QDeadlineTimer deadline(bounds.timeout_ms, Qt::PreciseTimer);
+    if (!bounds.search_each_attempt) {
+        // A fresh socket: nothing but answers to this login can be pending on it.
+        confirm_socket = std::make_unique<QUdpSocket>();
+        if (MAC_hex.isEmpty() || !confirm_socket->bind(QHostAddress::AnyIPv4, 0)) {
+            after(0, [this] { finish_login(Login::no_answer); });
+            return;
         }
     }
+    login_attempt(bounds, deadline);
+}
+
+void USR_configurator::login_attempt(const Login_bounds &bounds, const QDeadlineTimer &deadline)
+{
+    const auto send_and_wait = [this, bounds, deadline] {
+        QUdpSocket *socket = bounds.search_each_attempt ? &config_socket : confirm_socket.get();
+        try {
+            // Identification keeps the MAC of an earlier search, so a module that has just
+            // moved to another address is still named correctly.
+            const QByteArray frame =
+                usr::login_frame(module_mac(), bounds.username, bounds.password);
+            if (bounds.search_each_attempt)
+                bind_config_socket();
+            send_frame_out_of(*socket, frame, module_interface);
+        } catch (const std::exception &) {
+            finish_login(Login::no_answer);
+            return;
+        }
+        receive_datagrams(
+            *socket, login_wait_ms,
+            [this, bounds, deadline](const QList<QNetworkDatagram> &datagrams, bool ok) {
+                if (!ok) {
+                    finish_login(Login::no_answer);
+                    return;
+                }
+                // Every datagram of the window counts.
+                QByteArray reply;
+                for (const QNetworkDatagram &datagram : datagrams)
+                    reply += datagram.data();
+                if (bounds.search_each_attempt) {
+                    login_reply = usr::to_hex(reply);
+                    ++login_attempts;
+                }
+                if (reply.size() == usr::login_refused_size) {
+                    login_attempts = 0;
+                    if (bounds.tell_refusal)
+                        show_message(QStringLiteral("Bad credentials"), QMessageBox::Warning);
+                    finish_login(Login::refused);
+                    return;
+                }
+                if (reply.size() == usr::login_accepted_size) {
+                    login_attempts = 0;
+                    finish_login(Login::accepted);
+                    return;
+                }
+                if (bounds.search_each_attempt && login_attempts >= max_login_attempts) {
+                    // Only a decisive reply is kept, so the next reader does not read
+                    // settings out of whatever the last attempt caught.
+                    login_attempts = 0;
+                    login_reply.clear();
+                    finish_login(Login::no_answer);
+                    return;
+                }
+                if (!bounds.search_each_attempt && deadline.hasExpired()) {
+                    finish_login(Login::no_answer);
+                    return;
+                }
+                login_attempt(bounds, deadline);
+            });
+    };
+    if (!bounds.search_each_attempt) {
+        send_and_wait();
+        return;
+    }
+    run_search([this, send_and_wait](int) {
+        if (!take_module_data()) {
+            finish_login(Login::no_answer);
+            return;
+        }
+        send_and_wait();
+    });
+}
+
+void USR_configurator::finish_login(Login result)
+{
+    confirm_socket.reset();
+    end_operation();
+    emit login_finished(result);
 }
 
 QString USR_configurator::get_ip_allocation()
 {
     try {
         ip_allocation.clear();
-        if (login_reply.isEmpty() && log_in() == QLatin1String("-1"))
-            return QStringLiteral("-1");
-        ip_allocation = usr::ip_allocation_from_login_reply(usr::from_hex(login_reply));
+        const QByteArray reply = usr::from_hex(login_reply);
+        if (reply.size() == usr::login_refused_size)
+            return QStringLiteral("-1"); // told already
+        if (reply.isEmpty())
+            throw std::runtime_error("no login reply");
+        ip_allocation = usr::ip_allocation_from_login_reply(reply);
         return ip_allocation;
     } catch (const std::exception &) {
         report_failure(QStringLiteral("Get ip allocation error"));
@@ -121,7 +190,7 @@ QString USR_configurator::read_login_address(int offset, QString &field,
     try {
         // A refusal is not checked here: its short reply fails the read below.
         if (login_reply.isEmpty())
-            log_in();
+            throw std::runtime_error("no login reply");
         field = usr::address_from_login_reply(usr::from_hex(login_reply), offset);
         return field;
     } catch (const std::exception &) {
@@ -148,90 +217,153 @@ QString USR_configurator::get_gateway()
                               QStringLiteral("Get gateway error"));
 }
 
-QString USR_configurator::get_name_of_USR()
+void USR_configurator::setup_USR()
 {
-    if (replies.isEmpty())
-        login_to_USR();
-    return name_of_USR;
+    begin_operation();
+    run_setup([this](int result) {
+        end_operation();
+        emit setup_finished(result);
+    });
 }
 
-int USR_configurator::setup_USR()
+void USR_configurator::run_setup(std::function<void(int)> then)
 {
-    try {
-        get_data_from_USR();
-        const QByteArray mac = module_mac();
-        bind_config_socket();
+    run_search([this, then](int) {
+        try {
+            if (!take_module_data())
+                throw std::runtime_error("search reply not decoded");
+            const QByteArray mac = module_mac();
+            bind_config_socket();
 
-        // Both frames are built before either is sent: a bad field sends nothing.
-        usr::Settings_frame_fields fields;
-        fields.mac = mac;
-        fields.username = username;
-        fields.password = password;
-        fields.ip_allocation = ip_allocation;
-        fields.ip = IP;
-        fields.gateway = gateway;
-        fields.subnet_mask = subnet_mask;
-        fields.name_field = usr::from_hex(name_changed ? new_name_hex : name_hex);
-        fields.new_username = new_username;
-        fields.new_password = new_password;
-        const QByteArray settings = usr::settings_frame(fields);
-        name_changed = false;
-        const QByteArray commit = usr::commit_frame(mac, username, password);
+            // Both frames are built before either is sent: a bad field sends nothing.
+            usr::Settings_frame_fields fields;
+            fields.mac = mac;
+            fields.username = username;
+            fields.password = password;
+            fields.ip_allocation = ip_allocation;
+            fields.ip = IP;
+            fields.gateway = gateway;
+            fields.subnet_mask = subnet_mask;
+            fields.name_field = usr::from_hex(name_changed ? new_name_hex : name_hex);
+            fields.new_username = new_username;
+            fields.new_password = new_password;
+            const QByteArray settings = usr::settings_frame(fields);
+            name_changed = false;
+            const QByteArray commit = usr::commit_frame(mac, username, password);
 
-        send_frame_out_of(config_socket, settings, module_interface);
-        send_frame_out_of(config_socket, commit, module_interface);
-        return 1;
-    } catch (const std::exception &) {
-        report_failure(QStringLiteral("Error in the setup of USR"));
-        return -1;
+            send_frame_out_of(config_socket, settings, module_interface);
+            send_frame_out_of(config_socket, commit, module_interface);
+        } catch (const std::exception &) {
+            report_failure(QStringLiteral("Error in the setup of USR"));
+            then(-1);
+            return;
+        }
+        then(1);
+    });
+}
+
+void USR_configurator::change_username_password_and_name(const QString &next_username,
+                                                         const QString &next_password,
+                                                         const QString &next_name)
+{
+    begin_operation();
+    const auto finish = [this](int result) {
+        if (result != 1) {
+            new_username = username;
+            new_password = password;
+            new_name_hex = name_hex;
+        }
+        end_operation();
+        emit change_finished(result);
+    };
+    if (usr::too_long(next_username, usr::username_width) ||
+        usr::too_long(next_password, usr::password_width) ||
+        usr::too_long(next_name, usr::name_width)) {
+        after(0, [finish] { finish(-1); });
+        return;
     }
-}
-
-int USR_configurator::change_username_password_and_name(const QString &next_username,
-                                                        const QString &next_password,
-                                                        const QString &next_name)
-{
-    if (next_username.size() > max_username_length || next_password.size() > max_password_length ||
-        next_name.size() > max_name_length)
-        return -1;
     try {
         const QString next_name_hex = usr::to_hex(usr::text_field(next_name, usr::name_width));
         new_username = next_username;
         new_password = next_password;
         new_name_hex = next_name_hex;
         name_changed = true;
-        if (setup_USR() == 1) {
+    } catch (const std::exception &) {
+        after(0, [finish] {
+            report_failure(QStringLiteral("Error changing username, password and name of USR"));
+            finish(-1);
+        });
+        return;
+    }
+    run_setup([this, finish](int result) {
+        if (result == 1) {
             username = new_username;
             password = new_password;
             name_hex = new_name_hex;
-            return 1;
         }
-    } catch (const std::exception &) {
-        report_failure(QStringLiteral("Error changing username, password and name of USR"));
-    }
-    new_username = username;
-    new_password = password;
-    new_name_hex = name_hex;
-    return -1;
+        finish(result);
+    });
 }
 
-QString USR_configurator::get_IP_after_hanging()
+void USR_configurator::find_again(int timeout_ms, const std::optional<QString> &wanted_name)
 {
-    try {
-        search_USR_in_network();
-        for (qsizetype i = 0; i < replies.size(); ++i) {
-            const QByteArray reply = usr::from_hex(replies[i]);
-            if (usr::to_hex(usr::search_reply_mac(reply)) != MAC_hex)
-                continue;
-            // Where it answers now is where its next frames go.
-            module_interface = reply_interfaces.value(i);
-            return usr::search_reply_ip(reply);
-        }
-        return {};
-    } catch (const std::exception &) {
-        report_failure(QStringLiteral("Get IP after hanging error"));
-        return {};
+    begin_operation();
+    found_IP.clear();
+    found_name.clear();
+    if (MAC_hex.isEmpty()) {
+        after(0, [this] {
+            end_operation();
+            emit found_again(false);
+        });
+        return;
     }
+    find_run(QDeadlineTimer(timeout_ms, Qt::PreciseTimer), wanted_name, false);
+}
+
+void USR_configurator::find_run(const QDeadlineTimer &deadline, std::optional<QString> wanted_name,
+                                bool found)
+{
+    auto search_time = std::make_shared<QElapsedTimer>();
+    search_time->start();
+    run_search([this, deadline, wanted_name, found, search_time](int result) mutable {
+        const auto finish = [this](bool answered) {
+            end_operation();
+            emit found_again(answered);
+        };
+        if (result != 1) {
+            // A search that could not even start (its port is taken) fails at once, and
+            // would only fail again.
+            if (search_time->elapsed() < quick_failure_ms) {
+                finish(found);
+                return;
+            }
+        } else {
+            try {
+                for (qsizetype i = 0; i < replies.size(); ++i) {
+                    const QByteArray reply = usr::from_hex(replies[i]);
+                    if (usr::to_hex(usr::search_reply_mac(reply)) != MAC_hex)
+                        continue;
+                    found = true;
+                    // Where it answers now is where its next frames go.
+                    module_interface = reply_interfaces.value(i);
+                    found_IP = usr::search_reply_ip(reply);
+                    found_name = usr::decode_name(usr::search_reply_name_field(reply));
+                    if (!wanted_name || found_name == *wanted_name) {
+                        finish(true);
+                        return;
+                    }
+                    break;
+                }
+            } catch (const std::exception &) {
+                // A reply that cannot be read does not name the module.
+            }
+        }
+        if (deadline.hasExpired()) {
+            finish(found);
+            return;
+        }
+        find_run(deadline, wanted_name, found);
+    });
 }
 
 QByteArray USR_configurator::module_mac() const

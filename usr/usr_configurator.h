@@ -2,44 +2,79 @@
 
 #include "usr/usr_searcher.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 
+#include <optional>
+
 // Client for one module: finds it by its current address, logs in, reads its IP settings,
-// writes new settings and credentials, and finds it again by MAC after a change.
-// Created for one piece of work; every operation blocks while it waits for the module.
+// writes new settings and credentials, finds it again by MAC after a change and confirms
+// a login with the credentials written. One operation at a time per object; each one
+// finishes with its signal. Objects for several modules may run at once: each logs in on a
+// socket of its own.
 class USR_configurator : public USR_searcher
 {
+    Q_OBJECT
+
 public:
     // For reading.
-    USR_configurator(const QString &target_IP, const QString &username, const QString &password);
+    USR_configurator(const QString &target_IP, const QString &username, const QString &password,
+                     QObject *parent = nullptr);
     // For writing.
     USR_configurator(const QString &target_IP, const QString &IP, const QString &subnet_mask,
                      const QString &gateway, const QString &ip_allocation, const QString &username,
-                     const QString &password);
+                     const QString &password, QObject *parent = nullptr);
 
-    // Searches and takes MAC and name from the last reply that carries target_IP. A reply
-    // that cannot be decoded is reported and then thrown on to the calling operation.
-    void get_data_from_USR();
-    // "1" logged in, "-1" refused, module not found or no decisive reply.
-    QString login_to_USR();
+    enum class Login { accepted, refused, no_answer };
+    Q_ENUM(Login)
 
-    // The readers log in only while no login reply is stored.
+    // Searches, takes MAC and name from the last reply that carries target_IP and logs in:
+    // each attempt searches again, at most max_login_attempts of them, until a decisive reply.
+    // A refusal is shown ("Bad credentials"); login_finished follows.
+    void login_to_USR();
+    // The confirming login: the given credentials on a fresh socket, repeated until a
+    // decisive reply or timeout_ms; shows nothing. login_finished follows.
+    void try_login(const QString &login_username, const QString &login_password, int timeout_ms);
+
+    // Read from the reply of the last accepted login, without I/O; a missing or unreadable
+    // reply is reported and gives "-1" (after a refusal, which was told, the allocation
+    // gives "-1" silently).
     QString get_ip_allocation(); // "00" DHCP, "80" static, "-1"
     QString get_static_IP();     // dotted text or "-1"
     QString get_subnet_mask();
     QString get_gateway();
-    QString get_name_of_USR(); // empty when the module was not found
+    QString get_name_of_USR() const { return name_of_USR; } // empty until found
+    // 12 lowercase hex digits; empty until a search reply identified the module.
+    QString get_MAC_hex() const { return MAC_hex; }
 
-    // Sends the settings frame and the commit frame; 1, or -1 with nothing sent.
-    int setup_USR();
+    // Searches for the module, then sends the settings frame and the commit frame;
+    // setup_finished(1), or -1 with nothing sent.
+    void setup_USR();
     // Over-long texts give -1 without a message; after a failure the current credentials
-    // and name are kept.
-    int change_username_password_and_name(const QString &next_username,
-                                          const QString &next_password, const QString &next_name);
-    // The address the module answers under now, found by its MAC; empty when it is silent.
-    QString get_IP_after_hanging();
+    // and name are kept. change_finished follows.
+    void change_username_password_and_name(const QString &next_username,
+                                           const QString &next_password, const QString &next_name);
+
+    // Searches until a reply carries the module's MAC (and, when given, the wanted name) or
+    // timeout_ms have passed; at least one search. found_again(true) when the module answered
+    // at all; found_IP and found_name then hold what its last reply said, and its next frames
+    // leave by the interface that reply came in on.
+    void find_again(int timeout_ms, const std::optional<QString> &wanted_name = std::nullopt);
+    QString get_found_IP() const { return found_IP; }
+    QString get_found_name() const { return found_name; }
+
+signals:
+    void login_finished(USR_configurator::Login result);
+    void setup_finished(int result);
+    void change_finished(int result);
+    void found_again(bool found);
 
 protected:
+    void stop_io() override;
+    // Takes MAC, name and interface from the search replies; false when a reply cannot
+    // be decoded (reported).
+    bool take_module_data();
+
     const QString target_IP;
     QString IP;
     QString subnet_mask;
@@ -61,11 +96,28 @@ protected:
     int module_interface = 0;
 
 private:
-    // The login itself: "1" or "-1" (refused, already shown); throws when the module is
-    // unknown or never gives a decisive reply, so that the calling reader reports it.
-    QString log_in();
+    // The one login. With search_each_attempt the module is looked up by target_IP before
+    // every attempt and at most max_attempts are made; otherwise attempts repeat until
+    // timeout_ms. Each attempt waits one login window for its reply.
+    struct Login_bounds
+    {
+        QString username;
+        QString password;
+        bool search_each_attempt = true;
+        int timeout_ms = 0;
+        bool tell_refusal = true;
+    };
+    void run_login(const Login_bounds &bounds);
+    void login_attempt(const Login_bounds &bounds, const QDeadlineTimer &deadline);
+    void finish_login(Login result);
+    void run_setup(std::function<void(int)> then);
+    void find_run(const QDeadlineTimer &deadline, std::optional<QString> wanted_name, bool found);
     QString read_login_address(int offset, QString &field, const QString &error_message);
     // The MAC that names the module in a frame; throws while no search reply carried it.
     QByteArray module_mac() const;
     void bind_config_socket();
+
+    QString found_IP;
+    QString found_name;
+    std::unique_ptr<QUdpSocket> confirm_socket;
 };

@@ -12,7 +12,7 @@
 namespace {
 
 // Half a second for the modules to answer, then a one-second receive window; collected in
-// one blocking wait from the send, which yields the same datagrams as sleeping first.
+// one window from the send, which yields the same datagrams as waiting first.
 constexpr int search_window_ms = 1500;
 
 // Anything else on the LAN that answers at our port with another length makes the search
@@ -26,25 +26,121 @@ constexpr int receive_buffer_bytes = 4 * 1024 * 1024;
 
 } // namespace
 
-int USR_searcher::search_USR_in_network()
+USR_searcher::USR_searcher(QObject *parent) : QObject(parent)
 {
-    try {
-        for (int run = 1;; ++run) {
-            if (!discovery_socket.bind(QHostAddress::AnyIPv4, usr::search_reply_port)) {
-                qDebug().noquote() << "Error binding to port:" << discovery_socket.errorString();
-                return -1;
-            }
-            discovery_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
-                                             receive_buffer_bytes);
-            replies.clear();
-            senders.clear();
-            reply_interfaces.clear();
-            const QList<usr::Interface_info> interfaces = usr::local_interfaces();
-            broadcast_search(interfaces);
-            const QList<QNetworkDatagram> datagrams =
-                receive_datagrams(discovery_socket, QDeadlineTimer(search_window_ms));
-            discovery_socket.close();
+    window_timer.setSingleShot(true);
+    // Precise: a coarse timer of this length may fire some hundred milliseconds early.
+    window_timer.setTimerType(Qt::PreciseTimer);
+    connect(&window_timer, &QTimer::timeout, this, [this] {
+        read_window_datagrams();
+        QObject::disconnect(window_connection);
+        window_socket = nullptr;
+        Window_done done = std::move(window_done);
+        window_done = nullptr;
+        const QList<QNetworkDatagram> datagrams = std::move(window_datagrams);
+        window_datagrams.clear();
+        if (done)
+            done(datagrams, window_ok);
+    });
+}
 
+USR_searcher::~USR_searcher() = default;
+
+void USR_searcher::begin_operation()
+{
+    ++operation;
+    busy = true;
+}
+
+void USR_searcher::end_operation()
+{
+    busy = false;
+}
+
+void USR_searcher::cancel()
+{
+    ++operation;
+    busy = false;
+    stop_io();
+}
+
+void USR_searcher::stop_io()
+{
+    window_timer.stop();
+    QObject::disconnect(window_connection);
+    window_socket = nullptr;
+    window_done = nullptr;
+    window_datagrams.clear();
+    discovery_socket.close();
+}
+
+std::function<void()> USR_searcher::guarded(std::function<void()> step)
+{
+    const quint64 current = operation;
+    return [this, current, step = std::move(step)] {
+        if (current == operation)
+            step();
+    };
+}
+
+void USR_searcher::after(int ms, std::function<void()> step)
+{
+    QTimer::singleShot(ms, Qt::PreciseTimer, this, guarded(std::move(step)));
+}
+
+void USR_searcher::search_USR_in_network()
+{
+    begin_operation();
+    run_search([this](int result) {
+        end_operation();
+        emit search_finished(result);
+    });
+}
+
+void USR_searcher::clear_replies()
+{
+    replies.clear();
+    senders.clear();
+    reply_interfaces.clear();
+}
+
+void USR_searcher::run_search(std::function<void(int)> then)
+{
+    emit progress(QStringLiteral("Searching for modules…"));
+    search_run(1, std::move(then));
+}
+
+void USR_searcher::search_run(int run, std::function<void(int)> then)
+{
+    clear_replies();
+    if (!discovery_socket.bind(QHostAddress::AnyIPv4, usr::search_reply_port)) {
+        qDebug().noquote() << "Error binding to port:" << discovery_socket.errorString();
+        after(0, [then] { then(-1); });
+        return;
+    }
+    discovery_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                                     receive_buffer_bytes);
+    const QList<usr::Interface_info> interfaces = usr::local_interfaces();
+    const auto failed = [this, then] {
+        discovery_socket.close();
+        clear_replies();
+        report_failure(QStringLiteral("Search USR error"));
+        then(-1);
+    };
+    try {
+        broadcast_search(interfaces);
+    } catch (const std::exception &) {
+        after(0, failed);
+        return;
+    }
+    receive_datagrams(
+        discovery_socket, search_window_ms,
+        [this, run, then, interfaces, failed](const QList<QNetworkDatagram> &datagrams, bool ok) {
+            discovery_socket.close();
+            if (!ok) {
+                failed();
+                return;
+            }
             bool foreign = false;
             for (const QNetworkDatagram &datagram : datagrams) {
                 if (datagram.data().size() != usr::search_reply_size) {
@@ -56,18 +152,12 @@ int USR_searcher::search_USR_in_network()
                 reply_interfaces << usr::reply_interface(interfaces, int(datagram.interfaceIndex()),
                                                          datagram.destinationAddress());
             }
-            if (!foreign || run == max_search_runs)
-                break;
-        }
-        return replies.isEmpty() ? -1 : 1;
-    } catch (const std::exception &) {
-        discovery_socket.close();
-        replies.clear();
-        senders.clear();
-        reply_interfaces.clear();
-        report_failure(QStringLiteral("Search USR error"));
-        return -1;
-    }
+            if (foreign && run < max_search_runs) {
+                search_run(run + 1, then);
+                return;
+            }
+            then(replies.isEmpty() ? -1 : 1);
+        });
 }
 
 void USR_searcher::broadcast_search(const QList<usr::Interface_info> &local)
@@ -114,22 +204,30 @@ void USR_searcher::send_frame_out_of(QUdpSocket &socket, const QByteArray &frame
         throw std::runtime_error("frame not sent");
 }
 
-QList<QNetworkDatagram> USR_searcher::receive_datagrams(QUdpSocket &socket,
-                                                        const QDeadlineTimer &deadline)
+void USR_searcher::receive_datagrams(QUdpSocket &socket, int window_ms, Window_done done)
 {
-    QList<QNetworkDatagram> received;
-    for (;;) {
-        while (socket.hasPendingDatagrams()) {
-            QNetworkDatagram datagram = socket.receiveDatagram();
-            if (datagram.senderAddress().isNull())
-                throw std::runtime_error("datagram not read");
-            received << datagram;
+    QObject::disconnect(window_connection);
+    window_socket = &socket;
+    window_datagrams.clear();
+    window_ok = true;
+    window_done = std::move(done);
+    window_connection =
+        connect(&socket, &QUdpSocket::readyRead, this, &USR_searcher::read_window_datagrams);
+    // What arrived before the window opened counts too.
+    read_window_datagrams();
+    window_timer.start(window_ms);
+}
+
+void USR_searcher::read_window_datagrams()
+{
+    if (!window_socket)
+        return;
+    while (window_socket->hasPendingDatagrams()) {
+        QNetworkDatagram datagram = window_socket->receiveDatagram();
+        if (datagram.senderAddress().isNull()) {
+            window_ok = false;
+            return;
         }
-        if (deadline.hasExpired())
-            return received;
-        // Blocks in the kernel until a datagram arrives or the window closes.
-        if (!socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())) &&
-            socket.error() != QAbstractSocket::SocketTimeoutError)
-            throw std::runtime_error("waiting for datagrams failed");
+        window_datagrams << datagram;
     }
 }

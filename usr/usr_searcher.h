@@ -1,34 +1,71 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QNetworkDatagram>
+#include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <QUdpSocket>
+
+#include <functional>
 
 #include "usr/usr_interfaces.h"
 
 // Discovery client: broadcasts the search frame out of every broadcast-capable interface and
-// keeps every reply of one receive window, with the interface it came in on.
-// Runs on the calling thread and blocks it for the whole window.
-class USR_searcher
+// keeps every reply of one receive window, with the interface it came in on. Every operation
+// of the module client starts with a call, runs on the socket's readyRead and on timers, and
+// ends with a signal from the event loop (never from inside the starting call).
+class USR_searcher : public QObject
 {
-public:
-    virtual ~USR_searcher() = default;
+    Q_OBJECT
 
+public:
+    explicit USR_searcher(QObject *parent = nullptr);
+    ~USR_searcher() override;
+
+    // Starts a search; search_finished follows.
+    void search_USR_in_network();
+
+    // What the last search kept.
+    QStringList get_replies() const { return replies; }
+    QList<QHostAddress> get_senders() const { return senders; }
+    QList<int> get_reply_interfaces() const { return reply_interfaces; }
+
+    // True from the start of an operation until its finishing signal.
+    bool is_busy() const { return busy; }
+    // Abandons the operation under way at once: nothing more is sent and it does not finish.
+    void cancel();
+
+signals:
     // 1 when at least one reply was stored, -1 otherwise (no reply, port busy, failure).
-    int search_USR_in_network();
+    void search_finished(int result);
+    // What the operation under way does now, for the user.
+    void progress(const QString &text);
 
 protected:
+    using Window_done = std::function<void(const QList<QNetworkDatagram> &, bool ok)>;
+
     // The socket I/O of every operation goes through these two; a test harness may replace
     // them to feed datagrams without a network.
     // Sends one frame to the modules' broadcast port; a short write throws.
     virtual void send_frame(QUdpSocket &socket, const QByteArray &frame);
-    // Every datagram that is pending or arrives before the deadline, in arrival order.
-    virtual QList<QNetworkDatagram> receive_datagrams(QUdpSocket &socket,
-                                                      const QDeadlineTimer &deadline);
+    // Collects every datagram that is pending on the socket or arrives within window_ms, then
+    // calls done with them in arrival order (ok false when one could not be read). Calls done
+    // from the event loop, unless the operation is cancelled first.
+    virtual void receive_datagrams(QUdpSocket &socket, int window_ms, Window_done done);
+
+    // Runs one search (with its bounded restarts) and then calls then(result).
+    void run_search(std::function<void(int)> then);
+    // Marks an operation as started or ended; a callback bound to an earlier operation
+    // (one that was cancelled) is dropped.
+    void begin_operation();
+    void end_operation();
+    // Wraps a continuation so that it runs only while the current operation is alive.
+    std::function<void()> guarded(std::function<void()> step);
+    // Calls step from the event loop after ms, unless the operation is cancelled first.
+    void after(int ms, std::function<void()> step);
 
     QUdpSocket discovery_socket;
     QStringList replies;         // lowercase hex, one per datagram of the last search
@@ -38,7 +75,22 @@ protected:
     // send_frame out of the given interface; 0 leaves the choice to the routing table.
     void send_frame_out_of(QUdpSocket &socket, const QByteArray &frame, int interface_index);
 
+    // Stops the open receive window and the pending steps of the operation.
+    virtual void stop_io();
+
 private:
     // One copy of the search out of every interface that can carry it; throws when none left.
     void broadcast_search(const QList<usr::Interface_info> &local);
+    void search_run(int run, std::function<void(int)> then);
+    void clear_replies();
+    void read_window_datagrams();
+
+    bool busy = false;
+    quint64 operation = 0;
+    QTimer window_timer;
+    QUdpSocket *window_socket = nullptr;
+    QList<QNetworkDatagram> window_datagrams;
+    bool window_ok = true;
+    Window_done window_done;
+    QMetaObject::Connection window_connection;
 };

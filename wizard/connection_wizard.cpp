@@ -12,6 +12,7 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Connection_Settings_clicked()
 {
     // The recorded method is the method of the open link: the one chosen now is taken only
     // when its link opens, so a run ended at any step leaves everything as it was.
+    ++wizard_runs;
     const Select_connection_method_Dialog::Choice in_use = method_dialog.choice();
     method_dialog.exec();
     build_form();
@@ -52,18 +53,19 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Connection_Settings_clicked()
 bool KM_Configuration_Tool_Quorin::set_up_network_link(
     const Select_connection_method_Dialog::Choice &wanted)
 {
-    // Ends the program when no module answers.
-    const auto hardware = std::make_unique<Select_hardware_Dialog>();
+    // At the first start the program ends when no module answers; a later run ends as
+    // cancelled.
+    const auto hardware = std::make_unique<Select_hardware_Dialog>(wizard_runs == 1);
     hardware->exec();
     if (hardware->is_closed_by_user())
         return false;
     const QString module_ip = hardware->get_chosen_IP();
 
-    // Asked again, without a limit, until a login succeeds or the user gives up.
-    std::unique_ptr<Credentials_Dialog> login;
+    // Asked again, without a limit, until a login succeeds or the user gives up; the same
+    // dialog keeps the username after a refusal.
+    const auto login = std::make_unique<Credentials_Dialog>(module_ip);
     QString mode;
     do {
-        login = std::make_unique<Credentials_Dialog>(module_ip);
         login->exec();
         if (login->is_closed_by_user())
             return false;

@@ -7,6 +7,7 @@
 //   module_search     CPU time of one module search as a share of its wall time
 #include "support/sample_replies.h"
 #include "support/serial_session.h"
+#include "support/usr_sync.h"
 #include "usr/usr_searcher.h"
 
 #include <QComboBox>
@@ -138,7 +139,7 @@ void BenchLink::network_datagram()
 
 void BenchLink::module_search()
 {
-    USR_searcher searcher;
+    Sync_searcher searcher;
     QElapsedTimer wall;
     const double cpu_before = cpu_seconds();
     wall.start();

@@ -12,6 +12,10 @@
 //                   (the three pages) or network (the module dialogs, the last module of the
 //                   list, the main window, the admin settings); a message box that appears is saved
 //                   and noted too
+// KM_PROBE=stalls   the network wizard against the simulated modules (discovery, Refresh, a
+//                   refused and an accepted login, the IP settings read, a static IP change,
+//                   Connect, an Admin Settings name change) with a 10 ms timer on the event
+//                   loop; notes the largest gap between two of its ticks in each step
 //
 // Notes are lines appended to the file KM_PROBE_OUT. KM_BENCH_T0_NS is the start time the
 // runner took just before it started the process (CLOCK_MONOTONIC, ns).
@@ -20,16 +24,20 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
+#include <map>
 #include <set>
 
 #include <signal.h>
@@ -129,6 +137,11 @@ public:
         auto *widget = qobject_cast<QWidget *>(watched);
         if (!widget || !widget->isWindow() || !qobject_cast<QDialog *>(widget))
             return false;
+        if (mode_ == "stalls") {
+            if (event->type() == QEvent::Show)
+                QTimer::singleShot(0, widget, [this, widget] { on_stall_dialog_shown(widget); });
+            return false;
+        }
         if (mode_ == "shots") {
             if (event->type() == QEvent::Show && handled_.insert(widget).second)
                 QTimer::singleShot(700, widget, [this, widget] { on_dialog_shown(widget); });
@@ -290,6 +303,200 @@ private:
         const QPixmap picture = window->screen()->grabWindow(window->winId());
         note((picture.save(path) ? "shot " : "error: cannot save ") + path.toUtf8());
     }
+
+    // Stalls: the tick timer attributes every gap to the step under way when it ended.
+    void start_ticks()
+    {
+        ticks_.setTimerType(Qt::PreciseTimer);
+        ticks_.setInterval(10);
+        QObject::connect(&ticks_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            const double gap = (now - last_tick_) / 1e6;
+            last_tick_ = now;
+            double &worst = worst_gap_[step_];
+            worst = std::max(worst, gap);
+        });
+        clock_.start();
+        last_tick_ = 0;
+        ticks_.start();
+    }
+
+    void begin_step(const QByteArray &step)
+    {
+        if (!step_.isEmpty())
+            note_step();
+        step_ = step;
+        step_clock_.start();
+        worst_gap_[step_] = 0;
+    }
+
+    void note_step()
+    {
+        note("stall " + step_ + " max_gap_ms " + QByteArray::number(worst_gap_[step_], 'f', 1) +
+             " step_ms " + QByteArray::number(step_clock_.elapsed()));
+    }
+
+    void finish_stalls(const QByteArray &error = {})
+    {
+        note_step();
+        if (!error.isEmpty())
+            note("error: " + error);
+        note("stalls done");
+        if (QWidget *window = main_window())
+            window->close();
+        QCoreApplication::exit(error.isEmpty() ? 0 : 3);
+    }
+
+    // Calls then() once ready() holds, checking every 20 ms; gives up after limit_ms.
+    template <typename Ready, typename Then>
+    void when(Ready ready, Then then, const QByteArray &what, int limit_ms = 20000)
+    {
+        auto *clock = new QElapsedTimer;
+        clock->start();
+        auto *poll = new QTimer;
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, [this, poll, clock, ready, then, what, limit_ms] {
+            if (ready()) {
+                poll->stop();
+                poll->deleteLater();
+                delete clock;
+                then();
+            } else if (clock->elapsed() > limit_ms) {
+                poll->stop();
+                poll->deleteLater();
+                delete clock;
+                finish_stalls("timed out waiting for " + what);
+            }
+        });
+        poll->start();
+    }
+
+    static QWidget *visible_dialog(const char *class_name)
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->inherits(class_name))
+                return w;
+        return nullptr;
+    }
+
+    void on_stall_dialog_shown(QWidget *dialog)
+    {
+        if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+            const QString text = box->text();
+            // The waiting notice of the older dialogs closes itself.
+            if (text.startsWith(QLatin1String("Please wait")))
+                return;
+            note("message: " + text.toUtf8());
+            box->accept();
+            on_stall_message(text);
+            return;
+        }
+        if (!handled_.insert(dialog).second && !dialog->inherits("Credentials_Dialog"))
+            return;
+        if (dialog->inherits("Select_connection_method_Dialog")) {
+            start_ticks();
+            begin_step("discovery");
+            find<QAbstractButton>(dialog, "radioButton_TCP_IP")->click();
+            find<QAbstractButton>(dialog, "pushButton_continue")->click();
+        } else if (dialog->inherits("Select_hardware_Dialog")) {
+            auto *refresh = find<QAbstractButton>(dialog, "pushButton_Refresh");
+            auto *next = find<QAbstractButton>(dialog, "pushButton_Continue");
+            QPointer<QWidget> guard = dialog;
+            when([refresh, next] { return refresh->isEnabled() && next->isEnabled(); },
+                 [this, guard, refresh, next] {
+                     begin_step("refresh");
+                     refresh->click();
+                     when([refresh, next] { return refresh->isEnabled() && next->isEnabled(); },
+                          [this, guard, next] {
+                              auto *modules = find<QComboBox>(guard, "comboBox");
+                              const int a = modules->findData(QStringLiteral("10.99.0.20"));
+                              modules->setCurrentIndex(a < 0 ? 0 : a);
+                              begin_step("refused login");
+                              next->click();
+                          },
+                          "the refreshed module list");
+                 },
+                 "the module list");
+        } else if (dialog->inherits("Credentials_Dialog")) {
+            if (logins_++ == 0) {
+                log_in(dialog, "wrong");
+                return;
+            }
+        } else if (dialog->inherits("IP_Settings_Dialog")) {
+            begin_step("IP read");
+            auto *address = find<QLineEdit>(dialog, "lineEdit_IPv4_Address");
+            auto *apply = find<QAbstractButton>(dialog, "pushButton_Apply_IP");
+            QPointer<QWidget> guard = dialog;
+            when([address, apply] { return !address->text().isEmpty() && apply->isEnabled(); },
+                 [this, guard, address, apply] {
+                     begin_step("IP change");
+                     find<QRadioButton>(guard, "radioButton_Static")->setChecked(true);
+                     address->setText(QStringLiteral("10.99.0.40"));
+                     find<QLineEdit>(guard, "lineEdit_Subnet_Mask")
+                         ->setText(QStringLiteral("255.255.255.0"));
+                     find<QLineEdit>(guard, "lineEdit_Default_Gateway")
+                         ->setText(QStringLiteral("10.99.0.1"));
+                     apply->click();
+                 },
+                 "the IP settings");
+        } else if (dialog->inherits("Change_setting_for_USR_Dialog")) {
+            begin_step("admin settings");
+            find<QLineEdit>(dialog, "lineEdit_Name")->setText(QStringLiteral("Desk-Z"));
+            find<QAbstractButton>(dialog, "pushButton_Apply")->click();
+        }
+    }
+
+    void log_in(QWidget *dialog, const char *password)
+    {
+        find<QLineEdit>(dialog, "lineEdit_username")->setText(QStringLiteral("admin"));
+        find<QLineEdit>(dialog, "lineEdit_password")->setText(QLatin1String(password));
+        find<QAbstractButton>(dialog, "pushButton_ip_allocation")->click();
+    }
+
+    void on_stall_message(const QString &text)
+    {
+        if (text == QLatin1String("Bad credentials")) {
+            QTimer::singleShot(300, [this] {
+                QWidget *dialog = visible_dialog("Credentials_Dialog");
+                if (!dialog) {
+                    finish_stalls("no login dialog after the refusal");
+                    return;
+                }
+                begin_step("accepted login");
+                log_in(dialog, "admin");
+            });
+        } else if (step_ == "IP change") {
+            QTimer::singleShot(300, [this] {
+                QWidget *dialog = visible_dialog("IP_Settings_Dialog");
+                if (!dialog) {
+                    finish_stalls("no IP settings dialog after the change");
+                    return;
+                }
+                begin_step("connect");
+                find<QAbstractButton>(dialog, "pushButton_Connect")->click();
+                QTimer::singleShot(1500, [this] {
+                    begin_step("idle");
+                    find<QAbstractButton>(main_window(), "pushButton_Admin_Settings")->click();
+                });
+            });
+        } else if (step_ == "admin settings") {
+            QTimer::singleShot(300, [this] {
+                if (QWidget *dialog = visible_dialog("Change_setting_for_USR_Dialog"))
+                    dialog->close();
+                finish_stalls();
+            });
+        } else {
+            finish_stalls("unexpected message");
+        }
+    }
+
+    QTimer ticks_;
+    QElapsedTimer clock_;
+    QElapsedTimer step_clock_;
+    qint64 last_tick_ = 0;
+    QByteArray step_;
+    std::map<QByteArray, double> worst_gap_;
+    int logins_ = 0;
 
     QByteArray mode_;
     std::set<QWidget *> handled_;

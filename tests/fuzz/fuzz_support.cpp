@@ -137,7 +137,13 @@ bool VirtualTimeDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
 {
     interrupted = false;
     emit awake();
-    QCoreApplication::sendPostedEvents();
+    // What the posted events post in turn (a queued call from a queued call) is delivered too.
+    for (int round = 0; round < 10000; ++round) {
+        woken = false;
+        QCoreApplication::sendPostedEvents();
+        if (!woken || interrupted)
+            break;
+    }
     if (interrupted || !(flags & QEventLoop::WaitForMoreEvents))
         return true;
     // Waiting for more lets time pass: the next timer fires. With none left, a real program

@@ -37,7 +37,8 @@ public:
     bool unregisterTimers(QObject *object) override;
     QList<TimerInfo> registeredTimers(QObject *object) const override;
     int remainingTime(int timerId) override;
-    void wakeUp() override {}
+    // Posting an event wakes the dispatcher: the event is delivered before time passes.
+    void wakeUp() override { woken = true; }
     void interrupt() override { interrupted = true; }
 
 private:
@@ -55,6 +56,7 @@ private:
     std::set<int> dropped;
     qint64 now = 0;
     bool interrupted = false;
+    bool woken = false;
 };
 
 // Creates the application once (offscreen platform, virtual clock, dialogs closed as soon as

@@ -5,6 +5,7 @@
 
 #include "usr/usr_configurator.h"
 
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QNetworkProxyFactory>
@@ -13,8 +14,18 @@
 
 namespace {
 
+// Runs one operation of the client to its finishing signal.
+template <typename Object, typename Signal, typename Start>
+void run(Object &object, Signal signal, Start start)
+{
+    QEventLoop loop;
+    QObject::connect(&object, signal, &loop, &QEventLoop::quit);
+    start();
+    loop.exec();
+}
+
 // Each record of the input is one datagram; a control byte with bit 7 set starts the datagrams
-// of the next receive window. Bits 0-1 pick the sender.
+// of the next receive window. Bits 0-1 pick the sender. Every window closes at once.
 class Fed_configurator : public USR_configurator
 {
 public:
@@ -40,13 +51,14 @@ protected:
         if (frame.isEmpty() || quint8(frame.at(0)) != 0xFF)
             __builtin_trap();
     }
-    QList<QNetworkDatagram> receive_datagrams(QUdpSocket &, const QDeadlineTimer &) override
+    void receive_datagrams(QUdpSocket &, int, Window_done done) override
     {
-        if (windows.empty())
-            return {};
-        QList<QNetworkDatagram> window = windows.front();
-        windows.pop_front();
-        return window;
+        QList<QNetworkDatagram> window;
+        if (!windows.empty()) {
+            window = windows.front();
+            windows.pop_front();
+        }
+        after(0, [done, window] { done(window, true); });
     }
 
 private:
@@ -71,24 +83,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::uint8_t operations = data[0];
     const std::vector<Fuzz_record> records = split_records(data + 1, size - 1);
 
+    using C = USR_configurator;
     Fed_configurator reader(QStringLiteral("10.99.0.20"), QStringLiteral("admin"),
                             QStringLiteral("s3cr3t"));
     reader.feed(records);
     if (operations & 1)
-        reader.login_to_USR();
+        run(reader, &C::login_finished, [&] { reader.login_to_USR(); });
     if (operations & 2) {
+        // The readers of the last login reply, whatever it was.
         reader.get_ip_allocation();
         reader.get_static_IP();
         reader.get_subnet_mask();
         reader.get_gateway();
     }
     if (operations & 4)
-        reader.get_name_of_USR();
+        run(reader, &C::login_finished, [&] { reader.try_login("root", "toor", 0); });
     if (operations & 8)
-        reader.change_username_password_and_name(QStringLiteral("root"), QStringLiteral("toor"),
-                                                 QStringLiteral("Desk"));
+        run(reader, &C::change_finished, [&] {
+            reader.change_username_password_and_name(QStringLiteral("root"), QStringLiteral("toor"),
+                                                     QStringLiteral("Desk"));
+        });
     if (operations & 16)
-        reader.get_IP_after_hanging();
+        run(reader, &C::found_again, [&] { reader.find_again(0, QStringLiteral("Desk")); });
 
     if (operations & 32) {
         Fed_configurator writer(QStringLiteral("10.99.0.20"), QStringLiteral("10.99.0.30"),
@@ -96,13 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                 QStringLiteral("80"), QStringLiteral("admin"),
                                 QStringLiteral("s3cr3t"));
         writer.feed(records);
-        writer.setup_USR();
-        writer.get_IP_after_hanging();
+        run(writer, &C::setup_finished, [&] { writer.setup_USR(); });
+        run(writer, &C::found_again, [&] { writer.find_again(0); });
     }
     if (operations & 64) {
         Fed_configurator searcher(QStringLiteral("10.99.0.20"), QString(), QString());
         searcher.feed(records);
-        searcher.search_USR_in_network();
+        run(searcher, &USR_searcher::search_finished, [&] { searcher.search_USR_in_network(); });
     }
     settle_posted_events();
     return 0;

@@ -82,7 +82,13 @@ void ModalDriver::click(QWidget *root, const QString &object_name)
         qWarning("ModalDriver: no button %s", qPrintable(object_name));
         return;
     }
-    click_button(button);
+    // A dialog whose operation is under way (a search, a login, a read) takes the click once
+    // the operation has ended.
+    QPointer<QAbstractButton> guard = button;
+    [[maybe_unused]] const bool ready =
+        QTest::qWaitFor([&] { return !guard || guard->isEnabled(); }, 20000);
+    if (guard)
+        click_button(button);
 }
 
 void ModalDriver::record_message(QWidget *w)

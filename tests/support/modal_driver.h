@@ -46,6 +46,8 @@ public:
     QStringList message_titles() const { return message_window_titles; }
     QList<int> message_icons() const { return message_icon_values; }
     void clear_messages();
+    // Drops the queued actions that were never taken.
+    void clear_actions() { actions.clear(); }
 
     // True once every queued action has run.
     bool done() const { return actions.empty(); }
@@ -54,7 +56,8 @@ public:
 
     // Finds a child widget by object name, or the widget itself.
     static QWidget *find(QWidget *root, const QString &object_name);
-    // Clicks a button with a real mouse press and release, where it takes clicks.
+    // Clicks a button with a real mouse press and release, once it is enabled, where it takes
+    // clicks.
     static void click(QWidget *root, const QString &object_name);
 
 protected:

@@ -33,11 +33,30 @@ inline SurfaceSource main_window_page(int index)
     };
 }
 
-// A dialog constructed with the given arguments and no parent.
+// A dialog's module operation under way at its construction (a search, a read); none by
+// default.
+inline bool operation_under_way(const QWidget *)
+{
+    return false;
+}
+inline bool operation_under_way(const Select_hardware_Dialog *d)
+{
+    return d->is_searching();
+}
+inline bool operation_under_way(const IP_Settings_Dialog *d)
+{
+    return d->is_busy();
+}
+
+// A dialog constructed with the given arguments and no parent, once the module operation
+// it starts has ended.
 template <typename Dialog, typename... Args> SurfaceSource dialog(Args... args)
 {
     return [=](SerialSession &) {
-        return std::shared_ptr<QWidget>(new Dialog(args...));
+        auto *d = new Dialog(args...);
+        [[maybe_unused]] const bool ended =
+            QTest::qWaitFor([d] { return !operation_under_way(d); }, 20000);
+        return std::shared_ptr<QWidget>(d);
     };
 }
 

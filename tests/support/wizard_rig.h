@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -85,6 +86,15 @@ public:
         queue_method(QStringLiteral("radioButton_TCP_IP"));
         driver.then([this, entry, cancel_at](QWidget *w) {
             dialogs << QString::fromLatin1(w->metaObject()->className());
+            // The list is complete once its search has ended.
+            auto *next = w->findChild<QWidget *>(QStringLiteral("pushButton_Continue"));
+            // A search that finds nothing ends the dialog itself.
+            QPointer<QWidget> dialog = w;
+            [[maybe_unused]] const bool searched = QTest::qWaitFor(
+                [dialog, next] { return !dialog || !dialog->isVisible() || next->isEnabled(); },
+                20000);
+            if (!dialog || !dialog->isVisible())
+                return;
             auto *list = w->findChild<QComboBox *>(QStringLiteral("comboBox"));
             listed.clear();
             for (int i = 0; list && i < list->count(); ++i)
@@ -118,10 +128,13 @@ public:
         }
         driver.then([this, cancel_at](QWidget *w) {
             dialogs << QString::fromLatin1(w->metaObject()->className());
-            if (cancel_at == Step::ip_settings)
+            if (cancel_at == Step::ip_settings) {
                 w->close();
-            else
-                ModalDriver::click(w, QStringLiteral("pushButton_Connect"));
+                return;
+            }
+            if (before_connect)
+                before_connect(w);
+            ModalDriver::click(w, QStringLiteral("pushButton_Connect"));
         });
     }
 
@@ -165,6 +178,8 @@ public:
     bool timed_out = false;
     // Runs in each login dialog (attempt 0, 1, ...) before its Continue is pressed.
     std::function<void(int)> before_login;
+    // Runs in the IP settings dialog before its Connect is pressed.
+    std::function<void(QWidget *)> before_connect;
 
 private:
     void queue_method(const QString &radio)
