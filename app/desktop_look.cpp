@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QMetaObject>
 #include <QPalette>
 #include <QRect>
+#include <QString>
 #include <QStringList>
 #include <QWidget>
 
@@ -74,4 +76,42 @@ void fit_window_to(QWidget &window, const QRect &available)
         return;
     window.setFixedSize(fitted);
     window.move(available.topLeft());
+}
+
+QString with_focus_mark(const QString &sheet, const QString &class_name)
+{
+    // A sheet without selectors is parsed as "* { ... }".
+    const QString body = sheet.contains(QLatin1Char('{')) || sheet.trimmed().isEmpty()
+                             ? sheet
+                             : QStringLiteral("* { %1 }").arg(sheet);
+    // The small lists would lose their text inside a wide frame: a thin one and a light fill.
+    const QString mark = class_name == QLatin1String("QComboBox")
+                             ? QStringLiteral("border: 1px dashed rgb(0, 0, 0); "
+                                              "background-color: rgb(255, 236, 150);")
+                             : QStringLiteral("border: 3px dashed rgb(0, 0, 0);");
+    return body + QStringLiteral("\n%1:focus { %2 }").arg(class_name, mark);
+}
+
+namespace {
+
+QString qt_class_name(const QWidget *w)
+{
+    const QMetaObject *meta = w->metaObject();
+    while (meta && !QByteArray(meta->className()).startsWith('Q'))
+        meta = meta->superClass();
+    return meta ? QString::fromLatin1(meta->className()) : QStringLiteral("QWidget");
+}
+
+} // namespace
+
+void add_focus_marks(QWidget *root)
+{
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->isWindow() || w->focusProxy())
+            continue;
+        // The parts of a combo box take the focus through it.
+        if (w->parentWidget() && w->parentWidget()->inherits("QComboBox"))
+            continue;
+        w->setStyleSheet(with_focus_mark(w->styleSheet(), qt_class_name(w)));
+    }
 }

@@ -2,16 +2,20 @@
 // groups that follow the connection state.
 #include "app/km_configuration_tool.h"
 
+#include "app/desktop_look.h"
 #include "app/event_log.h"
 #include "app/messages.h"
 #include "app/port_combo_box.h"
 #include "app/resource_images.h"
+#include "app/screen_reader_notice.h"
 #include "device/grid_keyboard.h"
 #include "ui_km_configuration_tool.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QIcon>
 #include <QSerialPort>
+#include <QStackedWidget>
 #include <QTextCursor>
 #include <QUdpSocket>
 
@@ -70,9 +74,28 @@ void KM_Configuration_Tool_Quorin::build_form()
     setWindowIcon(resource_png_icon(QStringLiteral(":/img/logos/Pylora_app_icon.png")));
     ui->pushButton_Refresh->setIconSize(QSize(25, 25));
     ui->pushButton_Refresh->setIcon(resource_png_icon(QStringLiteral(":/img/logos/refresh.png")));
+    // The values of the configuration and mouse speed pages, readable in the Tab order.
+    for (QLabel *value : {ui->label_Current_Hotkey_Trigger_Data, ui->label_Custom_1,
+                          ui->label_Custom_2, ui->label_Custom_3, ui->label_Custom_4})
+        value->setFocusPolicy(Qt::TabFocus);
+    add_focus_marks(this);
     connect(ui->comboBox_SelectPort, &PortComboBox::popup_about_to_show, this,
             &KM_Configuration_Tool_Quorin::update_port_list);
     on_ConfigurationBtn_clicked();
+    // Assistive tools toggle a checkable button without clicking it: a page button checked
+    // that way shows its page, and the current page's button stays checked.
+    QPushButton *const page_buttons[] = {ui->ConfigurationBtn, ui->pushButton_Mouse_Speed_Settings,
+                                         ui->TopologyAndDisplayBtn};
+    for (int i = 0; i < 3; ++i) {
+        QPushButton *button = page_buttons[i];
+        connect(button, &QAbstractButton::toggled, this, [this, i, button](bool checked) {
+            const bool current = ui->stackedWidget->currentIndex() == i;
+            if (checked && !current)
+                show_page(i);
+            else if (!checked && current)
+                button->setChecked(true);
+        });
+    }
     disable_device_actions();
     disable_setting_controls();
     show_disconnected_state();
@@ -86,6 +109,9 @@ void KM_Configuration_Tool_Quorin::build_form()
     connect(new GridKeyboardMover(ui->tableWidget), &GridKeyboardMover::move_requested, this,
             &KM_Configuration_Tool_Quorin::move_grid_cell);
     init_layout_grid();
+    connect(ui->stackedWidget, &QStackedWidget::currentChanged, this,
+            [this](int index) { show_grid_rows(index == 2); });
+    show_grid_rows(ui->stackedWidget->currentIndex() == 2);
     custom_labels = {ui->label_Custom_1, ui->label_Custom_2, ui->label_Custom_3,
                      ui->label_Custom_4};
     write_enabled = true;
@@ -106,11 +132,17 @@ KM_Configuration_Tool_Quorin::~KM_Configuration_Tool_Quorin()
 
 void KM_Configuration_Tool_Quorin::show_page(int index)
 {
+    // First: a page button unchecked below sees that its page is no longer current.
+    ui->stackedWidget->setCurrentIndex(index);
     QPushButton *const buttons[] = {ui->ConfigurationBtn, ui->pushButton_Mouse_Speed_Settings,
                                     ui->TopologyAndDisplayBtn};
-    for (int i = 0; i < 3; ++i)
-        buttons[i]->setStyleSheet(i == index ? selected_page_style : normal_page_style);
-    ui->stackedWidget->setCurrentIndex(index);
+    // Checked tells screen readers the current page; the style sheets give no checked look.
+    for (int i = 0; i < 3; ++i) {
+        buttons[i]->setCheckable(true);
+        buttons[i]->setChecked(i == index);
+        buttons[i]->setStyleSheet(with_focus_mark(
+            i == index ? selected_page_style : normal_page_style, QStringLiteral("QPushButton")));
+    }
 }
 
 void KM_Configuration_Tool_Quorin::on_ConfigurationBtn_clicked()
@@ -128,12 +160,24 @@ void KM_Configuration_Tool_Quorin::on_TopologyAndDisplayBtn_clicked()
     show_page(2);
 }
 
+namespace {
+// Enables one of a pair of buttons and disables the other; the focus goes along to the enabled
+// one when the disabled one had it, instead of to the next control.
+void swap_enabled(QPushButton *enabled, QPushButton *disabled)
+{
+    const bool had_focus = disabled->hasFocus();
+    enabled->setEnabled(true);
+    disabled->setEnabled(false);
+    if (had_focus)
+        enabled->setFocus(Qt::TabFocusReason);
+}
+} // namespace
+
 void KM_Configuration_Tool_Quorin::show_connected_state()
 {
     ui->pushButton_Connection_Indicator->setStyleSheet(indicator_connected_style);
     show_indicator_text(true);
-    ui->pushButton_ON_Connection->setEnabled(false);
-    ui->pushButton_OFF_Connection->setEnabled(true);
+    swap_enabled(ui->pushButton_OFF_Connection, ui->pushButton_ON_Connection);
 }
 
 void KM_Configuration_Tool_Quorin::show_disconnected_state()
@@ -141,14 +185,17 @@ void KM_Configuration_Tool_Quorin::show_disconnected_state()
     is_connected = false;
     ui->pushButton_Connection_Indicator->setStyleSheet(indicator_not_connected_style);
     show_indicator_text(false);
-    ui->pushButton_OFF_Connection->setEnabled(false);
-    ui->pushButton_ON_Connection->setEnabled(true);
+    swap_enabled(ui->pushButton_ON_Connection, ui->pushButton_OFF_Connection);
 }
 
 // The indicator's colour in words, for those who cannot tell red from green and for
 // screen readers; while not connected the tooltip adds why a serial port failed.
 void KM_Configuration_Tool_Quorin::show_indicator_text(bool connected)
 {
+    // A change of state is announced: screen readers speak only the focused control's changes.
+    if (connected != indicator_connected)
+        announce_to_screen_reader(this, connected ? QStringLiteral("Connected")
+                                                  : QStringLiteral("Not connected"));
     indicator_connected = connected;
     const QString state = connected ? QStringLiteral("Connected") : QStringLiteral("Not connected");
     QString tip = state;
@@ -203,6 +250,7 @@ void KM_Configuration_Tool_Quorin::disable_device_actions()
 void KM_Configuration_Tool_Quorin::enable_device_actions()
 {
     set_all_enabled(device_action_widgets(), true);
+    return_focus_to_refresh();
 }
 
 void KM_Configuration_Tool_Quorin::disable_setting_controls()
@@ -225,13 +273,29 @@ void KM_Configuration_Tool_Quorin::scroll_Cursor_to_the_end()
 
 void KM_Configuration_Tool_Quorin::disable_refresh_button()
 {
-    ui->pushButton_Refresh->setEnabled(false);
+    QPushButton *refresh = ui->pushButton_Refresh;
+    if (refresh->hasFocus()) {
+        refresh->setEnabled(false);
+        focus_left_by_refresh = QApplication::focusWidget();
+    }
+    refresh->setEnabled(false);
 }
 
 void KM_Configuration_Tool_Quorin::enable_refresh_button()
 {
     refresh_enabled = true;
     ui->pushButton_Refresh->setEnabled(true);
+    return_focus_to_refresh();
+}
+
+// The focus comes back to Refresh when nothing else took it meanwhile.
+void KM_Configuration_Tool_Quorin::return_focus_to_refresh()
+{
+    if (!ui->pushButton_Refresh->isEnabled())
+        return;
+    if (focus_left_by_refresh && QApplication::focusWidget() == focus_left_by_refresh)
+        ui->pushButton_Refresh->setFocus(Qt::OtherFocusReason);
+    focus_left_by_refresh = nullptr;
 }
 
 void KM_Configuration_Tool_Quorin::is_not_Connected_Message()

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QString>
@@ -134,6 +135,7 @@ private:
     QList<QWidget *> device_action_widgets() const;
     QList<QWidget *> setting_control_widgets() const;
     void show_indicator_text(bool connected);
+    void return_focus_to_refresh();
 
     // Serial link: link/serial_link.cpp
     void fill_port_list();
@@ -143,6 +145,8 @@ private:
     void update_port_list();
     QString port_failure_text(QSerialPort::SerialPortError error) const;
     void note_port_problem(const QString &problem);
+    // After the first query on a newly opened port: says so when the device stays silent.
+    void arm_answer_check();
 
     // Network link: link/network_link.cpp
     void open_network_link();
@@ -176,6 +180,7 @@ private:
     void show_received(const QString &piece);
     void gather_network_reply(const std::string &text);
     void apply_network_replies();
+    void keep_controls_off_without_link();
     // The network replies of the current query cycle: the device sends each in a datagram
     // of its own, so the full update waits until all three are in or the wait runs out.
     NetworkReplies network_replies;
@@ -227,6 +232,8 @@ private:
     void enable_cell_drag();
     void disable_cell_drag();
     void move_grid_cell(int row, int column, int to_row, int to_column);
+    // The cells of a hidden page are hidden from screen readers too.
+    void show_grid_rows(bool shown);
 
     // Topology commands: device/topology.cpp
     QString topology_command(); // refills channel_topology_text
@@ -304,6 +311,9 @@ private:
     // Why the last serial port could not be opened or stopped; empty once one opens.
     QString port_problem;
     bool indicator_connected = false; // the indicator shows the connected state
+    // Where the focus went when Refresh disabled itself; it comes back when Refresh does.
+    QPointer<QWidget> focus_left_by_refresh;
+    qint32 answer_check_number = 0; // tells a port's first-answer wait from a later port's
 
     friend class SettingsFile;    // reads the pages and applies the entries it loads
     friend class MainWindowProbe; // tests read and drive the window's state

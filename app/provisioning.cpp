@@ -89,6 +89,26 @@ bool module_answers(const QString &address)
            });
 }
 
+enum class Module_login { accepted, refused };
+
+// The login of the wizard's login dialog: accepted when the module reports its IP
+// allocation, as the dialog requires. The one place the command line asks the module.
+Module_login log_into_module(const KM_Configuration_Tool_Quorin::UnattendedLink &link)
+{
+    USR_configurator configurator(link.address, link.username, link.password);
+    USR_configurator::Login result = USR_configurator::Login::no_answer;
+    QObject::connect(&configurator, &USR_configurator::login_finished,
+                     [&](USR_configurator::Login r) { result = r; });
+    configurator.login_to_USR();
+    wait_for_signal(&configurator, &USR_configurator::login_finished);
+    if (result != USR_configurator::Login::accepted)
+        return Module_login::refused;
+    const QString allocation = configurator.get_ip_allocation();
+    return allocation == QLatin1String("00") || allocation == QLatin1String("80")
+               ? Module_login::accepted
+               : Module_login::refused;
+}
+
 } // namespace
 
 void KM_Configuration_Tool_Quorin::progress(const QString &text) const
@@ -126,10 +146,7 @@ int KM_Configuration_Tool_Quorin::open_network_link_unattended(const UnattendedL
             progress(QStringLiteral("no module answers at %1").arg(link.address));
             return exit_code::module_not_found;
         }
-        USR_configurator configurator(link.address, link.username, link.password);
-        configurator.login_to_USR();
-        wait_for_signal(&configurator, &USR_configurator::login_finished);
-        if (configurator.get_ip_allocation() == QLatin1String("-1")) {
+        if (log_into_module(link) != Module_login::accepted) {
             progress(QStringLiteral("login to the module at %1 refused").arg(link.address));
             return exit_code::module_not_found;
         }

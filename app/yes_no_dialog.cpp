@@ -1,5 +1,6 @@
 #include "app/yes_no_dialog.h"
 
+#include "app/desktop_look.h"
 #include "ui_yes_no_dialog.h"
 
 #include <QCloseEvent>
@@ -16,6 +17,10 @@ Yes_No_Dialog::Yes_No_Dialog(const QString &message, const QString &ok_text,
     ui->label_message->setText(message);
     ui->pushButton_OK->setText(ok_text);
     ui->pushButton_Cancel->setText(cancel_text);
+    // The safe answer is the default and has the focus: Return confirms only once the OK button
+    // has been chosen with Tab.
+    ui->pushButton_Cancel->setFocus(Qt::OtherFocusReason);
+    add_focus_marks(this);
 }
 
 Yes_No_Dialog::~Yes_No_Dialog() = default;

@@ -10,7 +10,8 @@ class Yes_No_Dialog;
 }
 
 // A yes/no question. The result is "OK" only after the OK button; Cancel and the close
-// button give "Cancel", and a dialog left any other way gives the empty text.
+// button give "Cancel", and a dialog left any other way gives the empty text. Cancel is the
+// default button.
 class Yes_No_Dialog : public QDialog
 {
     Q_OBJECT

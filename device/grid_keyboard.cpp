@@ -5,6 +5,8 @@
 
 GridKeyboardMover::GridKeyboardMover(QTableWidget *table) : QObject(table), table(table)
 {
+    // One Tab stop: the arrow keys move between the cells, Tab and Shift+Tab leave the grid.
+    table->setTabKeyNavigation(false);
     table->installEventFilter(this);
 }
 

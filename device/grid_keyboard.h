@@ -5,7 +5,7 @@
 class QTableWidget;
 
 // Asks to move the layout grid's current cell with Ctrl and an arrow key, for those who
-// cannot drag with the mouse.
+// cannot drag with the mouse; makes the grid a single Tab stop.
 class GridKeyboardMover : public QObject
 {
     Q_OBJECT

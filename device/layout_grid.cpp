@@ -1,6 +1,7 @@
 // The 4 x 4 display layout grid: model, drawing, drag and drop, active-ports colouring.
 #include "app/km_configuration_tool.h"
 
+#include "app/desktop_look.h"
 #include "app/event_log.h"
 #include "app/scoped_flag.h"
 #include "device/topology_text.h"
@@ -56,8 +57,9 @@ void KM_Configuration_Tool_Quorin::place_channels(std::pair<int, int> p1, std::p
 {
     const std::array<std::pair<int, int>, 4> positions{p1, p2, p3, p4};
     // A channel the grid cannot show would leave the model and the table disagreeing, so an
-    // unreadable or out-of-range position keeps the whole previous layout.
-    if (!std::all_of(positions.begin(), positions.end(), is_inside_grid))
+    // unreadable or out-of-range position, or two channels in one cell, keeps the whole
+    // previous layout.
+    if (!is_showable_layout(positions))
         return;
     const ScopedFlag busy(grid_busy, true, false);
     ui->tableWidget->clearContents();
@@ -224,6 +226,15 @@ void KM_Configuration_Tool_Quorin::move_grid_cell(int row, int column, int to_ro
     table->setCurrentCell(taken ? to_row : row, taken ? to_column : column);
 }
 
+// A table's cells report themselves showing whenever they lie inside the table's rectangle,
+// hidden page or not; hidden rows do not.
+void KM_Configuration_Tool_Quorin::show_grid_rows(bool shown)
+{
+    QTableWidget *table = ui->tableWidget;
+    for (int row = 0; row < table->rowCount(); ++row)
+        table->setRowHidden(row, !shown);
+}
+
 void KM_Configuration_Tool_Quorin::on_tableWidget_cellPressed(int row, int column)
 {
     QTableWidget *table = ui->tableWidget;
@@ -235,14 +246,15 @@ void KM_Configuration_Tool_Quorin::on_tableWidget_cellPressed(int row, int colum
         return;
     }
     const QColor colour = item->background().color();
-    table->setStyleSheet(
+    table->setStyleSheet(with_focus_mark(
         QStringLiteral("QTableWidget::item:selected { background-color: rgba(%1, %2, %3, %4); "
                        "border: 5px solid black;} QTableWidget {background-color: rgb(109, 109, "
                        "105); gridline-color: rgb(159, 159, 159);}")
             .arg(colour.red())
             .arg(colour.green())
             .arg(colour.blue())
-            .arg(128));
+            .arg(128),
+        QStringLiteral("QTableWidget")));
     select_grid_cell(row, column);
     enable_cell_drag();
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -75,7 +75,7 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Refresh_clicked()
 {
     QTimer::singleShot(refresh_disable_ms, this,
                        &KM_Configuration_Tool_Quorin::disable_refresh_button);
-    ui->pushButton_Refresh->setEnabled(false);
+    disable_refresh_button();
     if (refresh_enabled) {
         refresh_enabled = false;
         refresh_UI();
@@ -143,6 +143,7 @@ void KM_Configuration_Tool_Quorin::get_data_from_XNT_by_serial_port()
         reply_consumed = false;
     }
     apply_device_replies();
+    keep_controls_off_without_link();
 }
 
 void KM_Configuration_Tool_Quorin::onReadyRead()
@@ -208,6 +209,16 @@ void KM_Configuration_Tool_Quorin::apply_network_replies()
     expect_status_reply = false;
     expect_layout_reply = false;
     apply_device_replies();
+    keep_controls_off_without_link();
+}
+
+// Replies gathered before the link closed are still shown, but nothing can be sent.
+void KM_Configuration_Tool_Quorin::keep_controls_off_without_link()
+{
+    if (serial_open_count == 1 || socket_open_count == 1)
+        return;
+    disable_device_actions();
+    disable_setting_controls();
 }
 
 void KM_Configuration_Tool_Quorin::show_received(const QString &piece)

@@ -5,6 +5,7 @@
 #include "app/messages.h"
 #include "app/scoped_flag.h"
 #include "device/reply_text.h"
+#include "device/topology_text.h"
 #include "ui_km_configuration_tool.h"
 
 #include <QMessageBox>
@@ -41,12 +42,9 @@ std::string KM_Configuration_Tool_Quorin::find_first_word(const std::string &key
 
 std::string KM_Configuration_Tool_Quorin::find_layout_code(const std::string &key)
 {
-    if (layout_reply_text.empty())
-        return {};
-    find_value(key, layout_reply_text);
-    if (value_buffer.size() < 2)
-        throw std::out_of_range("layout code of " + key);
-    return value_buffer.substr(0, 2);
+    if (!layout_reply_text.empty())
+        find_value(key, layout_reply_text);
+    return layout_code_in(layout_reply_text, key);
 }
 
 void KM_Configuration_Tool_Quorin::set_combo_from_number(QComboBox *combo, const std::string &text)

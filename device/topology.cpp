@@ -29,10 +29,7 @@ QString KM_Configuration_Tool_Quorin::topology_command()
 void KM_Configuration_Tool_Quorin::update_layout_from_reply()
 {
     // Every code is read before the grid changes, so a truncated reply changes nothing.
-    static const std::array<std::string, 4> keys{"01B", "02B", "03B", "04B"};
-    std::array<std::pair<int, int>, 4> positions;
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        positions[i] = cell_from_number_text(find_layout_code(keys[i]));
+    const std::array<std::pair<int, int>, 4> positions = layout_positions(layout_reply_text);
     place_channels(positions[0], positions[1], positions[2], positions[3]);
 }
 

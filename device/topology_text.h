@@ -5,6 +5,7 @@
 #include <QBrush>
 #include <QString>
 
+#include <array>
 #include <string>
 #include <utility>
 
@@ -19,6 +20,10 @@ const QBrush &inactive_brush();
 
 bool is_inside_grid(std::pair<int, int> position);
 
+// True when the grid can show the four channels at these positions: each inside the grid and
+// in a cell of its own.
+bool is_showable_layout(const std::array<std::pair<int, int>, 4> &positions);
+
 // The channel (1 to 4) a cell is encoded under: its colour, or for a grey cell its label.
 // 0 when neither names a channel.
 int channel_of_cell(const LayoutCell &cell);
@@ -32,3 +37,12 @@ QString topology_fragment(int channel, const LayoutCell &cell);
 // (row, column) of a cell number text. A text without a number is reported on standard output
 // and gives (-1, -1); numbers outside 1..16 give positions outside the grid.
 std::pair<int, int> cell_from_number_text(const std::string &text);
+
+// The two-character cell number that follows key in a layout reply: empty when there is no
+// reply yet; throws std::out_of_range when the key is absent or fewer than two characters
+// follow it on its line.
+std::string layout_code_in(const std::string &layout_reply, const std::string &key);
+
+// The positions of channels 1 to 4 that a layout reply gives ("01B" to "04B"), each read as
+// cell_from_number_text reads it; throws as layout_code_in does.
+std::array<std::pair<int, int>, 4> layout_positions(const std::string &layout_reply);

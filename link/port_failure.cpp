@@ -47,3 +47,10 @@ bool port_held_elsewhere(const QString &system_location)
     return true;
 #endif
 }
+
+QString no_answer_line(const QString &port_name)
+{
+    return QStringLiteral("No answer from the device on %1: check the cable and that the device "
+                          "is on")
+        .arg(port_name);
+}

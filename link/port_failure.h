@@ -16,3 +16,6 @@ bool port_held_elsewhere(const QString &system_location);
 
 // One line naming the port and the reason.
 QString port_failure_line(const QString &port_name, const QString &reason);
+
+// The port opened, but the device has not answered the first queries.
+QString no_answer_line(const QString &port_name);

@@ -4,11 +4,18 @@
 #include "app/event_log.h"
 #include "app/messages.h"
 #include "app/scoped_flag.h"
+#include "app/screen_reader_notice.h"
 #include "link/guarded.h"
 #include "link/port_failure.h"
 #include "ui_km_configuration_tool.h"
 
 #include <QSerialPort>
+#include <QTimer>
+
+namespace {
+// How long the first queries on a newly opened port may go unanswered before the user is told.
+constexpr int first_answer_wait_ms = 3000;
+} // namespace
 
 void KM_Configuration_Tool_Quorin::fill_port_list()
 {
@@ -44,6 +51,7 @@ void KM_Configuration_Tool_Quorin::open_serial_link(const std::string &port_name
             serial_open_count = 1;
             port_problem.clear();
             show_indicator_text(indicator_connected);
+            arm_answer_check();
         } else if (!name.isEmpty()) {
             // An empty name is the list being refilled, not a port that failed.
             note_port_problem(port_failure_text(serial_port->error()));
@@ -74,6 +82,22 @@ QString KM_Configuration_Tool_Quorin::port_failure_text(QSerialPort::SerialPortE
     const bool busy = error == QSerialPort::PermissionError &&
                       port_held_elsewhere(QSerialPortInfo(*serial_port).systemLocation());
     return port_failure_line(name, port_failure_reason(error, busy, serial_port->errorString()));
+}
+
+void KM_Configuration_Tool_Quorin::arm_answer_check()
+{
+    const qint32 number = ++answer_check_number;
+    QSerialPort *const port = serial_port.get();
+    QTimer::singleShot(first_answer_wait_ms, this, [this, number, port] {
+        // Only for the port it was armed for, while it is still open and silent.
+        if (number != answer_check_number || serial_port.get() != port || serial_open_count != 1 ||
+            is_connected || indicator_connected)
+            return;
+        const QString notice = no_answer_line(port->portName());
+        append_to_terminal(notice + QLatin1Char('\n'));
+        note_port_problem(notice);
+        announce_to_screen_reader(this, notice);
+    });
 }
 
 void KM_Configuration_Tool_Quorin::note_port_problem(const QString &problem)

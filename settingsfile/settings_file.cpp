@@ -104,7 +104,7 @@ bool SettingsFile::write_settings(KM_Configuration_Tool_Quorin &window, QString 
 void SettingsFile::write_entry(const std::string &label, const std::string &value)
 {
     // A value is one line: a line end inside it would start another entry.
-    const std::string line = label + single_line(value) + '\n';
+    const std::string line = settings_line(label, value);
     out.write(line.data(), qint64(line.size()));
 }
 

@@ -182,9 +182,18 @@ std::string single_line(const std::string &value)
     return result;
 }
 
+std::string settings_line(const std::string &label, const std::string &value)
+{
+    return label + single_line(value) + '\n';
+}
+
 std::string entry_value_in(const std::string &text, const std::string &label)
 {
-    const std::size_t at = text.find(label);
+    // Only at the start of a line: a value may hold another entry's label (a custom label is
+    // whatever the device reported), and that entry's own line comes later in the file.
+    std::size_t at = text.find(label);
+    while (at != std::string::npos && at > 0 && text[at - 1] != '\n' && text[at - 1] != '\r')
+        at = text.find(label, at + 1);
     if (at == std::string::npos)
         return {};
     const std::size_t begin = at + label.size();

@@ -43,8 +43,11 @@ std::string normalise_line_ends(const std::string &text);
 // A value as one line of the file: carriage returns and line feeds taken out.
 std::string single_line(const std::string &value);
 
-// The text after the first occurrence of label up to the next line end; empty when the label
-// does not occur.
+// One line of the file: label, the value as single_line makes it, a line feed.
+std::string settings_line(const std::string &label, const std::string &value);
+
+// The text after the first occurrence of label at the start of a line, up to the next line
+// end; empty when no line starts with the label.
 std::string entry_value_in(const std::string &text, const std::string &label);
 
 // True when at least one label of the file occurs in text.

@@ -1,11 +1,24 @@
 // What assistive tools and keyboard users get: the connection indicator's state in words,
 // a name for every control, and a Tab order that follows the layout.
+#include "app/desktop_look.h"
 #include "support/accessibility.h"
 #include "support/surfaces.h"
 
+#include "app/event_log.h"
+
+#include <QAbstractItemView>
 #include <QAccessible>
+#include <QApplication>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QPalette>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+
+#include <cmath>
 
 namespace {
 
@@ -31,6 +44,22 @@ private slots:
     void indicator_says_its_state();
     void layout_cells_move_with_the_keyboard_data();
     void layout_cells_move_with_the_keyboard();
+    void tab_leaves_the_grid_data();
+    void tab_leaves_the_grid();
+    void page_buttons_report_the_current_page();
+    void saved_values_are_in_the_tab_order();
+    void focus_mark_on_every_control_data();
+    void focus_mark_on_every_control();
+    void focus_goes_to_the_counterpart();
+    void factory_reset_question_data();
+    void factory_reset_question();
+    void resolution_lists_are_labelled();
+    void hidden_grid_cells_are_not_showing();
+    void connection_change_is_announced();
+    void controls_that_send_are_disabled_without_link_data();
+    void controls_that_send_are_disabled_without_link();
+    void port_list_text_contrast();
+    void silent_device_is_reported();
 
 private:
     std::unique_ptr<SerialSession> session;
@@ -38,6 +67,8 @@ private:
 
 void tst_accessibility::initTestCase()
 {
+    // The layout the program shows: with the fonts it picks at start.
+    adapt_look_to_platform();
     session = std::make_unique<SerialSession>();
     QVERIFY(session->start());
     QVERIFY(session->wait_until_live());
@@ -156,6 +187,390 @@ void tst_accessibility::layout_cells_move_with_the_keyboard()
         QCOMPARE(text_at(0, 1), QStringLiteral("Channel 2"));
     }
     reset_grid();
+}
+
+void tst_accessibility::tab_leaves_the_grid_data()
+{
+    QTest::addColumn<bool>("backwards");
+    QTest::newRow("Tab") << false;
+    QTest::newRow("Shift+Tab") << true;
+}
+
+void tst_accessibility::tab_leaves_the_grid()
+{
+    QFETCH(bool, backwards);
+    auto &ui = session->ui();
+    ui.TopologyAndDisplayBtn->click();
+    QTableWidget *table = ui.tableWidget;
+    session->window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&session->window()));
+    table->setFocus();
+    table->setCurrentCell(1, 1);
+    // The arrows move within the grid.
+    QTest::keyClick(table, Qt::Key_Right);
+    QCOMPARE(table->currentColumn(), 2);
+    QVERIFY(table->hasFocus());
+
+    QTest::keyClick(table, Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    QWidget *const focused = QApplication::focusWidget();
+    QVERIFY(focused != table);
+    if (!backwards)
+        QCOMPARE(focused, ui.pushButtonSubmit);
+    QVERIFY(!table->isAncestorOf(focused));
+}
+
+void tst_accessibility::page_buttons_report_the_current_page()
+{
+    auto &ui = session->ui();
+    QPushButton *const buttons[] = {ui.ConfigurationBtn, ui.pushButton_Mouse_Speed_Settings,
+                                    ui.TopologyAndDisplayBtn};
+    for (int page : {1, 2, 0}) {
+        QTest::mouseClick(buttons[page], Qt::LeftButton);
+        for (int i = 0; i < 3; ++i) {
+            const QAccessible::State state =
+                QAccessible::queryAccessibleInterface(buttons[i])->state();
+            QVERIFY(state.checkable);
+            QCOMPARE(bool(state.checked), i == page);
+        }
+    }
+    // Clicking the current page's button again keeps it checked.
+    QTest::mouseClick(buttons[0], Qt::LeftButton);
+    QVERIFY(buttons[0]->isChecked());
+}
+
+// The saved custom settings and the hotkey are read by moving the focus onto them.
+void tst_accessibility::saved_values_are_in_the_tab_order()
+{
+    auto &ui = session->ui();
+    QList<QWidget *> chain;
+    QWidget *w = &session->window();
+    do {
+        if (w->focusPolicy() & Qt::TabFocus)
+            chain << w;
+        w = w->nextInFocusChain();
+    } while (w && w != &session->window());
+    for (QLabel *value : {ui.label_Current_Hotkey_Trigger_Data, ui.label_Custom_1,
+                          ui.label_Custom_2, ui.label_Custom_3, ui.label_Custom_4}) {
+        QVERIFY2(chain.contains(value), qPrintable(value->objectName()));
+        QVERIFY(!value->text().isEmpty());
+        QCOMPARE(QAccessible::queryAccessibleInterface(value)->text(QAccessible::Name),
+                 value->text());
+    }
+}
+
+void tst_accessibility::focus_mark_on_every_control_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("configuration page") << 0;
+    QTest::newRow("mouse speed page") << 1;
+    QTest::newRow("layout page") << 2;
+}
+
+// Each control of the Tab order looks different with the focus than without, and a focused
+// page button looks different from the current page's button.
+void tst_accessibility::focus_mark_on_every_control()
+{
+    QFETCH(int, page);
+    auto &ui = session->ui();
+    QPushButton *const buttons[] = {ui.ConfigurationBtn, ui.pushButton_Mouse_Speed_Settings,
+                                    ui.TopologyAndDisplayBtn};
+    buttons[page]->click();
+    QWidget &window = session->window();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QStringList unmarked;
+    for (QWidget *w : window.findChildren<QWidget *>()) {
+        // The indicator's look is its state (its name and tooltip say it).
+        if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) ||
+            w->parentWidget()->inherits("QComboBox") || w == ui.pushButton_Connection_Indicator)
+            continue;
+        window.setFocus();
+        const QImage without = w->grab().toImage();
+        w->setFocus(Qt::TabFocusReason);
+        const QImage with = w->grab().toImage();
+        if (with == without)
+            unmarked << w->objectName();
+    }
+    QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(QLatin1Char(' '))));
+
+    QPushButton *other = buttons[(page + 1) % 3];
+    if (other->isEnabled()) {
+        other->setFocus(Qt::TabFocusReason);
+        QVERIFY(other->grab().toImage() != buttons[page]->grab().toImage());
+    }
+    window.setFocus();
+}
+
+void tst_accessibility::focus_goes_to_the_counterpart()
+{
+    auto &ui = session->ui();
+    ui.ConfigurationBtn->click();
+    QPushButton *on = ui.pushButton_ON_Connection;
+    QPushButton *off = ui.pushButton_OFF_Connection;
+    QVERIFY(off->isEnabled());
+    off->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(off, Qt::Key_Space);
+    QVERIFY(!off->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), on);
+
+    QTest::keyClick(on, Qt::Key_Space);
+    QVERIFY(session->wait_until_live());
+    QTRY_VERIFY(!on->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), off);
+
+    // Refresh disables itself for a while and takes the focus back once enabled again.
+    QPushButton *refresh = ui.pushButton_Refresh;
+    refresh->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(refresh, Qt::Key_Space);
+    QVERIFY(!refresh->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(refresh->isEnabled(), 4000);
+    QCOMPARE(QApplication::focusWidget(), refresh);
+    QTest::qWait(1800); // past the timer that enables it too
+    QCOMPARE(QApplication::focusWidget(), refresh);
+    QVERIFY(session->wait_until_live());
+}
+
+void tst_accessibility::factory_reset_question_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("Return") << QList<int>{Qt::Key_Return} << false;
+    QTest::newRow("Enter") << QList<int>{Qt::Key_Enter} << false;
+    QTest::newRow("Escape") << QList<int>{Qt::Key_Escape} << false;
+    QTest::newRow("Tab to Confirm, then Return") << QList<int>{Qt::Key_Tab, Qt::Key_Return} << true;
+}
+
+void tst_accessibility::factory_reset_question()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(bool, reset);
+    auto &ui = session->ui();
+    ui.ConfigurationBtn->click();
+    session->forget_commands();
+    QStringList focus_at_start;
+    session->driver.then([&](QWidget *dialog) {
+        focus_at_start << (dialog->focusWidget() ? dialog->focusWidget()->objectName() : "none");
+        for (int key : keys)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    });
+    ui.pushButton_Factory_Reset->click();
+    QVERIFY(session->driver.wait_done());
+    QCOMPARE(focus_at_start, QStringList{QStringLiteral("pushButton_Cancel")});
+    if (reset) {
+        QVERIFY(session->sim.wait_for_commands(1));
+        QCOMPARE(session->sim.commands().value(0), QByteArray("//F"));
+        QVERIFY(session->wait_until_live());
+    } else {
+        QTest::qWait(300);
+        QVERIFY(!session->sim.commands().contains("//F"));
+    }
+}
+
+void tst_accessibility::resolution_lists_are_labelled()
+{
+    auto &ui = session->ui();
+    ui.pushButton_Mouse_Speed_Settings->click();
+    const QList<QComboBox *> lists{ui.comboBox_mouse_movement_resolution_setting_1,
+                                   ui.comboBox_mouse_movement_resolution_setting_2,
+                                   ui.comboBox_mouse_movement_resolution_setting_3,
+                                   ui.comboBox_mouse_movement_resolution_setting_4};
+    for (int i = 0; i < 4; ++i) {
+        const auto labels =
+            QAccessible::queryAccessibleInterface(lists[i])->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        // The heading above the list: the channel's number.
+        QCOMPARE(labels[0].first->text(QAccessible::Name), QString::number(i + 1));
+        QVERIFY(!labels[0].first->state().invisible);
+    }
+}
+
+void tst_accessibility::hidden_grid_cells_are_not_showing()
+{
+    auto &ui = session->ui();
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(ui.tableWidget);
+    QPushButton *const buttons[] = {ui.ConfigurationBtn, ui.pushButton_Mouse_Speed_Settings,
+                                    ui.TopologyAndDisplayBtn};
+    for (int page : {0, 2, 1, 2}) {
+        buttons[page]->click();
+        int showing = 0;
+        int cells = 0;
+        for (int i = 0; i < table->childCount(); ++i) {
+            QAccessibleInterface *child = table->child(i);
+            if (child->role() != QAccessible::Cell)
+                continue;
+            ++cells;
+            showing += child->state().invisible ? 0 : 1;
+        }
+        QCOMPARE(cells, 16);
+        QCOMPARE(showing, page == 2 ? 16 : 0);
+    }
+    // The grid keeps its channels while hidden.
+    QCOMPARE(session->probe().layout_cells().size(), 4);
+}
+
+// In-process, the notice object itself; tests/atspi/check_bus.py hears it on the bus.
+void tst_accessibility::connection_change_is_announced()
+{
+    auto &ui = session->ui();
+    const auto notice = [this]() -> QAccessibleInterface * {
+        for (QObject *child : session->window().children()) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(child);
+            if (iface && iface->role() == QAccessible::Notification)
+                return iface;
+        }
+        return nullptr;
+    };
+    ui.pushButton_OFF_Connection->click();
+    QVERIFY(notice());
+    QCOMPARE(notice()->text(QAccessible::Name), QStringLiteral("Not connected"));
+    QVERIFY(!notice()->state().invisible);
+    ui.pushButton_ON_Connection->click();
+    QVERIFY(session->wait_until_live());
+    QCOMPARE(notice()->text(QAccessible::Name), QStringLiteral("Connected"));
+}
+
+void tst_accessibility::controls_that_send_are_disabled_without_link_data()
+{
+    QTest::addColumn<bool>("refresh_first");
+    QTest::newRow("Off") << false;
+    // The replies of the refresh are still coming in as the link closes.
+    QTest::newRow("Off right after Refresh") << true;
+}
+
+void tst_accessibility::controls_that_send_are_disabled_without_link()
+{
+    QFETCH(bool, refresh_first);
+    auto &ui = session->ui();
+    if (refresh_first) {
+        ui.pushButton_Refresh->click();
+        QTest::qWait(150);
+    }
+    ui.pushButton_OFF_Connection->click();
+    const QList<QWidget *> senders{ui.pushButton_ON_Beep,
+                                   ui.pushButton_OFF_Beep,
+                                   ui.pushButton_Factory_Reset,
+                                   ui.pushButton_Soft_Reset,
+                                   ui.comboBox_KM_Control,
+                                   ui.comboBox_USB_Control,
+                                   ui.comboBox_Select_Display_Mode,
+                                   ui.comboBox_Select_active_port,
+                                   ui.comboBox_Enable_or_Disable_Cursor_Roll,
+                                   ui.pushButtonSubmit,
+                                   ui.pushButton_Submit_Custom_Mouse_Movement_Settings,
+                                   ui.comboBox_mouse_movement_resolution_setting_1};
+    // Past every timer a reply may have started.
+    for (int wait = 0; wait < 2; ++wait) {
+        for (QWidget *w : senders)
+            QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+        QTest::qWait(2500);
+    }
+    ui.pushButton_ON_Connection->click();
+    QVERIFY(session->wait_until_live());
+}
+
+namespace {
+double relative_luminance(QColor c)
+{
+    const auto channel = [](double v) {
+        v /= 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double contrast(QColor a, QColor b)
+{
+    const double la = relative_luminance(a);
+    const double lb = relative_luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of the text drawn on an item: its background is the item's most frequent
+// colour, its text the colour farthest from it (the glyphs' solid cores).
+double item_contrast(const QImage &image, const QRect &rect)
+{
+    QHash<QRgb, int> counts;
+    const QRect inside = rect & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, contrast(QColor(background), QColor(it.key())));
+    return best;
+}
+} // namespace
+
+void tst_accessibility::port_list_text_contrast()
+{
+    auto &ui = session->ui();
+    ui.ConfigurationBtn->click();
+    QComboBox *ports = ui.comboBox_SelectPort;
+    QVERIFY(ports->count() > 0);
+    // A dark desktop theme: light text on dark bases, where the list's own background is grey.
+    const QPalette desktop = QApplication::palette();
+    QPalette dark = desktop;
+    for (QPalette::ColorRole role :
+         {QPalette::Text, QPalette::WindowText, QPalette::ButtonText, QPalette::HighlightedText})
+        dark.setColor(role, Qt::white);
+    for (QPalette::ColorRole role : {QPalette::Base, QPalette::Window, QPalette::Button})
+        dark.setColor(role, QColor(40, 40, 40));
+    QApplication::setPalette(dark);
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(desktop); });
+    ports->showPopup();
+    QAbstractItemView *view = ports->view();
+    QTRY_VERIFY(view->isVisible());
+    // The item under the pointer is drawn selected, as the current one is.
+    view->setCurrentIndex(view->model()->index(0, 0));
+    view->selectionModel()->select(view->currentIndex(), QItemSelectionModel::ClearAndSelect);
+    QTest::mouseMove(view->viewport(), view->visualRect(view->currentIndex()).center());
+    QTest::qWait(100);
+    const QImage image = view->viewport()->grab().toImage();
+    // The current item (highlighted) and, when there is one, another.
+    for (int row = 0; row < std::min(ports->count(), 2); ++row) {
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        const double ratio = item_contrast(image, rect);
+        qInfo("port list item %d: contrast %.2f:1", row, ratio);
+        QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
+    }
+    ports->hidePopup();
+}
+
+void tst_accessibility::silent_device_is_reported()
+{
+    auto &ui = session->ui();
+    ui.ConfigurationBtn->click();
+    QVERIFY(session->sim.fault("silent"));
+    ui.pushButton_OFF_Connection->click();
+    ui.textEdit_Main_Terminal->clear();
+    ui.pushButton_ON_Connection->click();
+    const QString port = session->probe().serial_port()->portName();
+    const QString notice =
+        QStringLiteral("No answer from the device on %1: check the cable and that the "
+                       "device is on")
+            .arg(port);
+    QTest::qWait(2500);
+    QVERIFY(!ui.textEdit_Main_Terminal->toPlainText().contains(notice));
+    QTRY_VERIFY_WITH_TIMEOUT(ui.textEdit_Main_Terminal->toPlainText().contains(notice), 2000);
+    QVERIFY(ui.pushButton_Connection_Indicator->toolTip().contains(notice));
+    QFile log(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+              QStringLiteral("/KM_log.txt"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(log.readAll()).contains(notice));
+
+    // Once the device answers, the window is connected as usual.
+    QVERIFY(session->sim.fault("off"));
+    ui.pushButton_ON_Connection->click();
+    QVERIFY(session->wait_until_live());
+    QCOMPARE(ui.pushButton_Connection_Indicator->toolTip(), QStringLiteral("Connected"));
 }
 
 QTEST_MAIN(tst_accessibility)

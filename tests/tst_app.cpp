@@ -6,6 +6,7 @@
 #include "app/messages.h"
 #include "app/resource_images.h"
 #include "app/yes_no_dialog.h"
+#include "support/clicks.h"
 #include "support/main_window_probe.h"
 #include "support/modal_driver.h"
 #include "ui_select_connection_method_dialog.h"
@@ -83,6 +84,8 @@ private slots:
     void method_dialog_records_the_choice();
     void method_dialog_refuses_continue_without_choice();
     void main_window_starts_not_connected();
+    void start_up_fit_on_a_small_screen_data();
+    void start_up_fit_on_a_small_screen();
     void main_form_is_built_after_the_method_dialog();
     void first_dialog_closed_keeps_the_window_size();
     void on_without_a_method_runs_the_wizard();
@@ -350,13 +353,61 @@ void TestApp::main_window_starts_not_connected()
         QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
     QVERIFY(ui.ConfigurationBtn->isEnabled());
     QCOMPARE(ui.stackedWidget->currentIndex(), 0);
-    QCOMPARE(ui.ConfigurationBtn->styleSheet(), selected_style);
+    QCOMPARE(ui.ConfigurationBtn->styleSheet(),
+             with_focus_mark(selected_style, QStringLiteral("QPushButton")));
 
     // The window shows with its connection controls following the indicator.
     probe.show_connected_state();
     QVERIFY(ui.pushButton_Connection_Indicator->styleSheet().contains("background-color: green"));
     QVERIFY(!ui.pushButton_ON_Connection->isEnabled());
     QVERIFY(ui.pushButton_OFF_Connection->isEnabled());
+}
+
+void TestApp::start_up_fit_on_a_small_screen_data()
+{
+    QTest::addColumn<QSize>("needed");
+    QTest::newRow("layout needs less than the designed size") << QSize(300, 200);
+    // As the main window's form does in some states (its minimum size hint is taller than its
+    // designed height): still left alone where it fits, and never made larger.
+    QTest::newRow("layout needs more than the designed height") << QSize(300, 700);
+}
+
+// The start-up fit (main() runs it with the screen's available area), on a window of a fixed
+// 800 x 600 whose layout needs the given size at least: a window that fits stays as and where
+// it is; one larger than the area gets the area's size (frame counted), never below what its
+// layout needs nor above its own size, and goes to the area's top-left, below a top panel and
+// beside a left one.
+void TestApp::start_up_fit_on_a_small_screen()
+{
+    QFETCH(QSize, needed);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *content = new QWidget;
+    content->setMinimumSize(needed);
+    layout->addWidget(content);
+    const QSize designed(800, 600);
+    window.setFixedSize(designed);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QSize frame = window.frameGeometry().size() - window.size();
+    const QPoint placed(100, 80);
+    window.move(placed);
+    QTRY_COMPARE(window.frameGeometry().topLeft(), placed);
+    const QSize least = window.minimumSizeHint().boundedTo(designed);
+
+    fit_window_to(window, QRect(0, 0, 1920, 1080));
+    QCOMPARE(window.size(), designed);
+    QCOMPARE(window.frameGeometry().topLeft(), placed);
+
+    const QRect small(64, 32, 640, 480);
+    fit_window_to(window, small);
+    QCOMPARE(window.size(), (small.size() - frame).expandedTo(least));
+    QTRY_COMPARE(window.frameGeometry().topLeft(), small.topLeft());
+
+    const QRect tiny(16, 24, 200, 150);
+    fit_window_to(window, tiny);
+    QCOMPARE(window.size(), least);
+    QTRY_COMPARE(window.frameGeometry().topLeft(), tiny.topLeft());
 }
 
 void TestApp::page_buttons_switch_pages_data()
@@ -379,11 +430,14 @@ void TestApp::page_buttons_switch_pages()
         b->setEnabled(true);
     window->show();
     for (int twice = 0; twice < 2; ++twice) {
-        QTest::mouseClick(buttons[page], Qt::LeftButton);
+        QVERIFY(click_button(buttons[page]));
         QCOMPARE(ui.stackedWidget->currentIndex(), page);
         for (int i = 0; i < 3; ++i) {
+            // The current page's button alone is checked, for screen readers.
+            QCOMPARE(buttons[i]->isChecked(), i == page);
             if (i == page)
-                QCOMPARE(buttons[i]->styleSheet(), selected_style);
+                QCOMPARE(buttons[i]->styleSheet(),
+                         with_focus_mark(selected_style, QStringLiteral("QPushButton")));
             else
                 QVERIFY(buttons[i]->styleSheet().startsWith("QPushButton {background-color: "
                                                             "rgb(189, 189, 189);"));
@@ -501,7 +555,7 @@ void TestApp::on_without_a_method_runs_the_wizard()
         asked = dialog->objectName();
         dialog->close();
     });
-    QTest::mouseClick(probe.ui().pushButton_ON_Connection, Qt::LeftButton);
+    QVERIFY(click_button(probe.ui().pushButton_ON_Connection));
     QVERIFY(driver.wait_done());
     QCOMPARE(asked, QStringLiteral("Select_connection_method_Dialog"));
     QCOMPARE(probe.serial_open_count(), 0);

@@ -1,6 +1,7 @@
 // The configuration page on the wire: every control sends exactly its command through the
 // serial link to the simulator, only while the controls are live where that applies, and the
 // factory reset sends only after "Confirm" and queries the device again later.
+#include "support/clicks.h"
 #include "support/serial_session.h"
 
 #include <QApplication>
@@ -190,7 +191,7 @@ void TestConfigCommands::buttons_send_also_while_not_live()
 
     auto *target = session->window().findChild<QPushButton *>(button);
     QVERIFY(target && target->isEnabled());
-    QTest::mouseClick(target, Qt::LeftButton);
+    QVERIFY(click_button(target));
 
     QVERIFY(session->sim.wait_for_commands(1));
     QCOMPARE(commands_received(), QList<QByteArray>{expected});
@@ -226,7 +227,7 @@ void TestConfigCommands::factory_reset()
         else
             ModalDriver::click(dialog, answer);
     });
-    QTest::mouseClick(session->ui().pushButton_Factory_Reset, Qt::LeftButton);
+    QVERIFY(click_button(session->ui().pushButton_Factory_Reset));
     QVERIFY(session->driver.done());
     QCOMPARE(question, QStringLiteral("Perform factory reset?"));
     QCOMPARE(confirm_text, QStringLiteral("Confirm"));

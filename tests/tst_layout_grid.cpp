@@ -1,5 +1,6 @@
 // The layout grid of the main window: start-up drawing, active-ports colouring, pressing
 // cells, real drags taken back into the model, neighbour counts and refused placements.
+#include "app/desktop_look.h"
 #include "support/main_window_probe.h"
 #include "support/modal_driver.h"
 
@@ -64,15 +65,21 @@ void drag_cell(QTableWidget *table, Position from, Position to)
     const QPoint start = table->visualRect(table->model()->index(from.first, from.second)).center();
     const QPoint end = table->visualRect(table->model()->index(to.first, to.second)).center();
     QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
-    QTimer::singleShot(50, viewport, [viewport, end] {
+    auto dropped = std::make_shared<bool>(false);
+    QTimer::singleShot(50, viewport, [viewport, end, dropped] {
         send_mouse(viewport, QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
         send_mouse(viewport, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+        *dropped = true;
     });
     const int step = QApplication::startDragDistance() + 1;
     for (int i = 1; i <= 3; ++i)
         send_mouse(viewport, QEvent::MouseMove, start + QPoint(step * i, step * i), Qt::NoButton,
                    Qt::LeftButton);
-    QTest::qWait(100);
+    // The drop has happened once the timer ran (inside the drag's loop, or here when the drag
+    // did not start); then the events it posted.
+    if (!QTest::qWaitFor([dropped] { return *dropped; }, 5000))
+        qWarning("drag_cell: the drop was never sent");
+    QCoreApplication::processEvents();
 }
 
 const QString selection_style = QStringLiteral(
@@ -220,7 +227,8 @@ void TestLayoutGrid::pressing_a_cell()
         QVERIFY(!table->verticalHeader()->sectionsMovable());
         QVERIFY(!table->selectionModel()->isSelected(index));
     } else {
-        QCOMPARE(table->styleSheet(), selection_style.arg(rgb));
+        QCOMPARE(table->styleSheet(),
+                 with_focus_mark(selection_style.arg(rgb), QStringLiteral("QTableWidget")));
         QCOMPARE(table->selectionMode(), QAbstractItemView::ExtendedSelection);
         QVERIFY(table->dragEnabled());
         QCOMPARE(table->dragDropMode(), QAbstractItemView::InternalMove);

@@ -1,6 +1,7 @@
 // Custom mouse movement settings and resolution lists without a link: the command texts, the
 // edit fields, the validation table, and what a submit does to the lists and the refresh.
 #include "device/mouse_text.h"
+#include "support/clicks.h"
 #include "support/main_window_probe.h"
 #include "support/modal_driver.h"
 
@@ -372,14 +373,14 @@ void TestMouseSettings::submit_renames_the_slot_item_and_refreshes_later()
     w.fill_fields("Fast", "200", "300");
     // Emptied by the refresh, so it shows when the refresh ran.
     w.probe().reply_buffer() = QStringLiteral("pending");
-    QTest::mouseClick(submit, Qt::LeftButton);
+    QVERIFY(click_button(submit));
     QVERIFY(!w.probe().custom_submit_ready());
     const QStringList renamed = with_custom_items ? QStringList(4, "Fast") : QStringList(4, "");
     QCOMPARE(w.item_texts(11), renamed);
 
     // Until the next update the button is inert.
     w.fill_fields("Other", "5", "5");
-    QTest::mouseClick(submit, Qt::LeftButton);
+    QVERIFY(click_button(submit));
     QCOMPARE(w.item_texts(11), renamed);
     QVERIFY(w.driver.messages().isEmpty());
 

@@ -1,5 +1,6 @@
 // Custom mouse movement settings and resolution lists on the wire: what the simulator receives
 // for a submit and a list choice, and that refused or program-made changes send nothing.
+#include "support/clicks.h"
 #include "support/serial_session.h"
 
 #include <QApplication>
@@ -50,7 +51,7 @@ void submit(SerialSession &s, int slot_index, const QString &name, const QString
     ui.lineEdit_Mouse_Movement_Name->setText(name);
     ui.lineEdit_Mouse_Movement_X->setText(x);
     ui.lineEdit_Mouse_Movement_Y->setText(y);
-    QTest::mouseClick(ui.pushButton_Submit_Custom_Mouse_Movement_Settings, Qt::LeftButton);
+    QVERIFY(click_button(ui.pushButton_Submit_Custom_Mouse_Movement_Settings));
 }
 
 QStringList item_texts(SerialSession &s, int index)

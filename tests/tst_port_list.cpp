@@ -3,8 +3,10 @@
 // class folder is replaced by one the test fills, with real sysfs device folders behind each
 // entry, and a pseudo-terminal mounted over each new port's device file.
 #include "app/event_log.h"
+#include "link/port_failure.h"
 #include "support/serial_session.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
@@ -142,6 +144,28 @@ QStringList log_lines()
     return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// The items a combo box's drop-down shows at the moment it appears.
+class ShownItems : public QObject
+{
+public:
+    explicit ShownItems(QComboBox *list) : list(list)
+    {
+        list->view()->window()->installEventFilter(this);
+    }
+    QStringList items_shown;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            items_shown = items(list);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QComboBox *list;
+};
+
 QString accessible_name(QWidget *w)
 {
     return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
@@ -158,6 +182,8 @@ private slots:
     void cleanupTestCase();
     void init();
 
+    void failure_reasons_data();
+    void failure_reasons();
     void a_port_plugged_in_is_listed_when_the_list_opens();
     void the_open_port_unplugged_shows_not_connected_data();
     void the_open_port_unplugged_shows_not_connected();
@@ -165,11 +191,14 @@ private slots:
     void a_port_that_cannot_be_opened_says_why();
 
 private:
-    // Opens and closes the list as the user does.
-    void open_list()
+    // Opens and closes the list as the user does; returns the items the drop-down showed.
+    QStringList open_list()
     {
-        session->ui().comboBox_SelectPort->showPopup();
-        session->ui().comboBox_SelectPort->hidePopup();
+        QComboBox *list = session->ui().comboBox_SelectPort;
+        ShownItems shown(list);
+        list->showPopup();
+        list->hidePopup();
+        return shown.items_shown;
     }
     void choose(const QString &port)
     {
@@ -209,6 +238,38 @@ void tst_port_list::init()
     session->forget_commands();
 }
 
+void tst_port_list::failure_reasons_data()
+{
+    QTest::addColumn<QSerialPort::SerialPortError>("error");
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<QString>("error_string");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("unnamed error: the toolkit's text")
+        << QSerialPort::OpenError << false << "Input/output error"
+        << "Input/output error";
+    QTest::newRow("unnamed error, empty text")
+        << QSerialPort::OpenError << false << QString() << "unknown error";
+    QTest::newRow("unknown error, empty text")
+        << QSerialPort::UnknownError << false << QString() << "unknown error";
+    QTest::newRow("vanished") << QSerialPort::DeviceNotFoundError << false << "No such file"
+                              << "the port does not exist (unplugged?)";
+    QTest::newRow("stopped") << QSerialPort::ResourceError << false << "Input/output error"
+                             << "the port stopped working (unplugged?)";
+    QTest::newRow("lock held elsewhere")
+        << QSerialPort::PermissionError << true << "Permission denied"
+        << "the port is in use by another program";
+}
+
+void tst_port_list::failure_reasons()
+{
+    QFETCH(QSerialPort::SerialPortError, error);
+    QFETCH(bool, busy);
+    QFETCH(QString, error_string);
+    QFETCH(QString, reason);
+    QCOMPARE(port_failure_reason(error, busy, error_string), reason);
+}
+
 void tst_port_list::a_port_plugged_in_is_listed_when_the_list_opens()
 {
     QComboBox *list = session->ui().comboBox_SelectPort;
@@ -219,7 +280,8 @@ void tst_port_list::a_port_plugged_in_is_listed_when_the_list_opens()
 
     QVERIFY(ports.add(7));
     QCOMPARE(items(list), QStringList{first_port}); // nothing looks until the list opens
-    open_list();
+    // The drop-down already shows the new port when it appears.
+    QCOMPARE(open_list(), (QStringList{first_port, QStringLiteral("tty7")}));
     QCOMPARE(items(list), (QStringList{first_port, QStringLiteral("tty7")}));
     QCOMPARE(list->currentText(), first_port);
 

@@ -1,6 +1,7 @@
 // The serial link through a real QSerialPort on the simulator's pseudo-terminal: opening,
 // the start-up queries, the wire bytes of commands, port changes, OFF and ON, bad ports.
 #include "app/event_log.h"
+#include "support/clicks.h"
 #include "support/serial_session.h"
 
 #include <QFile>
@@ -214,7 +215,7 @@ void TestSerialLink::off_closes_and_on_reopens()
     auto probe = s.probe();
     pretend_connected(probe);
 
-    QTest::mouseClick(ui.pushButton_OFF_Connection, Qt::LeftButton);
+    QVERIFY(click_button(ui.pushButton_OFF_Connection));
     QVERIFY(!probe.serial_port());
     QCOMPARE(probe.serial_open_count(), 0);
     QVERIFY(all_disabled(both_control_groups(probe)));
@@ -224,7 +225,7 @@ void TestSerialLink::off_closes_and_on_reopens()
 
     QTest::qWait(200);
     s.forget_commands();
-    QTest::mouseClick(ui.pushButton_ON_Connection, Qt::LeftButton);
+    QVERIFY(click_button(ui.pushButton_ON_Connection));
     QCOMPARE(probe.serial_open_count(), 1);
     QVERIFY(s.sim.wait_for_commands(3));
     QVERIFY(has_query_cycle(s.sim.commands()));
@@ -249,7 +250,7 @@ void TestSerialLink::off_in_an_error_box_during_reception()
         probe.ui().pushButton_OFF_Connection->click();
         QTest::qWait(100);
     });
-    QTest::mouseClick(s.ui().pushButton_Refresh, Qt::LeftButton);
+    QVERIFY(click_button(s.ui().pushButton_Refresh));
     QVERIFY(s.driver.wait_done(20000));
     QCOMPARE(s.driver.messages(), QStringList{QStringLiteral("Setting data from XNT error")});
     QVERIFY(port.isNull());
@@ -266,7 +267,7 @@ void TestSerialLink::off_in_an_error_box_during_reception()
     QTest::qWait(300);
     QCOMPARE(s.sim.raw(), QByteArray());
     QVERIFY(s.sim.ok("fault off"));
-    QTest::mouseClick(s.ui().pushButton_ON_Connection, Qt::LeftButton);
+    QVERIFY(click_button(s.ui().pushButton_ON_Connection));
     QCOMPARE(probe.serial_open_count(), 1);
     QVERIFY(s.sim.wait_for_commands(3));
     QVERIFY(has_query_cycle(s.sim.commands()));

@@ -1,6 +1,7 @@
 // Settings files against the simulated device: a saved file brings every control back and
 // replays its commands in two stages; broken files apply, send and report what they should;
 // a save that cannot be written keeps the old file.
+#include "support/clicks.h"
 #include "support/sample_replies.h"
 #include "support/sample_settings.h"
 #include "support/serial_session.h"
@@ -239,8 +240,10 @@ bool TestSettingsWire::load(const QString &path, Commands *stage_one, Commands *
     if (s.probe().settings_file().path_without_dialog.isEmpty())
         s.driver.then(choose_file(path));
     QElapsedTimer clock;
-    QTest::mouseClick(s.ui().pushButton_Load_Settings_File, Qt::LeftButton);
+    const bool clicked = click_button(s.ui().pushButton_Load_Settings_File);
     s.probe().settings_file().path_without_dialog.clear();
+    if (!clicked)
+        return false;
     clock.start();
     if (!s.driver.wait_done())
         return false;
@@ -291,7 +294,7 @@ void TestSettingsWire::saved_file_brings_the_device_back()
     const QString path = dir.filePath(crlf ? "crlf.txt" : "lf.txt");
     s.driver.clear_messages();
     s.driver.then(choose_file(path));
-    QTest::mouseClick(s.ui().pushButton_Create_Settings_File, Qt::LeftButton);
+    QVERIFY(click_button(s.ui().pushButton_Create_Settings_File));
     QVERIFY(s.driver.wait_done());
     QCOMPARE(s.driver.messages(), QStringList{QStringLiteral("File saved: ") + path});
     QFile file(path);
@@ -586,7 +589,7 @@ void TestSettingsWire::unwritable_folder_keeps_the_old_file()
                 if (auto *box = qobject_cast<QMessageBox *>(w))
                     box->button(QMessageBox::Yes)->click();
             });
-        QTest::mouseClick(s.ui().pushButton_Create_Settings_File, Qt::LeftButton);
+        QVERIFY(click_button(s.ui().pushButton_Create_Settings_File));
         QVERIFY(s.driver.wait_done());
         QTRY_VERIFY(!s.driver.messages().isEmpty());
         const QString report = s.driver.messages().last();
@@ -617,13 +620,13 @@ void TestSettingsWire::second_load_within_two_seconds_has_one_stage_two()
     s.sim.clear();
     s.driver.clear_messages();
     s.driver.then(choose_file(first));
-    QTest::mouseClick(s.ui().pushButton_Load_Settings_File, Qt::LeftButton);
+    QVERIFY(click_button(s.ui().pushButton_Load_Settings_File));
     QVERIFY(s.driver.wait_done());
     QVERIFY(QTest::qWaitFor([&] { return s.sim.commands().contains("//CE 4 10"); }, 3000));
     QTest::qWait(800);
     s.driver.then(choose_file(second));
     QElapsedTimer clock;
-    QTest::mouseClick(s.ui().pushButton_Load_Settings_File, Qt::LeftButton);
+    QVERIFY(click_button(s.ui().pushButton_Load_Settings_File));
     clock.start();
     QVERIFY(s.driver.wait_done());
     // The second load's stage two, 2 s after its own stage one, and only that one.
@@ -663,12 +666,12 @@ void TestSettingsWire::stage_two_dropped_when_its_link_closed()
     s.sim.clear();
     s.driver.clear_messages();
     s.driver.then(choose_file(path));
-    QTest::mouseClick(s.ui().pushButton_Load_Settings_File, Qt::LeftButton);
+    QVERIFY(click_button(s.ui().pushButton_Load_Settings_File));
     QVERIFY(s.driver.wait_done());
     QVERIFY(QTest::qWaitFor([&] { return s.sim.commands().contains("//CE 4 10"); }, 3000));
-    QTest::mouseClick(s.ui().pushButton_OFF_Connection, Qt::LeftButton);
+    QVERIFY(click_button(s.ui().pushButton_OFF_Connection));
     if (reopen) {
-        QTest::mouseClick(s.ui().pushButton_ON_Connection, Qt::LeftButton);
+        QVERIFY(click_button(s.ui().pushButton_ON_Connection));
         QVERIFY(s.wait_until_live());
     }
     const QString dropped = QStringLiteral("Settings file not applied completely: the link to "
@@ -680,7 +683,7 @@ void TestSettingsWire::stage_two_dropped_when_its_link_closed()
     for (const QByteArray &command : typical_stage_two)
         QVERIFY2(!s.sim.commands().contains(command), command.constData());
     if (!reopen) {
-        QTest::mouseClick(s.ui().pushButton_ON_Connection, Qt::LeftButton);
+        QVERIFY(click_button(s.ui().pushButton_ON_Connection));
         QVERIFY(s.wait_until_live());
     }
 }

@@ -1,5 +1,6 @@
 // Topology commands: the Submit button's connectivity rule and what reaches the device over
 // the serial link, and the grid rebuilt from layout replies.
+#include "support/clicks.h"
 #include "support/serial_session.h"
 
 #include <QApplication>
@@ -154,7 +155,7 @@ void TestTopology::set_ports_index(int index)
 
 void TestTopology::submit()
 {
-    QTest::mouseClick(session->ui().pushButtonSubmit, Qt::LeftButton);
+    QVERIFY(click_button(session->ui().pushButtonSubmit));
 }
 
 // What the device received, without the layout queries its save notice may trigger.

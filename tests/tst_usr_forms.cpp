@@ -1,7 +1,10 @@
-// The forms of the module dialogs at their fixed sizes, with the fonts this platform falls back
-// to: every text fits its widget, labels name their controls, and the tab order follows the
-// layout. The forms are built on plain dialogs, so no module is contacted.
+// The forms of the module dialogs at their fixed sizes, with the fonts the program picks at
+// start (where the forms' own fonts are missing): every text fits its widget, labels name their
+// controls, and the tab order follows the layout. The forms are built on plain dialogs, so no
+// module is contacted.
 
+#include "app/desktop_look.h"
+#include "support/text_fit.h"
 #include "ui_change_setting_for_usr_dialog.h"
 #include "ui_credentials_dialog.h"
 #include "ui_ip_settings_dialog.h"
@@ -83,6 +86,7 @@ class tst_usr_forms : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void texts_fit_data();
     void texts_fit();
     void labels_name_their_controls_data();
@@ -90,6 +94,11 @@ private slots:
     void tab_order_follows_layout_data();
     void tab_order_follows_layout();
 };
+
+void tst_usr_forms::initTestCase()
+{
+    adapt_look_to_platform();
+}
 
 void tst_usr_forms::texts_fit_data()
 {
@@ -109,33 +118,11 @@ void tst_usr_forms::texts_fit()
     if (!qEnvironmentVariableIsEmpty("KM_FORM_SHOTS"))
         f.dialog->grab().save(qEnvironmentVariable("KM_FORM_SHOTS") + '/' + form + ".png");
 
-    QStringList cut;
-    for (auto *label : f.dialog->findChildren<QLabel *>()) {
-        const QFontMetrics fm = label->fontMetrics();
-        const QRect room = label->contentsRect();
-        const QRect need = fm.boundingRect(
-            room, int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0),
-            label->text());
-        if (need.width() > room.width() || need.height() > room.height())
-            cut << label->objectName();
-    }
-    for (auto *button : f.dialog->findChildren<QAbstractButton *>()) {
-        const QSize need = button->sizeHint();
-        if (need.width() > button->width() || button->fontMetrics().height() > button->height())
-            cut << button->objectName();
-    }
-    for (auto *edit : f.dialog->findChildren<QLineEdit *>()) {
-        // The frame and the text margins take some pixels on either side.
-        if (edit->fontMetrics().horizontalAdvance(edit->text()) > edit->width() - 8 ||
-            edit->fontMetrics().height() > edit->height() - 2)
-            cut << edit->objectName();
-    }
-    for (auto *list : f.dialog->findChildren<QComboBox *>()) {
-        if (list->fontMetrics().horizontalAdvance(list->currentText()) > list->width() - 30)
-            cut << list->objectName();
-    }
+    // The same measure as the window's: a text's width against its room, and its glyphs
+    // (not the line's leading) inside the shown area.
+    const QStringList cut = cut_texts(f.dialog.get());
     f.destroy();
-    QVERIFY2(cut.isEmpty(), qPrintable("cut off: " + cut.join(", ")));
+    QVERIFY2(cut.isEmpty(), qPrintable(QLatin1Char('\n') + cut.join(QLatin1Char('\n'))));
 }
 
 void tst_usr_forms::labels_name_their_controls_data()

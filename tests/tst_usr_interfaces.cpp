@@ -36,6 +36,8 @@ class tst_usr_interfaces : public QObject
 
 private slots:
     void search_goes_out_of_every_broadcast_lan();
+    void search_by_the_system_flags_data();
+    void search_by_the_system_flags();
     void reply_interface_data();
     void reply_interface();
 };
@@ -45,6 +47,39 @@ void tst_usr_interfaces::search_goes_out_of_every_broadcast_lan()
     // Not loopback, the point-to-point tunnel, the adapter that is down, nor one without IPv4.
     QCOMPARE(usr::search_interfaces(pc), (QList<int>{2, 3}));
     QCOMPARE(usr::search_interfaces({pc[0], pc[3]}), QList<int>{});
+}
+
+void tst_usr_interfaces::search_by_the_system_flags_data()
+{
+    using Flags = QNetworkInterface::InterfaceFlags;
+    QTest::addColumn<Flags>("flags");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("searched");
+
+    const Flags lan = QNetworkInterface::IsUp | QNetworkInterface::IsRunning |
+                      QNetworkInterface::CanBroadcast | QNetworkInterface::CanMulticast;
+    QTest::newRow("LAN up and running") << lan << "192.168.1.10" << true;
+    // Some drivers flag their loopback broadcast-capable; a search there only reaches the PC.
+    QTest::newRow("loopback flagged broadcast-capable")
+        << (lan | QNetworkInterface::IsLoopBack) << "127.0.0.1" << false;
+    // Configured, but no carrier (cable out, Wi-Fi not associated).
+    QTest::newRow("up, not running")
+        << (lan & ~Flags(QNetworkInterface::IsRunning)) << "192.168.1.10" << false;
+    QTest::newRow("running, not up")
+        << (lan & ~Flags(QNetworkInterface::IsUp)) << "192.168.1.10" << false;
+    QTest::newRow("point-to-point")
+        << Flags(QNetworkInterface::IsUp | QNetworkInterface::IsRunning |
+                 QNetworkInterface::IsPointToPoint)
+        << "10.8.0.2" << false;
+}
+
+void tst_usr_interfaces::search_by_the_system_flags()
+{
+    QFETCH(QNetworkInterface::InterfaceFlags, flags);
+    QFETCH(QString, address);
+    QFETCH(bool, searched);
+    const Interface_info info = usr::interface_info(4, flags, {QHostAddress(address)});
+    QCOMPARE(usr::search_interfaces({info}), searched ? QList<int>{4} : QList<int>{});
 }
 
 void tst_usr_interfaces::reply_interface_data()

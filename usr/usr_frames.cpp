@@ -110,6 +110,9 @@ QByteArray text_field(const QString &text, int width)
     QByteArray field = text.toUtf8();
     if (field.size() > width)
         throw std::invalid_argument("text does not fit its field");
+    // The module reads the text up to its first zero byte, the start of the padding.
+    if (field.contains('\0'))
+        throw std::invalid_argument("text holds a zero byte");
     field.append(width - field.size(), '\0');
     return field;
 }

@@ -34,7 +34,8 @@ QByteArray from_hex(const QString &hex);
 // Header 0xFF, length, command, data, checksum over length, command and data.
 QByteArray frame(quint8 command, const QByteArray &data);
 
-// UTF-8 followed by zero bytes up to width; a text that does not fit throws.
+// UTF-8 followed by zero bytes up to width; a text that does not fit or holds a zero byte
+// throws.
 QByteArray text_field(const QString &text, int width);
 
 // Four decimal parts 0..255, stored reversed (last octet first) as the module expects in

@@ -1,26 +1,31 @@
 #include "usr/usr_interfaces.h"
 
-#include <QNetworkInterface>
-
 namespace usr {
 
 QList<Interface_info> local_interfaces()
 {
     QList<Interface_info> result;
     for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
-        const QNetworkInterface::InterfaceFlags flags = interface.flags();
-        Interface_info info;
-        info.index = interface.index();
-        info.up =
-            flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning);
-        info.broadcast = flags.testFlag(QNetworkInterface::CanBroadcast);
-        info.loopback = flags.testFlag(QNetworkInterface::IsLoopBack);
+        QList<QHostAddress> ipv4;
         for (const QNetworkAddressEntry &entry : interface.addressEntries())
             if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
-                info.ipv4 << entry.ip();
-        result << info;
+                ipv4 << entry.ip();
+        result << interface_info(interface.index(), interface.flags(), ipv4);
     }
     return result;
+}
+
+Interface_info interface_info(int index, QNetworkInterface::InterfaceFlags flags,
+                              const QList<QHostAddress> &ipv4)
+{
+    Interface_info info;
+    info.index = index;
+    info.up =
+        flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning);
+    info.broadcast = flags.testFlag(QNetworkInterface::CanBroadcast);
+    info.loopback = flags.testFlag(QNetworkInterface::IsLoopBack);
+    info.ipv4 = ipv4;
+    return info;
 }
 
 QList<int> search_interfaces(const QList<Interface_info> &interfaces)

@@ -5,6 +5,7 @@
 
 #include <QHostAddress>
 #include <QList>
+#include <QNetworkInterface>
 
 namespace usr {
 
@@ -18,6 +19,10 @@ struct Interface_info
 };
 
 QList<Interface_info> local_interfaces();
+
+// One interface as the system describes it: its flags and its IPv4 addresses.
+Interface_info interface_info(int index, QNetworkInterface::InterfaceFlags flags,
+                              const QList<QHostAddress> &ipv4);
 
 // Every up, broadcast-capable interface with an IPv4 address, loopback excepted, in the given
 // order; each gets its own copy of the search.

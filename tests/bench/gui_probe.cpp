@@ -262,13 +262,39 @@ private:
                                             "layout-page.png"};
         static const char *const next[] = {"pushButton_Mouse_Speed_Settings",
                                            "TopologyAndDisplayBtn"};
+        if (step >= 3) {
+            shoot_focus_marks(step);
+            return;
+        }
         shoot(window, files[step]);
         if (step == 2) {
-            window->close();
+            QTimer::singleShot(300, [this] { shoot_pages(3); });
             return;
         }
         find<QAbstractButton>(window, next[step])->click();
         QTimer::singleShot(800, [this, step] { shoot_pages(step + 1); });
+    }
+
+    // The focus mark on a page button next to the current page's, then on a list.
+    void shoot_focus_marks(int step)
+    {
+        QWidget *window = main_window();
+        static const char *const focused[] = {"pushButton_Mouse_Speed_Settings",
+                                              "comboBox_KM_Control"};
+        static const char *const files[] = {"focus-page-button.png", "focus-list.png"};
+        const int i = step - 3;
+        if (i == 2) {
+            window->close();
+            return;
+        }
+        if (i == 1)
+            find<QAbstractButton>(window, "ConfigurationBtn")->click();
+        window->activateWindow();
+        find<QWidget>(window, focused[i])->setFocus(Qt::TabFocusReason);
+        QTimer::singleShot(500, [this, window, i, step] {
+            shoot(window, files[i]);
+            shoot_pages(step + 1);
+        });
     }
 
     static void shoot(QWidget *window, const QByteArray &file)

@@ -4,6 +4,8 @@
 #include "support/main_window_probe.h"
 
 #include "device/reply_text.h"
+#include "device/topology_text.h"
+#include "settingsfile/settings_text.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -11,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QTableWidget>
 
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -105,6 +109,68 @@ private:
     std::vector<std::pair<QLineEdit *, QString>> edits;
 };
 
+// What any device text leaves behind: the lists set from a word or by the user on one of their
+// items (a list set from a number the device sent may be on none: a number outside it selects
+// nothing), the four resolution lists with the same items (the fixed ones and whole sets of
+// four custom names), and the grid with the four channels, each in its own cell inside it and
+// shown there.
+void check_controls(const MainWindowProbe &p)
+{
+    for (const QComboBox *list :
+         {p.ui().comboBox_Select_Display_Mode, p.ui().comboBox_Enable_or_Disable_Cursor_Roll,
+          p.ui().comboBox_number_of_setting}) {
+        if (list->currentIndex() < 0)
+            __builtin_trap();
+    }
+    const QList<QComboBox *> &lists = p.resolution_combos();
+    const QComboBox *first = lists.first();
+    if (first->count() < fixed_resolution_items ||
+        (first->count() - fixed_resolution_items) % 4 != 0)
+        __builtin_trap();
+    for (const QComboBox *list : lists) {
+        if (list->count() != first->count())
+            __builtin_trap();
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->itemText(i) != first->itemText(i))
+                __builtin_trap();
+        }
+    }
+
+    std::set<std::pair<int, int>> positions;
+    std::set<QString> channels;
+    for (const LayoutCell &cell : p.layout_cells()) {
+        const QTableWidgetItem *item = p.ui().tableWidget->item(cell.row, cell.column);
+        if (!is_inside_grid({cell.row, cell.column}) || !item ||
+            !item->text().startsWith(cell.text))
+            __builtin_trap();
+        positions.insert({cell.row, cell.column});
+        channels.insert(cell.text);
+    }
+    if (p.layout_cells().size() != 4 || positions.size() != 4 || channels.size() != 4)
+        __builtin_trap();
+}
+
+// The settings file the program writes for what the pages show reads back entry by entry.
+void check_settings_file_round_trip(const MainWindowProbe &p)
+{
+    static const QString path = QDir::temp().filePath(
+        QStringLiteral("km-fuzz-written-%1.txt").arg(QCoreApplication::applicationPid()));
+    SettingsFile &file = p.settings_file();
+    const auto entries = file.current_entries(p.window());
+    file.save_path = path;
+    QString reason;
+    if (!file.write_settings(p.window(), &reason))
+        qFatal("cannot write %s: %s", qPrintable(path), qPrintable(reason));
+    file.load_path = path;
+    if (!file.read_file())
+        __builtin_trap();
+    for (const auto &[label, value] : entries) {
+        if (file.entry_value(label) != single_line(value))
+            __builtin_trap();
+    }
+    file.text.clear();
+}
+
 } // namespace
 
 void run_window_input(Window_prologue prologue, const std::uint8_t *data, std::size_t size)
@@ -149,6 +215,8 @@ void run_window_input(Window_prologue prologue, const std::uint8_t *data, std::s
         settle_posted_events();
     }
     clock.advance(settle_ms);
+    check_controls(probe);
+    check_settings_file_round_trip(probe);
     // What the grid now holds goes back out as a topology command.
     probe.topology_command();
     clock.drop_timers();

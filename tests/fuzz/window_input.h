@@ -10,7 +10,9 @@
 //   1             a datagram read from the network socket,
 //   2             time passing: (control >> 3) * 50 ms on the window's timers,
 //   3             a click on Refresh (a new query cycle).
-// After the last record every timer still pending fires, then the layout is submitted.
+// After the last record every timer still pending fires; then the controls must be consistent
+// (resolution lists, grid), a settings file written for them must read back the same entries,
+// and the layout is submitted.
 enum class Window_prologue {
     query_cycle,          // the three queries of a refresh were just sent
     layout_saved,         // a topology change was sent; the device starts its answer over serial

@@ -1,5 +1,7 @@
 #include "support/modal_driver.h"
 
+#include "support/clicks.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
@@ -86,7 +88,7 @@ void ModalDriver::click(QWidget *root, const QString &object_name)
     [[maybe_unused]] const bool ready =
         QTest::qWaitFor([&] { return !guard || guard->isEnabled(); }, 20000);
     if (guard)
-        QTest::mouseClick(button, Qt::LeftButton);
+        click_button(button);
 }
 
 void ModalDriver::record_message(QWidget *w)
@@ -125,7 +127,7 @@ void ModalDriver::poll()
             action(target);
         if (box && target && target->isVisible()) {
             if (QAbstractButton *ok = box->button(QMessageBox::Ok))
-                QTest::mouseClick(ok, Qt::LeftButton);
+                click_button(ok);
             else
                 box->close();
         }

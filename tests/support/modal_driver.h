@@ -56,7 +56,8 @@ public:
 
     // Finds a child widget by object name, or the widget itself.
     static QWidget *find(QWidget *root, const QString &object_name);
-    // Clicks a button with a real mouse press and release, once it is enabled.
+    // Clicks a button with a real mouse press and release, once it is enabled, where it takes
+    // clicks.
     static void click(QWidget *root, const QString &object_name);
 
 protected:

@@ -1,0 +1,127 @@
+// The settings file's text without a window: a file written line by line reads back the
+// entries it was written with, on either line-end style, and every lookup takes any text.
+#include "settingsfile/settings_text.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool has_line_end(const std::string &text)
+{
+    return text.find_first_of("\r\n") != std::string::npos;
+}
+
+// The file as a system with another line-end style would hand it over.
+std::string with_line_ends(const std::string &text, const char *line_end)
+{
+    std::string result;
+    result.reserve(text.size() + 2 * settings_line_count);
+    std::size_t from = 0;
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', from)) {
+        result.append(text, from, at - from).append(line_end);
+        from = at + 1;
+    }
+    return result.append(text, from, std::string::npos);
+}
+
+// The labels as the file's writer and reader take them, built once.
+const std::vector<std::string> &labels()
+{
+    static const std::vector<std::string> all(settings_file_labels.begin(),
+                                              settings_file_labels.end());
+    return all;
+}
+
+const std::vector<std::string> &entry_labels()
+{
+    static const std::vector<std::string> all = [] {
+        std::vector<std::string> result;
+        for (int id = 0; id < 19; ++id)
+            result.emplace_back(settings_entry_label(id));
+        return result;
+    }();
+    return all;
+}
+
+// The input's parts between bytes 0xFF are the values of the file's lines, in file order (a
+// text shown on the pages is UTF-8, which never holds that byte); a missing one is empty, as
+// a page the device has not filled yet writes it.
+void check_round_trip(const std::string &input)
+{
+    std::vector<std::string> values(settings_line_count);
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < values.size() && from <= input.size(); ++i) {
+        const std::size_t end = std::min(input.find('\xff', from), input.size());
+        values[i] = input.substr(from, end - from);
+        from = end + 1;
+    }
+    std::string file;
+    file.reserve(1024 + input.size());
+    for (std::size_t i = 0; i < settings_line_count; ++i)
+        file += settings_line(labels()[i], values[i]);
+    if (!holds_any_setting(file))
+        __builtin_trap();
+    static const char *const line_ends[] = {"\n", "\r\n", "\r"};
+    const std::size_t style = input.size() % 3;
+    const std::string stored =
+        normalise_line_ends(style == 0 ? file : with_line_ends(file, line_ends[style]));
+    for (std::size_t i = 0; i < settings_line_count; ++i) {
+        if (entry_value_in(stored, labels()[i]) != single_line(values[i]))
+            __builtin_trap();
+    }
+}
+
+void check_lookups(const std::string &text)
+{
+    const std::string normal = normalise_line_ends(text);
+    if (normal.find('\r') != std::string::npos || normalise_line_ends(normal) != normal)
+        __builtin_trap();
+    for (const std::string &label : entry_labels()) {
+        if (has_line_end(entry_value_in(normal, label)))
+            __builtin_trap();
+    }
+    // The numbers a load reads, from the key each entry is read with.
+    const std::pair<int, const char *> numbers[] = {
+        {0, "//c"}, {1, "//u"}, {3, "//D"}, {9, "//CE 1 "}, {12, "//CE 4 "}};
+    for (const auto &[id, key] : numbers) {
+        try {
+            number_after_key(entry_value_in(normal, entry_labels()[std::size_t(id)]), key);
+        } catch (const std::invalid_argument &) {
+        } catch (const std::out_of_range &) {
+        }
+    }
+    const auto [row, column] = coordinate_texts(entry_value_in(normal, coordinates_label(1)));
+    if (row.empty() || column.empty() || row.find(' ') != std::string::npos)
+        __builtin_trap();
+    if (has_line_end(single_line(text)))
+        __builtin_trap();
+}
+
+} // namespace
+
+// The first byte picks what the rest of the input is: the values of a file to write and read
+// back (even), or a text to read as a file (odd).
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const std::string input(reinterpret_cast<const char *>(data) + 1, size - 1);
+    if (data[0] % 2 == 0) {
+        check_round_trip(input);
+        return 0;
+    }
+    check_lookups(input);
+    // A cell's coordinates read back as the row and column they were written from.
+    if (size >= 3) {
+        const int row = std::int8_t(data[1]);
+        const int column = std::int8_t(data[2]);
+        const auto [r, c] = coordinate_texts(coordinates_text(row, column));
+        if (std::stoi(r) != row || std::stoi(c) != column)
+            __builtin_trap();
+    }
+    return 0;
+}
