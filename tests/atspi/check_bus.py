@@ -146,6 +146,18 @@ def wait_window(app, role, name, tries=100):
     return None
 
 
+def wait_enabled(window, role, name, tries=150):
+    """The control once it is enabled: the module dialogs keep their buttons disabled while an
+    operation (a search, a login, a read) is under way."""
+    for _ in range(tries):
+        obj = find(window, role, name)
+        if obj is not None and states(obj).contains(pyatspi.STATE_ENABLED):
+            return obj
+        yield 100
+    fail("the %s %r never became enabled" % (pyatspi.Atspi.Role.get_name(role), name))
+    return None
+
+
 def type_into(entry, text):
     entry.queryEditableText().setTextContents(text)
 
@@ -172,6 +184,8 @@ def network_scenario():
     hardware = yield from wait_window(app, pyatspi.ROLE_COMBO_BOX, None, tries=150)
     if hardware is None:
         return
+    if (yield from wait_enabled(hardware, pyatspi.ROLE_PUSH_BUTTON, "Continue")) is None:
+        return
     yield 300
     check_names(hardware, "module selection dialog")
     modules = find(hardware, pyatspi.ROLE_COMBO_BOX)
@@ -193,6 +207,8 @@ def network_scenario():
     press(find(login, pyatspi.ROLE_PUSH_BUTTON, "Continue"))
     ip = yield from wait_window(app, pyatspi.ROLE_PUSH_BUTTON, "Apply IP", tries=150)
     if ip is None:
+        return
+    if (yield from wait_enabled(ip, pyatspi.ROLE_PUSH_BUTTON, "Connect")) is None:
         return
     yield 300
     check_names(ip, "IP settings dialog")
