@@ -167,8 +167,9 @@ void TestCommandLine::save_then_apply_after_factory_reset()
     QFile::remove(path);
 
     // A window's log from before: the command line adds to it.
-    QFile log(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
-              QStringLiteral("/KM_log.txt"));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QVERIFY(QDir().mkpath(documents)); // a fresh test home has none yet
+    QFile log(documents + QStringLiteral("/KM_log.txt"));
     QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
     log.write("Start.........\nfrom the window   2026-01-01 00:00:00\n");
     log.close();
