@@ -4,6 +4,7 @@
 
 #include "app/event_log.h"
 #include "app/km_configuration_tool.h"
+#include "app/many_devices.h"
 #include "app/messages.h"
 
 #include <QApplication>
@@ -23,6 +24,13 @@ const char *const description =
     "settings into a settings file, or applies one, with no window and no dialog; the\n"
     "messages the window would show go to standard error, one line each.\n"
     "\n"
+    "  km-config --discover [--json]\n"
+    "      lists the modules that answer the search: address, name and MAC\n"
+    "  km-config --network A,B,...|all --apply FILE --username U --password P\n"
+    "      applies FILE to the devices behind those modules (all: every module that\n"
+    "      answers) at once; one line per module and a count on standard output, and\n"
+    "      the largest exit code of the devices that failed\n"
+    "\n"
     "Exit codes:\n"
     "  0  success\n"
     "  1  the program stopped at a fatal warning, as in a normal run\n"
@@ -31,7 +39,8 @@ const char *const description =
     "     after --apply, entries of the file were skipped\n"
     "  4  the port cannot be opened, the device gives no usable answer in time,\n"
     "     or the link closed before the second stage\n"
-    "  5  no module at the address, or the login was refused\n"
+    "  5  no module at the address (with --discover: no module answered),\n"
+    "     or the login was refused or not answered\n"
     "  6  the device's settings differ from the file after --apply";
 
 void print(const QString &text)
@@ -93,8 +102,15 @@ int run_command_line(QApplication &app)
     const QCommandLineOption network(
         QStringLiteral("network"),
         QStringLiteral("Talk to the device through the module at <address> (found with the "
-                       "discovery search; its IP settings are not changed)."),
+                       "discovery search; its IP settings are not changed). A comma-separated "
+                       "list of addresses, or all, applies to several devices at once."),
         QStringLiteral("address"));
+    const QCommandLineOption discover(
+        QStringLiteral("discover"),
+        QStringLiteral("List the modules that answer the search, one line each: address, name "
+                       "and MAC, tab-separated."));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("With --discover: the list as a JSON array."));
     const QCommandLineOption username(QStringLiteral("username"),
                                       QStringLiteral("The module's username, with --network."),
                                       QStringLiteral("name"));
@@ -104,7 +120,7 @@ int run_command_line(QApplication &app)
                        "from standard input, which keeps it out "
                        "of the process list."),
         QStringLiteral("password"));
-    parser.addOptions({serial, network, username, password, save, apply});
+    parser.addOptions({serial, network, username, password, save, apply, discover, json});
 
     if (!parser.parse(app.arguments()))
         return usage_error(parser.errorText());
@@ -119,6 +135,21 @@ int run_command_line(QApplication &app)
     if (!parser.positionalArguments().isEmpty())
         return usage_error(QStringLiteral("Unexpected argument: ") +
                            parser.positionalArguments().first());
+    const QStringList given = parser.optionNames(); // an option given twice is listed twice
+    for (const QCommandLineOption &option :
+         {serial, network, username, password, save, apply, discover, json}) {
+        if (given.count(option.names().first()) > 1)
+            return usage_error(QStringLiteral("Each option may be given once."));
+    }
+    if (parser.isSet(json) && !parser.isSet(discover))
+        return usage_error(QStringLiteral("--json goes with --discover."));
+    if (parser.isSet(discover)) {
+        for (const QCommandLineOption &option : {serial, network, username, password, save, apply})
+            if (parser.isSet(option))
+                return usage_error(QStringLiteral("--discover takes no other option but --json."));
+        set_messages_to_stderr(true);
+        return print_discovered_modules(parser.isSet(json));
+    }
     if (parser.isSet(serial) == parser.isSet(network))
         return usage_error(QStringLiteral(
             "Give the device's link: --serial PORT or --network ADDRESS (not both)."));
@@ -128,10 +159,24 @@ int run_command_line(QApplication &app)
         return usage_error(QStringLiteral("--username and --password go with --network."));
     if (parser.isSet(save) == parser.isSet(apply))
         return usage_error(QStringLiteral("Give exactly one of --save FILE and --apply FILE."));
-    for (const QCommandLineOption &option : {serial, network, username, password, save, apply}) {
-        if (parser.values(option).size() > 1)
-            return usage_error(QStringLiteral("Each option may be given once."));
+
+    // Several modules: a comma-separated list, or every module that answers.
+    const QString modules = parser.value(network);
+    const bool many = modules == QLatin1String("all") || modules.contains(QLatin1Char(','));
+    QStringList addresses;
+    if (many && modules != QLatin1String("all")) {
+        for (const QString &address : modules.split(QLatin1Char(','))) {
+            const QString trimmed = address.trimmed();
+            if (trimmed.isEmpty())
+                return usage_error(QStringLiteral("An empty address in the --network list."));
+            if (addresses.contains(trimmed))
+                return usage_error(QStringLiteral("Address %1 given twice.").arg(trimmed));
+            addresses << trimmed;
+        }
     }
+    if (many && parser.isSet(save))
+        return usage_error(QStringLiteral(
+            "--save takes one device: a settings file holds one device's settings."));
 
     set_messages_to_stderr(true);
     set_log_keeps_content(true); // a window may be writing the same log
@@ -144,6 +189,8 @@ int run_command_line(QApplication &app)
         QTextStream in(stdin);
         link.password = in.readLine();
     }
+    if (many)
+        return apply_to_many_devices(addresses, link.username, link.password, parser.value(apply));
     KM_Configuration_Tool_Quorin window(KM_Configuration_Tool_Quorin::Unattended{});
     if (parser.isSet(save))
         return window.save_settings_unattended(link, parser.value(save));

@@ -9,7 +9,7 @@ constexpr int success = 0;
 constexpr int usage = 2;
 constexpr int file_refused = 3;     // settings file missing, unreadable, refused or unwritable
 constexpr int no_device = 4;        // port not opened, or no usable answer in time
-constexpr int module_not_found = 5; // no module at the address, or the login was refused
+constexpr int module_not_found = 5; // no module at the address (or none at all), or no login
 constexpr int differences = 6;      // the device's settings differ from the file
 } // namespace exit_code
 

@@ -36,6 +36,10 @@ std::string log_file_path()
 
 int open_log()
 {
+    // Several windows in one process (a command-line run over several devices) share the
+    // log that the first one opened.
+    if (log_stream.is_open())
+        return 1;
     const std::string path = log_file_path();
     if (!keeps_content) {
         const std::ofstream truncated(path, std::ios::out | std::ios::trunc);

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -52,11 +53,18 @@ public:
         QString address;
         QString username;
         QString password;
+        // A run over several modules: the module was found and logged into already, and
+        // the progress lines name its address.
+        bool one_of_many = false;
     };
     // Command-line runs (app/provisioning.cpp) through the members the buttons use; each
     // returns the process's exit code (see app/command_line.h).
     int save_settings_unattended(const UnattendedLink &link, const QString &file);
     int apply_settings_unattended(const UnattendedLink &link, const QString &file);
+    // The same apply run on the event loop: returns at once and calls done(exit code) from
+    // the event loop, so that the windows of several devices run side by side.
+    void start_applying_unattended(const UnattendedLink &link, const QString &file,
+                                   std::function<void(int)> done);
 
 private slots:
     void send_initial_command();
@@ -104,10 +112,15 @@ private:
     KM_Configuration_Tool_Quorin(QWidget *parent, bool run_wizard);
 
     // Command-line runs: app/provisioning.cpp
-    int connect_unattended(const UnattendedLink &link);
+    // Each calls done(exit code), from the event loop once the device was asked.
+    void connect_unattended(const UnattendedLink &link, std::function<void(int)> done);
+    void when_device_updated(int timeout_ms, std::function<void(bool)> then);
+    void apply_after_connecting(const QString &file, std::function<void(int)> done);
+    void verify_after_stage_two(std::function<void(int)> done);
     int open_network_link_unattended(const UnattendedLink &link);
-    bool wait_for_device_update(int timeout_ms);
     int verify_against_file();
+    void progress(const QString &text) const;
+    QString progress_prefix; // the module's address in a run over several
 
     // Frame: app/km_configuration_tool.cpp
     // Sets up the main form and puts the controls into the not-connected state; once.

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -29,32 +30,38 @@ constexpr int poll_ms = 20;
 // Bound for the settings query of a save to leave the serial port.
 constexpr int write_flush_ms = 500;
 
-void progress(const QString &text)
+// Calls then(true) from the event loop once done() holds, or then(false) once timeout_ms
+// have passed; the checks stop when context goes.
+void when(QObject *context, std::function<bool()> done, int timeout_ms,
+          std::function<void(bool)> then)
 {
-    std::fprintf(stderr, "km-config: %s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
-}
-
-// Runs the event loop until done() holds or the time is up; true when it holds.
-template <typename Condition> bool wait_until(Condition done, int timeout_ms)
-{
+    auto *timer = new QTimer(context);
     QElapsedTimer clock;
     clock.start();
-    while (!done()) {
-        if (clock.hasExpired(timeout_ms))
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(poll_ms, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
+    timer->setInterval(poll_ms);
+    QObject::connect(timer, &QTimer::timeout, context, [=] {
+        const bool held = done();
+        if (!held && !clock.hasExpired(timeout_ms))
+            return;
+        timer->stop();
+        timer->deleteLater();
+        then(held);
+    });
+    timer->start();
 }
 
-void wait_for(int ms)
+// Runs the event loop until an operation started by start() calls its done(code).
+int run_to_end(const std::function<void(std::function<void(int)>)> &start)
 {
+    int code = -1;
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    start([&](int result) {
+        code = result;
+        loop.quit();
+    });
+    if (code < 0)
+        loop.exec();
+    return code;
 }
 
 // Runs the event loop until the operation's finishing signal; the command line has no
@@ -104,33 +111,45 @@ Module_login log_into_module(const KM_Configuration_Tool_Quorin::UnattendedLink 
 
 } // namespace
 
-bool KM_Configuration_Tool_Quorin::wait_for_device_update(int timeout_ms)
+void KM_Configuration_Tool_Quorin::progress(const QString &text) const
+{
+    std::fprintf(stderr, "km-config: %s%s\n", progress_prefix.toLocal8Bit().constData(),
+                 text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+void KM_Configuration_Tool_Quorin::when_device_updated(int timeout_ms,
+                                                       std::function<void(bool)> then)
 {
     const qint32 failures_before = failed_update_count;
-    const auto failed = [&] {
-        return failed_update_count != failures_before;
-    };
     // The update has run once every query is answered and the controls are live again.
-    const bool done = wait_until(
-        [&] {
-            return failed() || (is_connected && controls_live && !expect_settings_reply &&
-                                !expect_status_reply && !expect_layout_reply);
+    when(
+        this,
+        [this, failures_before] {
+            return failed_update_count != failures_before ||
+                   (is_connected && controls_live && !expect_settings_reply &&
+                    !expect_status_reply && !expect_layout_reply);
         },
-        timeout_ms);
-    return done && !failed();
+        timeout_ms,
+        [this, failures_before, then](bool done) {
+            then(done && failed_update_count == failures_before);
+        });
 }
 
 int KM_Configuration_Tool_Quorin::open_network_link_unattended(const UnattendedLink &link)
 {
     // The wizard's network branch with the module given: found by the discovery search,
     // logged into, and its IP settings left as they are.
-    if (!module_answers(link.address)) {
-        progress(QStringLiteral("no module answers at %1").arg(link.address));
-        return exit_code::module_not_found;
-    }
-    if (log_into_module(link) != Module_login::accepted) {
-        progress(QStringLiteral("login to the module at %1 refused").arg(link.address));
-        return exit_code::module_not_found;
+    // A run over several modules has found and logged into this one already.
+    if (!link.one_of_many) {
+        if (!module_answers(link.address)) {
+            progress(QStringLiteral("no module answers at %1").arg(link.address));
+            return exit_code::module_not_found;
+        }
+        if (log_into_module(link) != Module_login::accepted) {
+            progress(QStringLiteral("login to the module at %1 refused").arg(link.address));
+            return exit_code::module_not_found;
+        }
     }
     Select_connection_method_Dialog::Choice network;
     network.tcp_ip = true;
@@ -142,10 +161,13 @@ int KM_Configuration_Tool_Quorin::open_network_link_unattended(const UnattendedL
     return exit_code::success;
 }
 
-int KM_Configuration_Tool_Quorin::connect_unattended(const UnattendedLink &link)
+void KM_Configuration_Tool_Quorin::connect_unattended(const UnattendedLink &link,
+                                                      std::function<void(int)> done)
 {
     const bool serial = !link.serial_port.isEmpty();
     const QString where = serial ? link.serial_port : link.address;
+    if (link.one_of_many)
+        progress_prefix = link.address + QStringLiteral(": ");
     if (serial) {
         // The wizard's serial branch, with the port given instead of the first one listed.
         remove_custom_resolution_items(9, 12);
@@ -154,26 +176,28 @@ int KM_Configuration_Tool_Quorin::connect_unattended(const UnattendedLink &link)
         if (serial_open_count != 1) {
             progress(QStringLiteral("cannot open serial port %1: %2")
                          .arg(where, serial_port ? serial_port->errorString() : QString()));
-            return exit_code::no_device;
+            return done(exit_code::no_device);
         }
     } else if (const int code = open_network_link_unattended(link)) {
-        return code;
+        return done(code);
     }
     send_start_queries();
-    if (!wait_for_device_update(device_answer_limit_ms)) {
-        progress(QStringLiteral("no usable answer from the device on %1 within %2 s")
-                     .arg(where)
-                     .arg(device_answer_limit_ms / 1000));
-        return exit_code::no_device;
-    }
-    progress(QStringLiteral("connected on %1").arg(where));
-    return exit_code::success;
+    when_device_updated(device_answer_limit_ms, [this, where, done](bool updated) {
+        if (!updated) {
+            progress(QStringLiteral("no usable answer from the device on %1 within %2 s")
+                         .arg(where)
+                         .arg(device_answer_limit_ms / 1000));
+            return done(exit_code::no_device);
+        }
+        progress(QStringLiteral("connected on %1").arg(where));
+        done(exit_code::success);
+    });
 }
 
 int KM_Configuration_Tool_Quorin::save_settings_unattended(const UnattendedLink &link,
                                                            const QString &file)
 {
-    if (const int code = connect_unattended(link))
+    if (const int code = run_to_end([&](auto done) { connect_unattended(link, done); }))
         return code;
     settings_file.path_without_dialog = file;
     on_pushButton_Create_Settings_File_clicked();
@@ -189,38 +213,62 @@ int KM_Configuration_Tool_Quorin::save_settings_unattended(const UnattendedLink 
 int KM_Configuration_Tool_Quorin::apply_settings_unattended(const UnattendedLink &link,
                                                             const QString &file)
 {
+    return run_to_end([&](auto done) { start_applying_unattended(link, file, done); });
+}
+
+void KM_Configuration_Tool_Quorin::start_applying_unattended(const UnattendedLink &link,
+                                                             const QString &file,
+                                                             std::function<void(int)> done)
+{
     // The loader's own checks, before the device is touched.
     settings_file.load_path = file;
     if (!settings_file.read_file())
-        return exit_code::file_refused;
-    if (const int code = connect_unattended(link))
-        return code;
+        return done(exit_code::file_refused);
+    connect_unattended(link, [this, file, done](int code) {
+        if (code)
+            return done(code);
+        apply_after_connecting(file, done);
+    });
+}
 
+void KM_Configuration_Tool_Quorin::apply_after_connecting(const QString &file,
+                                                          std::function<void(int)> done)
+{
     settings_file.path_without_dialog = file;
     on_pushButton_Load_Settings_File_clicked();
     settings_file.path_without_dialog.clear();
     if (!settings_file.loaded)
-        return exit_code::file_refused;
+        return done(exit_code::file_refused);
     progress(QStringLiteral("stage one sent"));
     using Outcome = SettingsFile::Outcome;
-    if (!wait_until([&] { return settings_file.outcome != Outcome::stage_two_due; },
-                    stage_two_limit_ms)) {
-        progress(QStringLiteral("stage two did not run"));
-        return exit_code::no_device;
-    }
-    if (settings_file.outcome != Outcome::applied) {
-        progress(QStringLiteral("stage two not sent: the link to the device closed"));
-        return exit_code::no_device;
-    }
-    progress(QStringLiteral("stage two sent"));
+    when(
+        this, [this] { return settings_file.outcome != Outcome::stage_two_due; },
+        stage_two_limit_ms,
+        [this, done](bool ran) {
+            if (!ran) {
+                progress(QStringLiteral("stage two did not run"));
+                return done(exit_code::no_device);
+            }
+            if (settings_file.outcome != Outcome::applied) {
+                progress(QStringLiteral("stage two not sent: the link to the device closed"));
+                return done(exit_code::no_device);
+            }
+            progress(QStringLiteral("stage two sent"));
+            QTimer::singleShot(settle_after_load_ms, this,
+                               [this, done] { verify_after_stage_two(done); });
+        });
+}
 
-    wait_for(settle_after_load_ms);
+void KM_Configuration_Tool_Quorin::verify_after_stage_two(std::function<void(int)> done)
+{
     refresh_UI();
-    if (!wait_for_device_update(device_answer_limit_ms)) {
-        progress(QStringLiteral("no usable answer from the device when reading it again"));
-        return exit_code::no_device;
-    }
-    return verify_against_file();
+    when_device_updated(device_answer_limit_ms, [this, done](bool updated) {
+        if (!updated) {
+            progress(QStringLiteral("no usable answer from the device when reading it again"));
+            return done(exit_code::no_device);
+        }
+        done(verify_against_file());
+    });
 }
 
 int KM_Configuration_Tool_Quorin::verify_against_file()

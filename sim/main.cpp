@@ -20,6 +20,7 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace km_sim;
 
@@ -62,6 +63,39 @@ bool write_ready_file(const QString &path, const QByteArray &content, QString *e
     return true;
 }
 
+// A device behind one module, with the module's index in the control requests.
+struct ModuleDevice
+{
+    KmDevice device;
+    ReplyShaper shaper;
+    ControlProtocol protocol{&device, &shaper};
+};
+
+// "device <n> <request>" goes to module n's own device; "reset" and "clear" reach every
+// device; anything else goes to the shared device or the network side.
+QByteArray control_request(const QByteArray &line, ControlProtocol &shared,
+                           const std::vector<std::unique_ptr<ModuleDevice>> &module_devices)
+{
+    const QByteArray request = line.trimmed();
+    if (request.startsWith("device ")) {
+        const QByteArray rest = request.mid(7).trimmed();
+        const qsizetype space = rest.indexOf(' ');
+        bool number = false;
+        const int n = rest.left(space).toInt(&number);
+        if (!number || space < 0)
+            return "err usage: device <n> <request>";
+        if (n < 0 || n >= int(module_devices.size()))
+            return "err no device of its own at module " + rest.left(space) +
+                   " (start km-sim with --device-per-module)";
+        return module_devices[n]->protocol.handle(rest.mid(space + 1));
+    }
+    if (request == "reset" || request == "clear") {
+        for (const auto &own : module_devices)
+            own->protocol.handle(request);
+    }
+    return shared.handle(line);
+}
+
 int fail(const QString &message)
 {
     std::fprintf(stderr, "km-sim: %s\n", qPrintable(message));
@@ -94,11 +128,16 @@ int main(int argc, char *argv[])
         "A fault as the control request takes it, e.g. \"split 3 50\" (repeatable; "
         "commas may stand for blanks).",
         "SPEC");
+    const QCommandLineOption own_devices_option(
+        "device-per-module",
+        "Give every --usr module a simulated device of its own behind its port 23 (control: "
+        "\"device <n> <request>\").");
     const QCommandLineOption crlf_option("crlf", "End reply lines with CR LF.");
     const QCommandLineOption orphan_option("die-with-parent",
                                            "Quit when the process that started km-sim ends.");
     parser.addOptions({serial_option, path_option, control_option, ready_option, usr_option,
-                       usr_bulk_option, fault_option, crlf_option, orphan_option});
+                       usr_bulk_option, fault_option, own_devices_option, crlf_option,
+                       orphan_option});
     parser.process(app);
 
     if (!quit_on_signals(&app))
@@ -145,22 +184,44 @@ int main(int argc, char *argv[])
 
     ControlProtocol::UsrHandler usr_handler;
     std::unique_ptr<UsrModules> modules;
+    std::vector<std::unique_ptr<ModuleDevice>> module_devices;
     if (!usr_specs.isEmpty() || !usr_bulk_specs.isEmpty()) {
         modules = std::make_unique<UsrModules>();
-        modules->set_device_input([&device](const QByteArray &bytes) {
-            device.receive(KmDevice::Source::network, bytes);
-        });
-        QObject::connect(&shaper, &ReplyShaper::output, modules.get(),
-                         [&modules](const QByteArray &chunk) { modules->device_output(chunk); });
+        if (parser.isSet(own_devices_option)) {
+            modules->set_module_device_input([&module_devices](int n, const QByteArray &bytes) {
+                if (n >= 0 && n < int(module_devices.size()))
+                    module_devices[n]->device.receive(KmDevice::Source::network, bytes);
+            });
+        } else {
+            modules->set_device_input([&device](const QByteArray &bytes) {
+                device.receive(KmDevice::Source::network, bytes);
+            });
+            QObject::connect(
+                &shaper, &ReplyShaper::output, modules.get(),
+                [&modules](const QByteArray &chunk) { modules->device_output(chunk); });
+        }
         if (!modules->start(usr_specs, usr_bulk_specs, &error))
             return fail(error);
+        if (parser.isSet(own_devices_option)) {
+            for (int n = 0; n < modules->relaying_count(); ++n) {
+                module_devices.push_back(std::make_unique<ModuleDevice>());
+                ModuleDevice &own = *module_devices.back();
+                QObject::connect(&own.device, &KmDevice::reply, &own.shaper,
+                                 &ReplyShaper::send_reply);
+                QObject::connect(&own.shaper, &ReplyShaper::output, modules.get(),
+                                 [&modules, n](const QByteArray &chunk) {
+                                     modules->module_device_output(n, chunk);
+                                 });
+            }
+        }
         usr_handler = [&modules](const QByteArray &line) {
             return modules->control(line);
         };
     }
 
     ControlProtocol protocol(&device, &shaper, usr_handler);
-    ControlServer control([&protocol](const QByteArray &line) { return protocol.handle(line); });
+    ControlServer control(
+        [&](const QByteArray &line) { return control_request(line, protocol, module_devices); });
     const QString control_path = parser.value(control_option);
     if (!control_path.isEmpty()) {
         if (!control.listen(control_path, &error))

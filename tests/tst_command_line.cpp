@@ -105,6 +105,30 @@ void TestCommandLine::information_and_usage_data()
         << QStringList{"--serial", port(), "--username", "u", "--save", "a.txt"} << 2 << "";
     QTest::newRow("option given twice")
         << QStringList{"--serial", port(), "--save", "a.txt", "--save", "b.txt"} << 2 << "";
+    QTest::newRow("flag given twice") << QStringList{"--discover", "--discover"} << 2 << "";
+    // A settings file holds one device's settings.
+    QTest::newRow("save from two modules") << QStringList{"--network",  "10.99.0.20,10.99.0.21",
+                                                          "--username", "admin",
+                                                          "--password", "s3cret",
+                                                          "--save",     "a.txt"}
+                                           << 2 << "";
+    QTest::newRow("save from every module")
+        << QStringList{"--network",  "all",    "--username", "admin",
+                       "--password", "s3cret", "--save",     "a.txt"}
+        << 2 << "";
+    QTest::newRow("empty address in the list")
+        << QStringList{"--network",  "10.99.0.20,", "--username", "admin",
+                       "--password", "s3cret",      "--apply",    "a.txt"}
+        << 2 << "";
+    QTest::newRow("address listed twice") << QStringList{"--network",  "10.99.0.20,10.99.0.20",
+                                                         "--username", "admin",
+                                                         "--password", "s3cret",
+                                                         "--apply",    "a.txt"}
+                                          << 2 << "";
+    QTest::newRow("discover with a link")
+        << QStringList{"--discover", "--network", "10.99.0.20"} << 2 << "";
+    QTest::newRow("json without discover")
+        << QStringList{"--json", "--serial", port(), "--save", "a.txt"} << 2 << "";
 }
 
 void TestCommandLine::information_and_usage()

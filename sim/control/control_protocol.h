@@ -36,6 +36,9 @@
 //                              off [name]   (all faults, or the one named)
 //   faults                     ok <active faults separated by "; ">|none
 //   usr ...                    answered by the network side (its own protocol)
+//   device <n> <request>       with --device-per-module: any request above but usr, to the
+//                              device behind module n (0-based, the --usr order); reset and
+//                              clear without it reach every device
 #pragma once
 
 #include <QByteArray>

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <algorithm>
+
 using namespace usr_sim;
 
 namespace {
@@ -59,6 +61,9 @@ struct UsrModules::Module
     quint32 held_ip = 0; // address this module has put on the LAN interface
     QUdpSocket *config_socket = nullptr;
     QUdpSocket *relay_socket = nullptr;
+    // The last writer to this module's port 23, where a device of its own answers.
+    QHostAddress relay_peer;
+    quint16 relay_peer_port = 0;
     QTimer restart_timer;
     QTimer flood_timer;
     quint64 generation = 0; // bumped to drop late replies queued before a restart or reset
@@ -195,6 +200,26 @@ void UsrModules::device_output(const QByteArray &chunk)
 {
     if (relay_module && relay_module->relay_socket && !chunk.isEmpty())
         send(relay_module->relay_socket, chunk, relay_peer, relay_peer_port);
+}
+
+void UsrModules::set_module_device_input(std::function<void(int, const QByteArray &)> f)
+{
+    module_device_input = std::move(f);
+}
+
+void UsrModules::module_device_output(int module, const QByteArray &chunk)
+{
+    if (module < 0 || module >= int(modules.size()))
+        return;
+    const Module &m = *modules[module];
+    if (m.relay_socket && m.relay_peer_port != 0 && !chunk.isEmpty())
+        send(m.relay_socket, chunk, m.relay_peer, m.relay_peer_port);
+}
+
+int UsrModules::relaying_count() const
+{
+    return int(std::count_if(modules.begin(), modules.end(),
+                             [](const std::unique_ptr<Module> &m) { return !m->bulk; }));
 }
 
 void UsrModules::on_listener_readyRead()
@@ -373,6 +398,12 @@ bool UsrModules::bring_up(Module &m, QString *error)
             const QNetworkDatagram d = raw->relay_socket->receiveDatagram();
             if (!d.isValid())
                 continue;
+            raw->relay_peer = d.senderAddress();
+            raw->relay_peer_port = quint16(d.senderPort());
+            if (module_device_input) {
+                module_device_input(raw->index, d.data());
+                continue;
+            }
             relay_module = raw;
             relay_peer = d.senderAddress();
             relay_peer_port = quint16(d.senderPort());

@@ -25,6 +25,10 @@
 // sockets each; they answer searches and logins from the shared listener. Settings and commit
 // frames that name them are recorded as read-only, and their address cannot be set.
 //
+// By default every module relays port 23 to the one simulated device. With devices of their own
+// (set_module_device_input, before start) each regular module relays to the device of its index
+// instead, and that device's output goes back to whoever last wrote to that module's port 23.
+//
 // Control lines, one reply line each: "ok", "ok <payload>" or "err <reason>".
 //   usr list                  ok <module>;<module>...  in index order: each its description
 //                             plus state=up|restarting|broken and fault=...
@@ -82,6 +86,12 @@ public:
                QString *error);
     void set_device_input(std::function<void(const QByteArray &)> f);
     void device_output(const QByteArray &chunk);
+    // Devices of their own: what module n's port 23 receives goes to f(n, bytes), and
+    // module_device_output(n, ...) answers from module n's port 23.
+    void set_module_device_input(std::function<void(int, const QByteArray &)> f);
+    void module_device_output(int module, const QByteArray &chunk);
+    // The modules that relay port 23 (every --usr module, no bulk one).
+    int relaying_count() const;
     QByteArray control(const QByteArray &line);
 
 private:
@@ -126,6 +136,7 @@ private:
     std::vector<Frame> frames;
     std::vector<Bulk_range> bulk_ranges;
     std::function<void(const QByteArray &)> device_input;
+    std::function<void(int, const QByteArray &)> module_device_input;
     Module *relay_module = nullptr;
     QHostAddress relay_peer;
     quint16 relay_peer_port = 0;

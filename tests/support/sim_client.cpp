@@ -26,7 +26,7 @@ QByteArray SimClient::request(const QByteArray &line, int timeout_ms)
     QDeadlineTimer deadline(timeout_ms);
     if (!ensure_connected(timeout_ms))
         return {};
-    socket_.write(line + '\n');
+    socket_.write(prefix_ + line + '\n');
     if (!socket_.waitForBytesWritten(int(deadline.remainingTime()))) {
         error_ = "cannot send '" + QString::fromUtf8(line) + "': " + socket_.errorString();
         return {};

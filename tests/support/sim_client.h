@@ -13,6 +13,13 @@ public:
     // Defaults to the socket that scripts/ns-run exports as KM_SIM_CONTROL.
     explicit SimClient(const QString &path = qEnvironmentVariable("KM_SIM_CONTROL"));
 
+    // Every request from now on goes to the device of module n's own (km-sim
+    // --device-per-module) instead of the shared one; -1 goes back to the shared device.
+    void address_module_device(int n)
+    {
+        prefix_ = n < 0 ? QByteArray() : "device " + QByteArray::number(n) + ' ';
+    }
+
     // The whole reply line ("ok ...", "err ..."); empty when the simulator did not answer in time,
     // with the reason in error().
     QByteArray request(const QByteArray &line, int timeout_ms = 3000);
@@ -53,6 +60,7 @@ private:
     bool ensure_connected(int timeout_ms);
 
     QString path_;
+    QByteArray prefix_;
     QLocalSocket socket_;
     QString error_;
 };

@@ -1,0 +1,259 @@
+// km-config run from the command line against several simulated modules, each with a device
+// of its own: --discover lists them, --network LIST|all --apply applies one file to all the
+// devices at once, and a module that fails does so on its own, within its own bounds.
+#include "support/sample_settings.h"
+#include "support/sim_client.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+struct Run
+{
+    int exit_code = -1;
+    QString out;
+    QString err;
+    qint64 ms = 0;
+};
+
+Run run_program(const QStringList &arguments, const QByteArray &input = {}, int timeout_ms = 60000)
+{
+    QProcess process;
+    QElapsedTimer clock;
+    clock.start();
+    process.start(qEnvironmentVariable("KM_CONFIG_BIN"), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    Run run;
+    if (!process.waitForFinished(timeout_ms)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.ms = clock.elapsed();
+    run.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+// The modules of this test, in their order on km-sim's command line (tests/CMakeLists.txt);
+// the last one has other credentials.
+struct Module
+{
+    const char *address;
+    const char *name;
+    const char *mac;
+};
+const Module modules[] = {{"10.99.0.20", "Room-1", "d8b04c000041"},
+                          {"10.99.0.21", "Room-2", "d8b04c000042"},
+                          {"10.99.0.22", "Room-3", "d8b04c000043"},
+                          {"10.99.0.23", "Lab", "d8b04c000044"}};
+constexpr int module_count = 4;
+
+const QStringList credentials = {"--username", "admin", "--password", "s3cret"};
+
+using Commands = QList<QByteArray>;
+using Outcomes = QMap<QString, QString>; // address -> summary line's outcome
+
+} // namespace
+
+class TestManyDevices : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void discover_data();
+    void discover();
+    void apply_data();
+    void apply();
+
+private:
+    // What the device behind module n received; checked against the file's two stages.
+    bool applied(int n);
+
+    SimClient sim;
+    std::unique_ptr<SimClient> device[module_count];
+    QTemporaryDir dir;
+    QString file;
+};
+
+void TestManyDevices::initTestCase()
+{
+    if (qEnvironmentVariable("KM_ISOLATED") != QLatin1String("1"))
+        QFAIL("not inside scripts/ns-run: refusing to search the network");
+    QVERIFY(QFile::exists(qEnvironmentVariable("KM_CONFIG_BIN")));
+    QVERIFY(dir.isValid());
+    for (int n = 0; n < module_count; ++n) {
+        device[n] = std::make_unique<SimClient>();
+        device[n]->address_module_device(n);
+        QVERIFY2(device[n]->ok("ping"), qPrintable(device[n]->error()));
+    }
+    file = dir.filePath(QStringLiteral("room.txt"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(typical_settings_file);
+}
+
+void TestManyDevices::init()
+{
+    QVERIFY(sim.ok("usr reset"));
+    QVERIFY(sim.reset()); // every device at its factory settings, records cleared
+}
+
+bool TestManyDevices::applied(int n)
+{
+    Commands received = device[n]->commands();
+    received.removeAll("//BP");
+    const Commands expected =
+        Commands{"//rl", "//??"} + typical_stage_one + typical_stage_two + Commands{"//rl", "//??"};
+    if (received != expected) {
+        qWarning("device %d received: %s", n, received.join(' ').constData());
+        return false;
+    }
+    return device[n]->get("port_limit") == "3" &&
+           device[n]->get("layout") == "FF01B05FF02B06FF03B07FF04B08";
+}
+
+void TestManyDevices::discover_data()
+{
+    QTest::addColumn<bool>("json");
+    QTest::addColumn<bool>("silent"); // no module answers
+    QTest::newRow("lines") << false << false;
+    QTest::newRow("JSON") << true << false;
+    QTest::newRow("lines, no module answers") << false << true;
+    QTest::newRow("JSON, no module answers") << true << true;
+}
+
+void TestManyDevices::discover()
+{
+    QFETCH(bool, json);
+    QFETCH(bool, silent);
+    for (int n = 0; silent && n < module_count; ++n)
+        QVERIFY(sim.ok("usr fault " + QByteArray::number(n) + " silent"));
+
+    QStringList arguments{"--discover"};
+    if (json)
+        arguments << "--json";
+    const Run run = run_program(arguments);
+    QCOMPARE(run.exit_code, silent ? 5 : 0);
+    QVERIFY2(run.ms < 5000, qPrintable(QString::number(run.ms))); // one search window
+
+    QStringList listed;
+    if (json) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(run.out.toUtf8(), &error);
+        QVERIFY2(error.error == QJsonParseError::NoError && document.isArray(),
+                 qPrintable(run.out));
+        for (const QJsonValue &value : document.array()) {
+            const QJsonObject object = value.toObject();
+            QCOMPARE(object.keys(), QStringList({"address", "mac", "name"}));
+            listed << object["address"].toString() + '\t' + object["name"].toString() + '\t' +
+                          object["mac"].toString();
+        }
+    } else {
+        listed = run.out.split('\n', Qt::SkipEmptyParts);
+        QVERIFY(run.out.isEmpty() || run.out.endsWith('\n'));
+    }
+    QStringList expected;
+    for (int n = 0; !silent && n < module_count; ++n)
+        expected << QStringLiteral("%1\t%2\t%3")
+                        .arg(modules[n].address, modules[n].name, modules[n].mac);
+    QCOMPARE(listed, expected);
+    // A search, and nothing else: no login, no device asked.
+    for (const auto &[frame, verdict] : sim.usr_frames())
+        QCOMPARE(frame, QByteArray("ff010102"));
+    for (const auto &each : device)
+        QVERIFY(each->raw().isEmpty());
+}
+
+void TestManyDevices::apply_data()
+{
+    QTest::addColumn<QString>("network");          // the value of --network
+    QTest::addColumn<QList<QByteArray>>("faults"); // control requests made before the run
+    QTest::addColumn<QByteArray>("input");         // standard input
+    QTest::addColumn<Outcomes>("outcomes");        // one summary line each, in this order
+    QTest::addColumn<int>("exit_code");
+
+    QTest::newRow("all: the one with other credentials is refused")
+        << "all" << QList<QByteArray>{} << QByteArray()
+        << Outcomes{{"10.99.0.20", "applied"},
+                    {"10.99.0.21", "applied"},
+                    {"10.99.0.22", "applied"},
+                    {"10.99.0.23", "login refused"}}
+        << 5;
+    QTest::newRow("two of them, password on standard input")
+        << "10.99.0.22,10.99.0.20" << QList<QByteArray>{} << QByteArray("s3cret\n")
+        << Outcomes{{"10.99.0.22", "applied"}, {"10.99.0.20", "applied"}} << 0;
+    // Each fails on its own bound: the others are applied meanwhile, and the largest code
+    // is the run's.
+    QTest::newRow("silent device, late login, no module")
+        << "10.99.0.20,10.99.0.21,10.99.0.22,10.99.0.99"
+        << QList<QByteArray>{"device 1 fault silent", "usr fault 2 slowlogin 8000"} << QByteArray()
+        << Outcomes{{"10.99.0.20", "applied"},
+                    {"10.99.0.21", "no usable answer from the device"},
+                    {"10.99.0.22", "no answer to the login"},
+                    {"10.99.0.99", "no module answers"}}
+        << 5;
+}
+
+void TestManyDevices::apply()
+{
+    QFETCH(QString, network);
+    QFETCH(QList<QByteArray>, faults);
+    QFETCH(QByteArray, input);
+    QFETCH(Outcomes, outcomes);
+    QFETCH(int, exit_code);
+    for (const QByteArray &fault : faults)
+        QVERIFY2(sim.ok(fault), qPrintable(sim.error()));
+
+    const QStringList password =
+        input.isEmpty() ? credentials : QStringList{"--username", "admin", "--password", "-"};
+    const Run run =
+        run_program(QStringList{"--network", network, "--apply", file} + password, input);
+    QVERIFY2(run.exit_code == exit_code, qPrintable(run.err + run.out));
+    // Side by side: the slowest bound (10 s for a silent device) and not the sum of them.
+    QVERIFY2(run.ms < 20000, qPrintable(QString::number(run.ms)));
+    QVERIFY(!run.err.contains(QStringLiteral("s3cret")) &&
+            !run.out.contains(QStringLiteral("s3cret")));
+
+    // One line per module, in the order given (for all: the search's), then the count.
+    QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    QVERIFY2(!lines.isEmpty(), qPrintable(run.out));
+    int applied_count = 0;
+    for (const QString &outcome : outcomes)
+        applied_count += outcome == QLatin1String("applied");
+    QCOMPARE(lines.takeLast(),
+             QStringLiteral("%1 of %2 devices applied").arg(applied_count).arg(outcomes.size()));
+    QStringList expected_lines;
+    const QStringList order =
+        network == QLatin1String("all") ? outcomes.keys() : network.split(',');
+    for (const QString &address : order)
+        expected_lines << address + '\t' + outcomes[address];
+    for (QString &line : lines)
+        line = line.section('\t', 0, 1); // the exit code of each follows
+    QCOMPARE(lines, expected_lines);
+
+    for (int n = 0; n < module_count; ++n) {
+        const QString outcome = outcomes.value(QString::fromLatin1(modules[n].address));
+        if (outcome == QLatin1String("applied"))
+            QVERIFY2(applied(n), qPrintable(run.err));
+        else if (outcome.isEmpty() || outcome.startsWith(QLatin1String("no answer")) ||
+                 outcome.startsWith(QLatin1String("login")))
+            QVERIFY2(device[n]->raw().isEmpty(), qPrintable(QString::number(n))); // untouched
+    }
+}
+
+QTEST_MAIN(TestManyDevices)
+#include "tst_many_devices.moc"
