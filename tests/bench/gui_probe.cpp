@@ -225,10 +225,19 @@ private:
             find<QAbstractButton>(dialog, "pushButton_continue")->click();
             wait_until_live();
         } else if (dialog->inherits("Select_hardware_Dialog")) {
-            shoot(dialog, "hardware-dialog.png");
-            QComboBox *modules = find<QComboBox>(dialog, "comboBox");
-            modules->setCurrentIndex(modules->count() - 1);
-            find<QAbstractButton>(dialog, "pushButton_Continue")->click();
+            // The list opens while its search runs, and takes a choice once the search ends.
+            shoot(dialog, "hardware-dialog-searching.png");
+            auto *next = find<QAbstractButton>(dialog, "pushButton_Continue");
+            when([next] { return next->isEnabled(); },
+                 [this, dialog, next] {
+                     QTimer::singleShot(300, dialog, [this, dialog, next] {
+                         shoot(dialog, "hardware-dialog.png");
+                         QComboBox *modules = find<QComboBox>(dialog, "comboBox");
+                         modules->setCurrentIndex(modules->count() - 1);
+                         next->click();
+                     });
+                 },
+                 "no end of the module search");
         } else if (dialog->inherits("Credentials_Dialog")) {
             // The simulated modules' credentials.
             find<QLineEdit>(dialog, "lineEdit_username")->setText(QStringLiteral("admin"));
@@ -238,8 +247,17 @@ private:
                 find<QAbstractButton>(dialog, "pushButton_ip_allocation")->click();
             });
         } else if (dialog->inherits("IP_Settings_Dialog")) {
-            shoot(dialog, "ip-settings-dialog.png");
-            find<QAbstractButton>(dialog, "pushButton_Connect")->click();
+            // Its fields are filled once the module's reply is in.
+            auto *address = find<QLineEdit>(dialog, "lineEdit_IPv4_Address");
+            auto *connect = find<QAbstractButton>(dialog, "pushButton_Connect");
+            when([address, connect] { return !address->text().isEmpty() && connect->isEnabled(); },
+                 [this, dialog, connect] {
+                     QTimer::singleShot(300, dialog, [this, dialog, connect] {
+                         shoot(dialog, "ip-settings-dialog.png");
+                         connect->click();
+                     });
+                 },
+                 "no IP settings read");
         } else if (dialog->inherits("Change_setting_for_USR_Dialog")) {
             shoot(dialog, "admin-settings-dialog.png");
             dialog->close();
