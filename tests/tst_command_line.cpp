@@ -1,6 +1,7 @@
 // km-config run from the command line against the simulated device: --save writes the file
 // that the window would, --apply replays it in two stages and verifies, and every failure
 // ends with its own exit code and a message, in bounded time.
+#include "support/program_run.h"
 #include "support/sample_settings.h"
 #include "support/sim_client.h"
 
@@ -13,35 +14,6 @@
 #include <QTest>
 
 namespace {
-
-struct Run
-{
-    int exit_code = -1;
-    QString out;
-    QString err;
-    qint64 ms = 0;
-};
-
-Run run_program(const QStringList &arguments, const QByteArray &input = {}, int timeout_ms = 30000)
-{
-    QProcess process;
-    QElapsedTimer clock;
-    clock.start();
-    process.start(qEnvironmentVariable("KM_CONFIG_BIN"), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    Run run;
-    if (!process.waitForFinished(timeout_ms)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.ms = clock.elapsed();
-    run.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
-}
 
 using Commands = QList<QByteArray>;
 

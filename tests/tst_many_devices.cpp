@@ -1,6 +1,7 @@
 // km-config run from the command line against several simulated modules, each with a device
 // of its own: --discover lists them, --network LIST|all --apply applies one file to all the
 // devices at once, and a module that fails does so on its own, within its own bounds.
+#include "support/program_run.h"
 #include "support/sample_settings.h"
 #include "support/sim_client.h"
 
@@ -16,35 +17,6 @@
 #include <memory>
 
 namespace {
-
-struct Run
-{
-    int exit_code = -1;
-    QString out;
-    QString err;
-    qint64 ms = 0;
-};
-
-Run run_program(const QStringList &arguments, const QByteArray &input = {}, int timeout_ms = 60000)
-{
-    QProcess process;
-    QElapsedTimer clock;
-    clock.start();
-    process.start(qEnvironmentVariable("KM_CONFIG_BIN"), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    Run run;
-    if (!process.waitForFinished(timeout_ms)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.ms = clock.elapsed();
-    run.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
-}
 
 // The modules of this test, in their order on km-sim's command line (tests/CMakeLists.txt);
 // the last one has other credentials.
