@@ -5,8 +5,10 @@
 #include "app/event_log.h"
 #include "support/main_window_probe.h"
 #include "support/modal_driver.h"
+#include "support/module_record.h"
 #include "support/sim_client.h"
 #include "usr/change_setting_for_usr_dialog.h"
+#include "usr/ip_settings_dialog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -125,10 +127,10 @@ void tst_usr_admin::init()
     window = std::make_unique<KM_Configuration_Tool_Quorin>();
     probe = std::make_unique<MainWindowProbe>(*window);
     probe->usr_ip() = module_ip;
-    probe->ip_settings_dialog() =
-        std::make_unique<IP_Settings_Dialog>(module_ip, "admin", "s3cr3t", "80");
-    QTRY_VERIFY_WITH_TIMEOUT(!probe->ip_settings_dialog()->is_busy(), 10000);
-    QCOMPARE(probe->ip_settings_dialog()->get_name_of_USR(), QStringLiteral("ROOM1"));
+    IP_Settings_Dialog settings(logged_in_record(module_ip, "admin", "s3cr3t", "80"));
+    QTRY_VERIFY_WITH_TIMEOUT(!settings.is_busy(), 10000);
+    probe->usr_module() = settings.module_record();
+    QCOMPARE(probe->usr_module()->name, QStringLiteral("ROOM1"));
     control("usr clear");
 }
 
@@ -198,10 +200,10 @@ void tst_usr_admin::new_password_alone()
     admin_settings(fill_and_apply("", "", "pw6new"));
     QCOMPARE(modal.messages(), QStringList{success});
     QCOMPARE(modal.message_icons(), QList<int>{QMessageBox::Information});
-    IP_Settings_Dialog &store = *probe->ip_settings_dialog();
-    QCOMPARE(store.get_username(), QStringLiteral("admin"));
-    QCOMPARE(store.get_password(), QStringLiteral("pw6new"));
-    QCOMPARE(store.get_name_of_USR(), QStringLiteral("ROOM1"));
+    const USR_module_record &store = *probe->usr_module();
+    QCOMPARE(store.username, QStringLiteral("admin"));
+    QCOMPARE(store.password, QStringLiteral("pw6new"));
+    QCOMPARE(store.name, QStringLiteral("ROOM1"));
     QCOMPARE(name_label(), QStringLiteral("  Name: ROOM1"));
 
     auto sent = frames();
@@ -231,10 +233,10 @@ void tst_usr_admin::new_name_and_longest_username()
     qInfo("change confirmed after %lld ms", wall.elapsed());
     QCOMPARE(modal.messages(), QStringList{success});
     QCOMPARE(name_label(), QStringLiteral("  Name: ROOM2"));
-    IP_Settings_Dialog &store = *probe->ip_settings_dialog();
-    QCOMPARE(store.get_name_of_USR(), QStringLiteral("ROOM2"));
-    QCOMPARE(store.get_username(), QStringLiteral("root66"));
-    QCOMPARE(store.get_password(), QStringLiteral("s3cr3t"));
+    const USR_module_record &store = *probe->usr_module();
+    QCOMPARE(store.name, QStringLiteral("ROOM2"));
+    QCOMPARE(store.username, QStringLiteral("root66"));
+    QCOMPARE(store.password, QStringLiteral("s3cr3t"));
 
     const auto sent = frames();
     QVERIFY(sent.size() >= 3);
@@ -287,10 +289,10 @@ void tst_usr_admin::unconfirmed_change_keeps_credentials()
     QVERIFY2(wall.elapsed() < 15000, "the confirmation was not bounded");
     QCOMPARE(modal.messages(), QStringList{warning});
     QCOMPARE(modal.message_icons(), QList<int>{QMessageBox::Warning});
-    IP_Settings_Dialog &store = *probe->ip_settings_dialog();
-    QCOMPARE(store.get_password(), QStringLiteral("s3cr3t"));
-    QCOMPARE(store.get_username(), QStringLiteral("admin"));
-    QCOMPARE(store.get_name_of_USR(), QStringLiteral("ROOM1"));
+    const USR_module_record &store = *probe->usr_module();
+    QCOMPARE(store.password, QStringLiteral("s3cr3t"));
+    QCOMPARE(store.username, QStringLiteral("admin"));
+    QCOMPARE(store.name, QStringLiteral("ROOM1"));
     QCOMPARE(name_label(), QString()); // never set by a change that was not confirmed
 
     // The module back as it was: the next Admin Settings works with the kept credentials.
@@ -328,7 +330,7 @@ void tst_usr_admin::confirmation_ends_when_search_port_taken()
     QCOMPARE(modal.messages(),
              QStringList{"The module did not answer after the change: the new name and "
                          "credentials could not be confirmed"});
-    QCOMPARE(probe->ip_settings_dialog()->get_password(), QStringLiteral("s3cr3t"));
+    QCOMPARE(probe->usr_module()->password, QStringLiteral("s3cr3t"));
 }
 
 QTEST_MAIN(tst_usr_admin)
