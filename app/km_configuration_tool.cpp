@@ -127,7 +127,6 @@ KM_Configuration_Tool_Quorin::~KM_Configuration_Tool_Quorin()
         close_serial_link();
     }
     close_log();
-    ip_settings_dialog.reset();
 }
 
 void KM_Configuration_Tool_Quorin::show_page(int index)

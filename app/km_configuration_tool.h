@@ -4,7 +4,7 @@
 #include "device/reply_text.h"
 #include "link/link_object_bin.h"
 #include "settingsfile/settings_file.h"
-#include "usr/ip_settings_dialog.h"
+#include "usr/usr_module_record.h"
 #include "wizard/select_connection_method_dialog.h"
 
 #include <QList>
@@ -17,6 +17,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -302,9 +303,9 @@ private:
     QString usr_ip;
     SettingsFile settings_file;
     Select_connection_method_Dialog method_dialog;
-    // The IP settings of the last network set-up: the module's address, credentials and
-    // name. Created by the wizard; null before its first IP settings step.
-    std::unique_ptr<IP_Settings_Dialog> ip_settings_dialog;
+    // The module of the network link: what it reported or confirmed. Set by the wizard when
+    // its link opens; empty before the first network set-up.
+    std::optional<USR_module_record> usr_module;
     int wizard_runs = 0; // the first is the start-up's
     std::unique_ptr<Ui::XNT_Mobile_Setter_UI> ui;
     bool form_built = false;

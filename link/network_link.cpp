@@ -87,5 +87,5 @@ void KM_Configuration_Tool_Quorin::arm_connection_check()
 QString KM_Configuration_Tool_Quorin::usr_name() const
 {
     // Without IP settings from a network set-up the label shows the prefix alone.
-    return ip_settings_dialog ? ip_settings_dialog->get_name_of_USR() : QString();
+    return usr_module ? usr_module->name : QString();
 }

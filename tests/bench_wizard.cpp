@@ -2,6 +2,7 @@
 // (see README): CPU time against wall time of the module search through the hardware
 // dialog (at construction and on Refresh), and the timer events once each dialog has closed.
 #include "support/modal_driver.h"
+#include "support/module_record.h"
 #include "usr/credentials_dialog.h"
 #include "usr/ip_settings_dialog.h"
 #include "usr/select_hardware_dialog.h"
@@ -134,8 +135,8 @@ private slots:
         QCOMPARE(fired, QStringList());
 
         // An apply that keeps the settings as they are, then Connect once it has finished.
-        IP_Settings_Dialog settings(address, login.get_username(), login.get_password(),
-                                    login.get_ip_allocation_result());
+        IP_Settings_Dialog settings(logged_in_record(
+            address, login.get_username(), login.get_password(), login.get_ip_allocation_result()));
         Sample apply{};
         driver = std::make_unique<ModalDriver>();
         driver->then([&](QWidget *w) {

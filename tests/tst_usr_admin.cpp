@@ -5,8 +5,10 @@
 #include "app/event_log.h"
 #include "support/main_window_probe.h"
 #include "support/modal_driver.h"
+#include "support/module_record.h"
 #include "support/sim_client.h"
 #include "usr/change_setting_for_usr_dialog.h"
+#include "usr/ip_settings_dialog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -24,6 +26,7 @@ const QString module_ip = QStringLiteral("10.99.0.30");
 const QStringList passwords = {QStringLiteral("s3cr3t"), QStringLiteral("pw6new"),
                                QStringLiteral("newpw")};
 const QString success = QStringLiteral("Settings were applied successfully");
+const QByteArray search_frame_hex = "ff010102";
 
 struct Settings_frame
 {
@@ -70,8 +73,12 @@ private slots:
     void validation_data();
     void validation();
     void new_password_alone();
+    void new_name_and_longest_username_data();
     void new_name_and_longest_username();
+    void first_search_waits_for_the_restart();
     void slow_restart_is_waited_for();
+    void old_name_after_restart_data();
+    void old_name_after_restart();
     void unconfirmed_change_keeps_credentials_data();
     void unconfirmed_change_keeps_credentials();
     void confirmation_ends_when_search_port_taken();
@@ -101,8 +108,11 @@ QList<QPair<QByteArray, QByteArray>> tst_usr_admin::frames()
 
 void tst_usr_admin::admin_settings(const ModalDriver::Action &action)
 {
-    modal.then(action);
+    // A dialog left open by a warning is closed, so that an unexpected warning fails the
+    // test instead of hanging it; after a success the dialog has closed itself.
+    modal.then(action).then_accept_message().then_close();
     QVERIFY(QMetaObject::invokeMethod(window.get(), "on_pushButton_Admin_Settings_clicked"));
+    modal.clear_actions();
 }
 
 QString tst_usr_admin::name_label() const
@@ -125,10 +135,10 @@ void tst_usr_admin::init()
     window = std::make_unique<KM_Configuration_Tool_Quorin>();
     probe = std::make_unique<MainWindowProbe>(*window);
     probe->usr_ip() = module_ip;
-    probe->ip_settings_dialog() =
-        std::make_unique<IP_Settings_Dialog>(module_ip, "admin", "s3cr3t", "80");
-    QTRY_VERIFY_WITH_TIMEOUT(!probe->ip_settings_dialog()->is_busy(), 10000);
-    QCOMPARE(probe->ip_settings_dialog()->get_name_of_USR(), QStringLiteral("ROOM1"));
+    IP_Settings_Dialog settings(logged_in_record(module_ip, "admin", "s3cr3t", "80"));
+    QTRY_VERIFY_WITH_TIMEOUT(!settings.is_busy(), 10000);
+    probe->usr_module() = settings.module_record();
+    QCOMPARE(probe->usr_module()->name, QStringLiteral("ROOM1"));
     control("usr clear");
 }
 
@@ -198,10 +208,10 @@ void tst_usr_admin::new_password_alone()
     admin_settings(fill_and_apply("", "", "pw6new"));
     QCOMPARE(modal.messages(), QStringList{success});
     QCOMPARE(modal.message_icons(), QList<int>{QMessageBox::Information});
-    IP_Settings_Dialog &store = *probe->ip_settings_dialog();
-    QCOMPARE(store.get_username(), QStringLiteral("admin"));
-    QCOMPARE(store.get_password(), QStringLiteral("pw6new"));
-    QCOMPARE(store.get_name_of_USR(), QStringLiteral("ROOM1"));
+    const USR_module_record &store = *probe->usr_module();
+    QCOMPARE(store.username, QStringLiteral("admin"));
+    QCOMPARE(store.password, QStringLiteral("pw6new"));
+    QCOMPARE(store.name, QStringLiteral("ROOM1"));
     QCOMPARE(name_label(), QStringLiteral("  Name: ROOM1"));
 
     auto sent = frames();
@@ -223,29 +233,68 @@ void tst_usr_admin::new_password_alone()
     QCOMPARE(sent[2].second, QByteArray("ok"));
 }
 
+void tst_usr_admin::new_name_and_longest_username_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("short name") << "ROOM2";
+    // The whole field: no terminator, nothing cut.
+    QTest::newRow("name of 16") << "Conference-Room2";
+}
+
 void tst_usr_admin::new_name_and_longest_username()
 {
+    QFETCH(QString, name);
     QElapsedTimer wall;
     wall.start();
-    admin_settings(fill_and_apply("ROOM2", "root66", ""));
+    admin_settings(fill_and_apply(name, "root66", ""));
     qInfo("change confirmed after %lld ms", wall.elapsed());
     QCOMPARE(modal.messages(), QStringList{success});
-    QCOMPARE(name_label(), QStringLiteral("  Name: ROOM2"));
-    IP_Settings_Dialog &store = *probe->ip_settings_dialog();
-    QCOMPARE(store.get_name_of_USR(), QStringLiteral("ROOM2"));
-    QCOMPARE(store.get_username(), QStringLiteral("root66"));
-    QCOMPARE(store.get_password(), QStringLiteral("s3cr3t"));
+    QCOMPARE(name_label(), QStringLiteral("  Name: ") + name);
+    const USR_module_record &store = *probe->usr_module();
+    QCOMPARE(store.name, name);
+    QCOMPARE(store.username, QStringLiteral("root66"));
+    QCOMPARE(store.password, QStringLiteral("s3cr3t"));
 
     const auto sent = frames();
     QVERIFY(sent.size() >= 3);
     QCOMPARE(sent[1].first.left(6), QByteArray("ff5605"));
     const Settings_frame settings = settings_fields(sent[1].first);
-    QCOMPARE(settings.name, field("ROOM2", 16));
+    QCOMPARE(settings.name, field(name.toUtf8(), 16));
     QCOMPARE(settings.next, field("root66", 6) + field("s3cr3t", 6));
     // The commit follows, authenticated with the credentials the module had.
     QCOMPARE(sent[2].first.left(6), QByteArray("ff1304"));
     QCOMPARE(QByteArray::fromHex(sent[2].first).mid(9, 12), field("admin", 6) + field("s3cr3t", 6));
     QCOMPARE(sent[2].second, QByteArray("ok"));
+}
+
+void tst_usr_admin::first_search_waits_for_the_restart()
+{
+    // When the commit and the first search after it reach the module, watched every 10 ms.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 commit_seen = -1;
+    qint64 search_seen = -1;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        const auto sent = frames();
+        for (int i = 0; i < sent.size(); ++i) {
+            if (commit_seen < 0 && sent[i].first.startsWith("ff1304")) {
+                commit_seen = clock.elapsed();
+            } else if (commit_seen >= 0 && sent[i].first == search_frame_hex && i > 2) {
+                search_seen = clock.elapsed();
+                watch.stop();
+                return;
+            }
+        }
+    });
+    watch.start(10);
+    admin_settings(fill_and_apply("ROOM2", "", ""));
+    QCOMPARE(modal.messages(), QStringList{success});
+    QVERIFY(commit_seen >= 0 && search_seen >= 0);
+    qInfo("first search %lld ms after the commit", search_seen - commit_seen);
+    // Less a polling interval, by which the commit may have been seen late.
+    QVERIFY2(search_seen - commit_seen >= 3500 - 20,
+             qPrintable(QString::number(search_seen - commit_seen)));
 }
 
 void tst_usr_admin::slow_restart_is_waited_for()
@@ -255,6 +304,44 @@ void tst_usr_admin::slow_restart_is_waited_for()
     admin_settings(fill_and_apply("ROOM2", "", ""));
     QCOMPARE(modal.messages(), QStringList{success});
     QCOMPARE(name_label(), QStringLiteral("  Name: ROOM2"));
+}
+
+void tst_usr_admin::old_name_after_restart_data()
+{
+    QTest::addColumn<int>("stale_ms");
+    QTest::addColumn<QString>("warning"); // none: the change succeeds
+
+    // Within the search bound: searched again until the new name is reported.
+    QTest::newRow("old name for 2.5 s") << 2500 << QString();
+    // The credentials are taken, the name is not.
+    QTest::newRow("old name throughout")
+        << 600000 << "The settings could not be confirmed: the module does not report the new name";
+}
+
+void tst_usr_admin::old_name_after_restart()
+{
+    QFETCH(int, stale_ms);
+    QFETCH(QString, warning);
+    control("usr fault 0 stale-name " + QByteArray::number(stale_ms));
+
+    admin_settings(fill_and_apply("ROOM2", "", "pw6new"));
+    const bool succeeds = warning.isEmpty();
+    QCOMPARE(modal.messages(), QStringList{succeeds ? success : warning});
+    QCOMPARE(modal.message_icons(),
+             QList<int>{succeeds ? QMessageBox::Information : QMessageBox::Warning});
+    const USR_module_record &store = *probe->usr_module();
+    QCOMPARE(store.name, QString(succeeds ? "ROOM2" : "ROOM1"));
+    QCOMPARE(store.password, QStringLiteral("pw6new"));
+    QCOMPARE(name_label(), QStringLiteral("  Name: ") + store.name);
+
+    // After the commit: searches until the new name came (or the bound), then the login.
+    const auto sent = frames();
+    int searches = 0;
+    for (int i = 3; i < sent.size() && sent[i].first == search_frame_hex; ++i)
+        ++searches;
+    qInfo("%d searches after the commit", searches);
+    QVERIFY2(searches >= 2, "the module answering under its old name was not searched again");
+    QCOMPARE(sent.last().first.left(6), QByteArray("ff1303"));
 }
 
 void tst_usr_admin::unconfirmed_change_keeps_credentials_data()
@@ -287,10 +374,10 @@ void tst_usr_admin::unconfirmed_change_keeps_credentials()
     QVERIFY2(wall.elapsed() < 15000, "the confirmation was not bounded");
     QCOMPARE(modal.messages(), QStringList{warning});
     QCOMPARE(modal.message_icons(), QList<int>{QMessageBox::Warning});
-    IP_Settings_Dialog &store = *probe->ip_settings_dialog();
-    QCOMPARE(store.get_password(), QStringLiteral("s3cr3t"));
-    QCOMPARE(store.get_username(), QStringLiteral("admin"));
-    QCOMPARE(store.get_name_of_USR(), QStringLiteral("ROOM1"));
+    const USR_module_record &store = *probe->usr_module();
+    QCOMPARE(store.password, QStringLiteral("s3cr3t"));
+    QCOMPARE(store.username, QStringLiteral("admin"));
+    QCOMPARE(store.name, QStringLiteral("ROOM1"));
     QCOMPARE(name_label(), QString()); // never set by a change that was not confirmed
 
     // The module back as it was: the next Admin Settings works with the kept credentials.
@@ -328,7 +415,7 @@ void tst_usr_admin::confirmation_ends_when_search_port_taken()
     QCOMPARE(modal.messages(),
              QStringList{"The module did not answer after the change: the new name and "
                          "credentials could not be confirmed"});
-    QCOMPARE(probe->ip_settings_dialog()->get_password(), QStringLiteral("s3cr3t"));
+    QCOMPARE(probe->usr_module()->password, QStringLiteral("s3cr3t"));
 }
 
 QTEST_MAIN(tst_usr_admin)

@@ -4,7 +4,9 @@
 // switched to DHCP. See tests/CMakeLists.txt.
 
 #include "app/event_log.h"
+#include "support/clicks.h"
 #include "support/modal_driver.h"
+#include "support/module_record.h"
 #include "support/sim_client.h"
 #include "usr/credentials_dialog.h"
 #include "usr/ip_settings_dialog.h"
@@ -20,8 +22,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -489,7 +489,7 @@ void tst_usr_dialogs::ip_settings_read_at_construction()
     QFETCH(QString, name);
     QFETCH(QString, mac);
 
-    IP_Settings_Dialog dialog(address, username, password, allocation);
+    IP_Settings_Dialog dialog(logged_in_record(address, username, password, allocation));
     // Opens at once; the fields fill when the module's reply is in.
     QVERIFY(dialog.is_busy());
     QVERIFY(!child<QPushButton>(&dialog, "pushButton_Connect")->isEnabled());
@@ -506,32 +506,29 @@ void tst_usr_dialogs::ip_settings_read_at_construction()
         QCOMPARE(child<QLineEdit>(&dialog, edits[i])->isEnabled(), fixed);
     }
     QCOMPARE(child<QLabel>(&dialog, "label_IP")->text(), address);
-    QCOMPARE(dialog.get_usr_IP(), address);
-    QCOMPARE(dialog.get_static_IP(), fields[0]);
-    QCOMPARE(dialog.get_subnet_mask(), fields[1]);
-    QCOMPARE(dialog.get_gateway(), fields[2]);
-    QCOMPARE(dialog.get_name_of_USR(), name);
-    QCOMPARE(dialog.get_MAC_hex(), mac);
-    QCOMPARE(dialog.get_ip_allocation(), allocation);
-    QCOMPARE(dialog.get_username(), username);
-    QCOMPARE(dialog.get_password(), password);
+    QCOMPARE(dialog.module_record().address, address);
+    QCOMPARE(dialog.module_record().static_IP, fields[0]);
+    QCOMPARE(dialog.module_record().subnet_mask, fields[1]);
+    QCOMPARE(dialog.module_record().gateway, fields[2]);
+    QCOMPARE(dialog.module_record().name, name);
+    QCOMPARE(dialog.module_record().MAC_hex, mac);
+    QCOMPARE(dialog.module_record().ip_allocation, allocation);
+    QCOMPARE(dialog.module_record().username, username);
+    QCOMPARE(dialog.module_record().password, password);
     // One search and one login answer all the readers.
     QCOMPARE(frame_hex().size(), 2);
     QVERIFY(modal.messages().isEmpty());
 
-    // The other radio button switches the view and the mode.
+    // The other radio button switches the view and the mode of the next change; the record
+    // keeps what the module holds.
     dialog.show();
     // The focus is on the radio button that shows the module's mode.
     QCOMPARE(dialog.focusWidget(),
              child<QRadioButton>(&dialog, fixed ? "radioButton_Static" : "radioButton_DHCP"));
-    // Clicked on its indicator, where it takes clicks whatever the font.
     auto *other = child<QRadioButton>(&dialog, fixed ? "radioButton_DHCP" : "radioButton_Static");
-    QStyleOptionButton option;
-    option.initFrom(other);
-    const QRect indicator =
-        other->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, other);
-    QTest::mouseClick(other, Qt::LeftButton, {}, indicator.center());
-    QCOMPARE(dialog.get_ip_allocation(), QString(fixed ? "00" : "80"));
+    QVERIFY(click_button(other));
+    QVERIFY(other->isChecked());
+    QCOMPARE(dialog.module_record().ip_allocation, allocation);
     QCOMPARE(child<QLineEdit>(&dialog, edits[0])->isEnabled(), !fixed);
 
     dialog.hide(); // shown modally from here on
@@ -569,7 +566,7 @@ void tst_usr_dialogs::ip_settings_refuse_bad_addresses()
     QFETCH(QString, text);
     QFETCH(QStringList, messages);
 
-    IP_Settings_Dialog dialog(module0_ip, "admin", "s3cr3t", "80");
+    IP_Settings_Dialog dialog(logged_in_record(module0_ip, "admin", "s3cr3t", "80"));
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_busy(), 10000);
     control("usr clear");
     dialog.show();
@@ -583,7 +580,7 @@ void tst_usr_dialogs::ip_settings_refuse_bad_addresses()
     for (const char *name :
          {"pushButton_Apply_IP", "pushButton_Connect", "radioButton_DHCP", "radioButton_Static"})
         QVERIFY2(dialog.findChild<QWidget *>(name)->isEnabled(), name);
-    QCOMPARE(dialog.get_usr_IP(), module0_ip);
+    QCOMPARE(dialog.module_record().address, module0_ip);
     QCOMPARE(dialog.findChild<QLineEdit *>(field)->text(), text);
     // No waiting text stays behind the error.
     QCOMPARE(status_text(&dialog), QString());
@@ -619,7 +616,7 @@ void tst_usr_dialogs::ip_change_finds_module_again()
     QFETCH(QString, moved_to);
     QFETCH(int, wait_ms);
 
-    IP_Settings_Dialog dialog(address, username, password, allocation);
+    IP_Settings_Dialog dialog(logged_in_record(address, username, password, allocation));
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_busy(), 10000);
     control("usr clear");
     dialog.show();
@@ -661,10 +658,9 @@ void tst_usr_dialogs::ip_change_finds_module_again()
              qPrintable(QString::number(waited)));
     QVERIFY2(heartbeat.ticks > wait_ms / 20, "the event loop did not run during the change");
 
-    QCOMPARE(dialog.get_usr_IP(), moved_to);
+    QCOMPARE(dialog.module_record().address, moved_to);
     QCOMPARE(child<QLabel>(&dialog, "label_IP")->text(), moved_to);
-    QCOMPARE(dialog.get_static_IP(), moved_to);
-    QVERIFY(dialog.is_module_found());
+    QCOMPARE(dialog.module_record().static_IP, moved_to);
     const auto sent = frames();
     QVERIFY(sent.size() >= 5);
     QCOMPARE(sent[1].first.left(6), QByteArray("ff5605"));
@@ -681,7 +677,7 @@ void tst_usr_dialogs::ip_change_finds_module_again()
 
 void tst_usr_dialogs::ip_change_module_vanishes()
 {
-    IP_Settings_Dialog dialog(module0_ip, "admin", "s3cr3t", "80");
+    IP_Settings_Dialog dialog(logged_in_record(module0_ip, "admin", "s3cr3t", "80"));
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_busy(), 10000);
     control("usr set 0 hang 600000"); // silent for good after the commit
     control("usr clear");
@@ -711,8 +707,7 @@ void tst_usr_dialogs::ip_change_module_vanishes()
     QFile log(QString::fromStdString(log_file_path()));
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(log.readAll().contains("The module was not found again after the change"));
-    QVERIFY(!dialog.is_module_found());
-    QCOMPARE(dialog.get_usr_IP(), module0_ip);
+    QCOMPARE(dialog.module_record().address, module0_ip);
     QCOMPARE(child<QLabel>(&dialog, "label_IP")->text(), module0_ip);
     QCOMPARE(status_text(&dialog), QString());
     QVERIFY(child<QPushButton>(&dialog, "pushButton_Connect")->isEnabled());

@@ -11,6 +11,7 @@
 #include "ui_select_hardware_dialog.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -131,7 +132,7 @@ void tst_usr_forms::labels_name_their_controls_data()
     QTest::addColumn<QStringList>("pairs"); // label, control, label, control, ...
 
     QTest::newRow("hardware selection")
-        << "Select_hardware_Dialog" << QStringList{"label_3", "comboBox"};
+        << "Select_hardware_Dialog" << QStringList{"label", "comboBox"};
     QTest::newRow("login") << "Credentials_Dialog"
                            << QStringList{"label", "lineEdit_username", "label_2",
                                           "lineEdit_password"};
@@ -156,6 +157,12 @@ void tst_usr_forms::labels_name_their_controls()
         QVERIFY2(label, qPrintable(pairs[i]));
         QVERIFY2(label->buddy() && label->buddy()->objectName() == pairs[i + 1],
                  qPrintable(pairs[i]));
+        // What screen readers see: the relation the accessibility bridge reports.
+        bool tied = false;
+        for (const auto &relation :
+             QAccessible::queryAccessibleInterface(label->buddy())->relations(QAccessible::Label))
+            tied = tied || relation.first->object() == label;
+        QVERIFY2(tied, qPrintable(pairs[i] + QStringLiteral(" has no label relation")));
     }
     f.destroy();
 }

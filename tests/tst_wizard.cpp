@@ -2,11 +2,13 @@
 // selection, login and IP settings against two simulated modules, then the network link
 // to the simulated device behind the chosen one; second runs that switch the method or are
 // cancelled.
+#include "support/clicks.h"
 #include "support/device_check.h"
 #include "support/wizard_rig.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
 #include <QSerialPort>
@@ -23,6 +25,7 @@ private slots:
     void network_setup_reaches_the_device_data();
     void network_setup_reaches_the_device();
     void static_ip_change_then_connect_uses_the_new_address();
+    void mode_clicked_without_apply_is_not_written_by_admin_settings();
     void first_start_closed_at_hardware_leaves_no_link();
     void second_run_switches_from_network_to_serial();
     void cancelled_second_run_keeps_the_first_link_data();
@@ -111,9 +114,55 @@ void TestWizard::static_ip_change_then_connect_uses_the_new_address()
     QCOMPARE(p.udp_socket()->peerAddress().toString(), moved);
     QCOMPARE(p.udp_socket()->peerPort(), quint16(23));
     QCOMPARE(p.ui().label_current_Ip->text(), QStringLiteral("  IP: ") + moved);
-    QCOMPARE(p.ip_settings_dialog()->get_usr_IP(), moved);
-    QCOMPARE(p.ip_settings_dialog()->get_static_IP(), moved);
+    QCOMPARE(p.usr_module()->address, moved);
+    QCOMPARE(p.usr_module()->static_IP, moved);
     QVERIFY(rig.wait_live());
+}
+
+void TestWizard::mode_clicked_without_apply_is_not_written_by_admin_settings()
+{
+    // DHCP clicked on static module A, then Connect without Apply IP: the module still holds
+    // its static settings, and a later name change must send them back unchanged.
+    WizardRig rig;
+    QVERIFY(rig.reset());
+    rig.queue_network(0, {password_a});
+    rig.before_connect = [&](QWidget *w) {
+        auto *apply = w->findChild<QWidget *>(QStringLiteral("pushButton_Apply_IP"));
+        [[maybe_unused]] const bool read =
+            QTest::qWaitFor([&] { return apply->isEnabled(); }, 20000);
+        auto *dhcp = w->findChild<QRadioButton *>(QStringLiteral("radioButton_DHCP"));
+        [[maybe_unused]] const bool clicked = click_button(dhcp) && dhcp->isChecked();
+    };
+    rig.construct();
+    QVERIFY(!rig.timed_out);
+    QVERIFY(rig.wait_live());
+    MainWindowProbe p = rig.probe();
+    QCOMPARE(p.usr_module()->ip_allocation, QStringLiteral("80"));
+
+    QVERIFY(rig.sim.ok("usr clear"));
+    rig.driver.clear_messages();
+    rig.driver.then([](QWidget *w) {
+        w->findChild<QLineEdit *>(QStringLiteral("lineEdit_Name"))->setText("Desk-A2");
+        ModalDriver::click(w, QStringLiteral("pushButton_Apply"));
+    });
+    QVERIFY(QMetaObject::invokeMethod(rig.window.get(), "on_pushButton_Admin_Settings_clicked"));
+    QCOMPARE(rig.driver.messages(), QStringList{"Settings were applied successfully"});
+
+    const auto sent = rig.sim.usr_frames();
+    QVERIFY(sent.size() >= 2);
+    QCOMPARE(sent[1].first.left(6), QByteArray("ff5605"));
+    QCOMPARE(sent[1].second, QByteArray("ok"));
+    const QByteArray frame = QByteArray::fromHex(sent[1].first);
+    QCOMPARE(frame.mid(24, 1).toHex(), QByteArray("80")); // static
+    // Address, gateway and mask as the module holds them, lowest byte first.
+    QCOMPARE(frame.mid(30, 12).toHex(), QByteArray("1f00630a0100630a00ffffff"));
+    QByteArray modules;
+    QVERIFY(rig.sim.ok("usr list", &modules));
+    QVERIFY2(modules.contains("ip=10.99.0.31,") && modules.contains("name=Desk-A2,") &&
+                 modules.contains("mode=static"),
+             modules.constData());
+    QCOMPARE(p.usr_module()->name, QStringLiteral("Desk-A2"));
+    QCOMPARE(p.usr_ip(), module_a);
 }
 
 void TestWizard::first_start_closed_at_hardware_leaves_no_link()
@@ -195,7 +244,7 @@ void TestWizard::cancelled_second_run_keeps_the_first_link()
     MainWindowProbe p = rig.probe();
     QPointer<QUdpSocket> socket = p.udp_socket().get();
     QPointer<QSerialPort> port = p.serial_port().get();
-    const IP_Settings_Dialog *store = p.ip_settings_dialog().get();
+    const std::optional<USR_module_record> record = p.usr_module();
     const QString labels = p.ui().label_current_Ip->text() + p.ui().label_name_of_USR->text();
     const QString first_look = look(p);
 
@@ -232,7 +281,7 @@ void TestWizard::cancelled_second_run_keeps_the_first_link()
              first_serial);
     QCOMPARE(p.udp_socket().get(), socket.data());
     QCOMPARE(p.serial_port().get(), port.data());
-    QCOMPARE(p.ip_settings_dialog().get(), store);
+    QCOMPARE(p.usr_module(), record);
     QCOMPARE(p.ui().label_current_Ip->text() + p.ui().label_name_of_USR->text(), labels);
     QCOMPARE(look(p), first_look);
     QVERIFY(indicator_green(p));

@@ -1,5 +1,5 @@
 // The main window's Admin Settings button: changes the connected module's name and
-// credentials and keeps the IP settings store up to date.
+// credentials and keeps the module's record up to date.
 #include "app/km_configuration_tool.h"
 
 #include "ui_km_configuration_tool.h"
@@ -7,19 +7,19 @@
 
 void KM_Configuration_Tool_Quorin::on_pushButton_Admin_Settings_clicked()
 {
-    // The button is shown only after a network set-up, which creates the store.
-    if (!ip_settings_dialog)
+    // The button is shown only after a network set-up, which sets the record.
+    if (!usr_module)
         return;
-    IP_Settings_Dialog &store = *ip_settings_dialog;
-    Change_setting_for_USR_Dialog dialog(usr_ip, store.get_static_IP(), store.get_subnet_mask(),
-                                         store.get_gateway(), store.get_ip_allocation(),
-                                         store.get_username(), store.get_password(),
-                                         store.get_name_of_USR());
+    // The settings frame carries the IP settings the module holds, so that they stay.
+    USR_module_record &module = *usr_module;
+    Change_setting_for_USR_Dialog dialog(usr_ip, module.static_IP, module.subnet_mask,
+                                         module.gateway, module.ip_allocation, module.username,
+                                         module.password, module.name);
     dialog.exec();
     if (!dialog.is_applied())
         return;
-    store.set_username(dialog.get_username());
-    store.set_password(dialog.get_password());
-    store.set_name_of_USR(dialog.get_name_of_USR());
-    ui->label_name_of_USR->setText(QStringLiteral("  Name: ") + store.get_name_of_USR());
+    module.username = dialog.get_username();
+    module.password = dialog.get_password();
+    module.name = dialog.get_name_of_USR();
+    ui->label_name_of_USR->setText(QStringLiteral("  Name: ") + module.name);
 }

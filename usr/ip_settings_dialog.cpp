@@ -34,11 +34,8 @@ bool is_dotted_address(const QString &text)
 
 } // namespace
 
-IP_Settings_Dialog::IP_Settings_Dialog(const QString &usr_IP, const QString &username,
-                                       const QString &password, const QString &ip_allocation,
-                                       QWidget *parent)
-    : QDialog(parent), usr_IP(usr_IP), ip_allocation(ip_allocation), username(username),
-      password(password), ui(std::make_unique<Ui::IP_Settings_Dialog>())
+IP_Settings_Dialog::IP_Settings_Dialog(const USR_module_record &record, QWidget *parent)
+    : QDialog(parent), record(record), ui(std::make_unique<Ui::IP_Settings_Dialog>())
 {
     ui->setupUi(this);
     set_dialog_frame(this, 500, 450);
@@ -53,38 +50,47 @@ IP_Settings_Dialog::~IP_Settings_Dialog() = default;
 
 void IP_Settings_Dialog::read_from_module()
 {
-    if (ip_allocation == QLatin1String("80"))
+    if (record.ip_allocation == QLatin1String("80"))
         show_static_view();
     else
         show_DHCP_view();
-    ui->label_IP->setText(usr_IP);
+    ui->label_IP->setText(record.address);
 
     lock_controls();
     reading = true;
     set_status(status, QStringLiteral("Reading the module's settings…"));
-    configurator = std::make_unique<USR_configurator>(usr_IP, username, password);
+    configurator =
+        std::make_unique<USR_configurator>(record.address, record.username, record.password);
     connect(configurator.get(), &USR_configurator::login_finished, this,
             &IP_Settings_Dialog::settings_read);
     configurator->login_to_USR();
 }
 
-void IP_Settings_Dialog::settings_read()
+void IP_Settings_Dialog::take_report()
 {
     // One login answers all the readers; a login that failed is told once.
     USR_configurator &reader = *configurator;
-    static_IP = reader.get_static_IP();
-    if (static_IP == QLatin1String("-1")) {
-        subnet_mask = static_IP;
-        gateway = static_IP;
+    record.static_IP = reader.get_static_IP();
+    if (record.static_IP == QLatin1String("-1")) {
+        record.subnet_mask = record.static_IP;
+        record.gateway = record.static_IP;
     } else {
-        subnet_mask = reader.get_subnet_mask();
-        gateway = reader.get_gateway();
+        record.subnet_mask = reader.get_subnet_mask();
+        record.gateway = reader.get_gateway();
+        const QString allocation = reader.get_ip_allocation();
+        if (allocation == QLatin1String("00") || allocation == QLatin1String("80"))
+            record.ip_allocation = allocation;
     }
-    ui->lineEdit_IPv4_Address->setText(static_IP);
-    ui->lineEdit_Subnet_Mask->setText(subnet_mask);
-    ui->lineEdit_Default_Gateway->setText(gateway);
-    name_of_USR = reader.get_name_of_USR();
-    MAC_hex = reader.get_MAC_hex();
+    record.name = reader.get_name_of_USR();
+    record.MAC_hex = reader.get_MAC_hex();
+}
+
+void IP_Settings_Dialog::settings_read()
+{
+    take_report();
+    ui->lineEdit_IPv4_Address->setText(record.static_IP);
+    ui->lineEdit_Subnet_Mask->setText(record.subnet_mask);
+    ui->lineEdit_Default_Gateway->setText(record.gateway);
     configurator.release()->deleteLater();
     reading = false;
     set_status(status, QString());
@@ -149,13 +155,11 @@ void IP_Settings_Dialog::set_controls_enabled(bool enabled)
 
 void IP_Settings_Dialog::on_radioButton_DHCP_clicked()
 {
-    ip_allocation = QStringLiteral("00");
     show_DHCP_view();
 }
 
 void IP_Settings_Dialog::on_radioButton_Static_clicked()
 {
-    ip_allocation = QStringLiteral("80");
     show_static_view();
 }
 
@@ -201,8 +205,12 @@ void IP_Settings_Dialog::apply_IP()
         end_change(QStringLiteral("Error in applying IP"), QMessageBox::Warning);
         return;
     }
-    configurator = std::make_unique<USR_configurator>(usr_IP, new_IP, new_subnet_mask, new_gateway,
-                                                      ip_allocation, username, password);
+    // The mode the buttons show goes to the module; the record keeps what it holds until it
+    // reports the change.
+    const QString new_allocation = dhcp ? QStringLiteral("00") : QStringLiteral("80");
+    configurator =
+        std::make_unique<USR_configurator>(record.address, new_IP, new_subnet_mask, new_gateway,
+                                           new_allocation, record.username, record.password);
     const int restart_ms = dhcp ? dhcp_restart_ms : static_restart_ms;
     change_ends_ms = QDeadlineTimer(restart_ms + change_search_ms + change_login_ms).deadline();
     show_waiting();
@@ -229,7 +237,6 @@ void IP_Settings_Dialog::search_USR_in_network_after_changing()
         if (!found || configurator->get_found_IP().isEmpty()) {
             // The module does not answer under its MAC: a login would go to a module that
             // is gone. The last address it was known under stays.
-            module_found = false;
             write_log_line("The module was not found again after the change");
             end_change(QStringLiteral("The module was not found again after the change"),
                        QMessageBox::Warning);
@@ -242,14 +249,10 @@ void IP_Settings_Dialog::search_USR_in_network_after_changing()
 
 void IP_Settings_Dialog::read_settings_after_changing()
 {
-    module_found = true;
-    usr_IP = configurator->get_found_IP();
-    ui->label_IP->setText(usr_IP);
+    record.address = configurator->get_found_IP();
+    ui->label_IP->setText(record.address);
     connect(configurator.get(), &USR_configurator::login_finished, this, [this] {
-        name_of_USR = configurator->get_name_of_USR();
-        static_IP = configurator->get_static_IP();
-        subnet_mask = configurator->get_subnet_mask();
-        gateway = configurator->get_gateway();
+        take_report();
         end_change(QStringLiteral("The IP was applied successfully"), QMessageBox::Information);
     });
     configurator->login_to_USR();

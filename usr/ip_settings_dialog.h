@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include "usr/usr_module_record.h"
+
 #include <memory>
 
 class QLabel;
@@ -16,39 +18,25 @@ class IP_Settings_Dialog;
 
 // Shows the module's IP settings, writes changed ones and finds the module again. It opens
 // at once and fills its fields when the module's login reply is in; a change shows its
-// progress inside the dialog. The main window keeps the object after the wizard as the
-// store of the module's address, credentials, name and IP settings.
+// progress inside the dialog. It works on its own copy of the module's record, which it
+// updates only from what the module reports; the mode buttons change the view and the next
+// change, never the record.
 class IP_Settings_Dialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    // Starts reading the module's settings (a search and a login).
-    IP_Settings_Dialog(const QString &usr_IP, const QString &username, const QString &password,
-                       const QString &ip_allocation, QWidget *parent = nullptr);
+    // Starts reading the settings of the module at record.address (a search and a login)
+    // with the record's credentials; the record's allocation is the one its login reported.
+    explicit IP_Settings_Dialog(const USR_module_record &record, QWidget *parent = nullptr);
     ~IP_Settings_Dialog() override;
 
-    // The address the module answers under; never empty (a module lost after a change
-    // keeps the last address it was known under).
-    QString get_usr_IP() const { return usr_IP; }
-    QString get_ip_allocation() const { return ip_allocation; } // "00" DHCP, "80" static
-    QString get_username() const { return username; }
-    QString get_password() const { return password; }
-    QString get_static_IP() const { return static_IP; }
-    QString get_subnet_mask() const { return subnet_mask; }
-    QString get_gateway() const { return gateway; }
-    QString get_name_of_USR() const { return name_of_USR; }
-    // The module's MAC as 12 lowercase hex digits; empty while it was never found.
-    QString get_MAC_hex() const { return MAC_hex; }
+    // The module as it reported itself last. Its address is never empty (a module lost
+    // after a change keeps the last address it was known under).
+    const USR_module_record &module_record() const { return record; }
     bool is_closed_by_user() const { return closed_by_user; }
-    // False after a change when the module did not answer again.
-    bool is_module_found() const { return module_found; }
     // True while the settings are read or a change is under way.
     bool is_busy() const { return configurator != nullptr; }
-
-    void set_username(const QString &text) { username = text; }
-    void set_password(const QString &text) { password = text; }
-    void set_name_of_USR(const QString &text) { name_of_USR = text; }
 
 public slots:
     // Escape: the same cancel as the close button.
@@ -74,6 +62,8 @@ private:
     void set_controls_enabled(bool enabled);
     void read_from_module();
     void settings_read();
+    // Takes the module's report from the configurator's last login reply.
+    void take_report();
     void stop_reading();
     void focus_checked_mode();
     void end_change(const QString &message, QMessageBox::Icon icon);
@@ -81,16 +71,7 @@ private:
     void refuse_cancel();
 
     bool closed_by_user = false;
-    QString usr_IP;
-    QString static_IP;
-    QString subnet_mask;
-    QString gateway;
-    QString ip_allocation;
-    QString username;
-    QString password;
-    QString name_of_USR;
-    QString MAC_hex;
-    bool module_found = true;
+    USR_module_record record;
     bool reading = false; // the settings are being read: a cancel stops the read
     QLabel *status = nullptr;
     QTimer *countdown = nullptr;

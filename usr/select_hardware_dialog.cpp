@@ -50,6 +50,8 @@ void Select_hardware_Dialog::fill(int result)
 
     const QStringList replies = searcher.get_replies();
     const QList<QHostAddress> senders = searcher.get_senders();
+    const QList<int> interfaces = searcher.get_reply_interfaces();
+    reply_interfaces.clear();
     QList<usr::Module_entry> received;
     for (int i = 0; i < replies.size(); ++i) {
         // The search keeps only whole replies, so every field is there.
@@ -57,6 +59,7 @@ void Select_hardware_Dialog::fill(int result)
         const QString address = senders[i].toString();
         const QString name = usr::decode_name(usr::search_reply_name_field(reply));
         received.append({address + QStringLiteral("   ") + name, address});
+        reply_interfaces.insert(address, interfaces.value(i, -1));
     }
     for (const usr::Module_entry &entry : usr::unique_module_entries(received))
         ui->comboBox->addItem(entry.label, entry.address);

@@ -3,6 +3,7 @@
 #include "usr/usr_searcher.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -25,6 +26,8 @@ public:
 
     // Sender address of the entry that is current in the list.
     QString get_chosen_IP() const { return chosen_IP; }
+    // Index of the interface the chosen entry's reply came in on; -1 when none is chosen.
+    int get_chosen_interface() const { return reply_interfaces.value(chosen_IP, -1); }
     bool is_closed_by_user() const { return closed_by_user; }
     // True while a search runs.
     bool is_searching() const { return searcher.is_busy(); }
@@ -50,5 +53,6 @@ private:
     bool closed_by_user = false;
     bool list_ready = false;
     QString chosen_IP;
+    QHash<QString, int> reply_interfaces; // by sender address, from the last search
     std::unique_ptr<Ui::Select_hardware_Dialog> ui;
 };

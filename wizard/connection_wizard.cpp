@@ -75,18 +75,22 @@ bool KM_Configuration_Tool_Quorin::set_up_network_link(
             return false;
     } while (mode == QLatin1String("-1"));
 
-    // The IP settings of the last completed set-up stay in ip_settings_dialog (the module
-    // the open link goes to) until this run's link is about to open.
-    auto settings = std::make_unique<IP_Settings_Dialog>(module_ip, login->get_username(),
-                                                         login->get_password(), mode);
+    // The record of the module the open link goes to stays until this run's link is about
+    // to open; the dialog works on a copy.
+    USR_module_record chosen;
+    chosen.address = module_ip;
+    chosen.interface = hardware->get_chosen_interface();
+    chosen.username = login->get_username();
+    chosen.password = login->get_password();
+    chosen.ip_allocation = mode;
+    const auto settings = std::make_unique<IP_Settings_Dialog>(chosen);
     settings->exec();
     if (settings->is_closed_by_user())
         return false;
 
-    ip_settings_dialog.reset();
-    ip_settings_dialog = std::move(settings);
+    usr_module = settings->module_record();
     show_disconnected_state();
-    usr_ip = ip_settings_dialog->get_usr_IP();
+    usr_ip = usr_module->address;
     remove_custom_resolution_items(9, 12);
     ui->label_Select_port->hide();
     ui->comboBox_SelectPort->hide();

@@ -46,7 +46,16 @@ void close_later(QUdpSocket *&socket)
 struct UsrModules::Module
 {
     enum class State { up, restarting, broken };
-    enum class Fault { none, silent, badlen, slowlogin, flood_badlen, repeat, ignore_writes };
+    enum class Fault {
+        none,
+        silent,
+        badlen,
+        slowlogin,
+        flood_badlen,
+        repeat,
+        ignore_writes,
+        stale_name
+    };
 
     int index = 0;
     bool bulk = false;    // one of many: no sockets, answers from the shared listener
@@ -58,7 +67,8 @@ struct UsrModules::Module
     State state = State::broken;
     Fault fault = Fault::none;
     int slow_login_ms = 0;
-    quint32 held_ip = 0; // address this module has put on the LAN interface
+    int stale_name_ms = 0; // stale-name: the old name is reported this long after a restart
+    quint32 held_ip = 0;   // address this module has put on the LAN interface
     QUdpSocket *config_socket = nullptr;
     QUdpSocket *relay_socket = nullptr;
     // The last writer to this module's port 23, where a device of its own answers.
@@ -359,7 +369,17 @@ void UsrModules::restart(Module &m)
 
 void UsrModules::finish_restart(Module &m)
 {
+    const QByteArray old_name = m.config.name_field;
     m.config = m.next;
+    if (m.fault == Module::Fault::stale_name && old_name != m.next.name_field) {
+        m.config.name_field = old_name;
+        Module *raw = &m;
+        const quint64 generation = m.generation;
+        QTimer::singleShot(m.stale_name_ms, this, [raw, generation, name = m.next.name_field] {
+            if (raw->generation == generation)
+                raw->config.name_field = name;
+        });
+    }
     QString error;
     if (!bring_up(m, &error))
         qWarning("usr: module %d did not come back: %s", m.index, qPrintable(error));
@@ -557,7 +577,8 @@ QByteArray UsrModules::control_fault(const QStringList &words)
 {
     if (words.size() < 4)
         return "err usage: usr fault <n> "
-               "none|silent|badlen|slowlogin <ms>|flood-badlen|repeat|ignore-writes";
+               "none|silent|badlen|slowlogin <ms>|flood-badlen|repeat|ignore-writes|stale-name "
+               "<ms>";
     bool ok = false;
     const int n = words[2].toInt(&ok);
     if (!ok || n < 0 || n >= int(modules.size()))
@@ -583,11 +604,17 @@ QByteArray UsrModules::control_fault(const QStringList &words)
         if (!ok || slow_ms < 0)
             return "err bad delay: " + words[4].toUtf8();
         fault = Module::Fault::slowlogin;
+    } else if (name == "stale-name" && words.size() == 5) {
+        slow_ms = words[4].toInt(&ok);
+        if (!ok || slow_ms < 0)
+            return "err bad delay: " + words[4].toUtf8();
+        fault = Module::Fault::stale_name;
     } else {
         return "err unknown fault: " + words.mid(3).join(' ').toUtf8();
     }
     m.fault = fault;
-    m.slow_login_ms = slow_ms;
+    m.slow_login_ms = fault == Module::Fault::slowlogin ? slow_ms : 0;
+    m.stale_name_ms = fault == Module::Fault::stale_name ? slow_ms : 0;
     if (fault == Module::Fault::flood_badlen)
         m.flood_timer.start();
     else
@@ -643,6 +670,9 @@ QByteArray UsrModules::list_text() const
             break;
         case Module::Fault::ignore_writes:
             fault = "ignore-writes";
+            break;
+        case Module::Fault::stale_name:
+            fault = QStringLiteral("stale-name:%1").arg(m->stale_name_ms);
             break;
         }
         const char *state = m->state == Module::State::up           ? "up"

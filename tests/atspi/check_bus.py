@@ -24,10 +24,6 @@ CONTROL_ROLES = {
     pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_TABLE, pyatspi.ROLE_SPIN_BUTTON,
 }
 
-# Lists known to be named only by their value: the module list has no heading to tie to
-# in its form yet.
-UNLABELLED_LISTS = {"module selection dialog"}
-
 failures = []
 events = []  # (kind, role, name)
 
@@ -91,11 +87,7 @@ def check_names(window, where):
         count += 1
         labels = [n for n in labelled_by(obj) if n.strip()]
         if role == pyatspi.ROLE_COMBO_BOX:
-            if labels:
-                pass
-            elif where in UNLABELLED_LISTS:
-                note("%s: the list showing %r has no label relation yet" % (where, obj.name))
-            else:
+            if not labels:
                 fail("%s: the list showing %r has no label relation" % (where, obj.name))
         elif not obj.name.strip() and not labels:
             fail("%s: a %s without a name" % (where, obj.getRoleName()))
@@ -189,8 +181,8 @@ def network_scenario():
     yield 300
     check_names(hardware, "module selection dialog")
     modules = find(hardware, pyatspi.ROLE_COMBO_BOX)
-    if not labelled_by(modules) and not modules.name.strip():
-        fail("the module list has neither a name nor a label")
+    if "Discovery of Hardware (Select One)" not in labelled_by(modules):
+        fail("the module list is not labelled by its heading: %r" % labelled_by(modules))
     press(find(hardware, pyatspi.ROLE_PUSH_BUTTON, "Continue"))
     login = yield from wait_window(app, pyatspi.ROLE_PASSWORD_TEXT, None)
     if login is None:

@@ -52,7 +52,7 @@ public:
     KM_PROBE_FIELD(method_dialog)
     KM_PROBE_FIELD(network_replies)
     KM_PROBE_FIELD(network_cycle_open)
-    KM_PROBE_FIELD(ip_settings_dialog)
+    KM_PROBE_FIELD(usr_module)
 #undef KM_PROBE_FIELD
 
     // Members, by subsystem. Forwarders are added here as tests need them.
