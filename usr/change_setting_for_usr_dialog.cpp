@@ -81,11 +81,7 @@ void Change_setting_for_USR_Dialog::on_pushButton_Apply_clicked()
 
 void Change_setting_for_USR_Dialog::show_waiting()
 {
-    const qint64 left_ms =
-        std::max<qint64>(change_ends_ms - QDeadlineTimer::current().deadline(), 0);
-    set_status(
-        status,
-        QStringLiteral("Please wait for changes to be made (%1 s)").arg((left_ms + 999) / 1000));
+    show_change_countdown(status, change_ends_ms);
 }
 
 void Change_setting_for_USR_Dialog::write_settings()

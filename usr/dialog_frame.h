@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QIcon>
 #include <QLabel>
@@ -7,6 +8,8 @@
 #include <QString>
 
 #include "app/messages.h"
+
+#include <algorithm>
 
 // The look every dialog shares once its form is built: fixed size, title and icon.
 inline void set_dialog_frame(QDialog *dialog, int width, int height)
@@ -32,4 +35,13 @@ inline void set_status(QLabel *label, const QString &text)
 {
     label->setText(text);
     label->setVisible(!text.isEmpty());
+}
+
+// The wait for a change under way, with the whole seconds left until ends_ms (monotonic).
+inline void show_change_countdown(QLabel *label, qint64 ends_ms)
+{
+    const qint64 left_ms = std::max<qint64>(ends_ms - QDeadlineTimer::current().deadline(), 0);
+    set_status(
+        label,
+        QStringLiteral("Please wait for changes to be made (%1 s)").arg((left_ms + 999) / 1000));
 }

@@ -165,11 +165,7 @@ void IP_Settings_Dialog::on_radioButton_Static_clicked()
 
 void IP_Settings_Dialog::show_waiting()
 {
-    const qint64 left_ms =
-        std::max<qint64>(change_ends_ms - QDeadlineTimer::current().deadline(), 0);
-    set_status(
-        status,
-        QStringLiteral("Please wait for changes to be made (%1 s)").arg((left_ms + 999) / 1000));
+    show_change_countdown(status, change_ends_ms);
 }
 
 void IP_Settings_Dialog::refuse_cancel()
