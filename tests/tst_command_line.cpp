@@ -154,6 +154,9 @@ void TestCommandLine::save_then_apply_after_factory_reset()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), typical_settings_file);
 
+    // The save ends with the query of the button, which may still be on its way to the
+    // simulator when the program has exited; the reset must come after it.
+    QVERIFY(QTest::qWaitFor([&] { return sim.commands().count("//rl") >= 2; }, 5000));
     // Reset from outside: the device is back at its factory settings.
     QVERIFY(sim.reset());
     const Run apply = run_program(link + QStringList{"--apply", path}, input);
