@@ -6,7 +6,17 @@
 #include "usr/ip_settings_dialog.h"
 #include "usr/select_hardware_dialog.h"
 
+#include <QTimer>
+
 #include <memory>
+
+namespace {
+
+// The form is built while the method dialog waits for the user, once it has been painted, so
+// that neither the first dialog nor the step after it waits for the form.
+constexpr int form_build_after_dialog_ms = 150;
+
+} // namespace
 
 void KM_Configuration_Tool_Quorin::on_pushButton_Connection_Settings_clicked()
 {
@@ -14,8 +24,10 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Connection_Settings_clicked()
     // when its link opens, so a run ended at any step leaves everything as it was.
     ++wizard_runs;
     const Select_connection_method_Dialog::Choice in_use = method_dialog.choice();
+    if (!form_built)
+        QTimer::singleShot(form_build_after_dialog_ms, this, [this] { build_form(); });
     method_dialog.exec();
-    build_form();
+    build_form(); // answered before the timer: built now
     const Select_connection_method_Dialog::Choice wanted = method_dialog.choice();
     method_dialog.restore(in_use);
     if (method_dialog.is_closed_by_user()) {

@@ -46,6 +46,9 @@
 
 namespace {
 
+// How long the stall run takes to answer the method dialog, as a person reading it would.
+constexpr int user_pause_ms = 500;
+
 qint64 monotonic_ns()
 {
     timespec now{};
@@ -413,9 +416,13 @@ private:
             return;
         if (dialog->inherits("Select_connection_method_Dialog")) {
             start_ticks();
-            begin_step("discovery");
-            find<QAbstractButton>(dialog, "radioButton_TCP_IP")->click();
-            find<QAbstractButton>(dialog, "pushButton_continue")->click();
+            // As a user would: the choice comes a moment after the dialog appears.
+            QPointer<QWidget> method = dialog;
+            QTimer::singleShot(user_pause_ms, dialog, [this, method] {
+                begin_step("discovery");
+                find<QAbstractButton>(method, "radioButton_TCP_IP")->click();
+                find<QAbstractButton>(method, "pushButton_continue")->click();
+            });
         } else if (dialog->inherits("Select_hardware_Dialog")) {
             auto *refresh = find<QAbstractButton>(dialog, "pushButton_Refresh");
             auto *next = find<QAbstractButton>(dialog, "pushButton_Continue");
