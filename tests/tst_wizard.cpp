@@ -17,6 +17,19 @@
 
 #include <memory>
 
+namespace {
+
+// The IP settings dialog enables Apply IP once it has read the module's settings; returns
+// that button.
+QWidget *wait_for_ip_read(QWidget *dialog)
+{
+    auto *apply = dialog->findChild<QWidget *>(QStringLiteral("pushButton_Apply_IP"));
+    [[maybe_unused]] const bool read = QTest::qWaitFor([&] { return apply->isEnabled(); }, 20000);
+    return apply;
+}
+
+} // namespace
+
 class TestWizard : public QObject
 {
     Q_OBJECT
@@ -95,10 +108,7 @@ void TestWizard::static_ip_change_then_connect_uses_the_new_address()
     QVERIFY(rig.reset());
     rig.queue_network(0, {password_a});
     rig.before_connect = [&](QWidget *w) {
-        // Once the dialog has read the module's settings.
-        auto *apply = w->findChild<QWidget *>(QStringLiteral("pushButton_Apply_IP"));
-        [[maybe_unused]] const bool read =
-            QTest::qWaitFor([&] { return apply->isEnabled(); }, 20000);
+        QWidget *apply = wait_for_ip_read(w);
         w->findChild<QRadioButton *>(QStringLiteral("radioButton_Static"))->setChecked(true);
         w->findChild<QLineEdit *>(QStringLiteral("lineEdit_IPv4_Address"))->setText(moved);
         ModalDriver::click(w, QStringLiteral("pushButton_Apply_IP"));
@@ -127,9 +137,7 @@ void TestWizard::mode_clicked_without_apply_is_not_written_by_admin_settings()
     QVERIFY(rig.reset());
     rig.queue_network(0, {password_a});
     rig.before_connect = [&](QWidget *w) {
-        auto *apply = w->findChild<QWidget *>(QStringLiteral("pushButton_Apply_IP"));
-        [[maybe_unused]] const bool read =
-            QTest::qWaitFor([&] { return apply->isEnabled(); }, 20000);
+        wait_for_ip_read(w);
         auto *dhcp = w->findChild<QRadioButton *>(QStringLiteral("radioButton_DHCP"));
         [[maybe_unused]] const bool clicked = click_button(dhcp) && dhcp->isChecked();
     };
