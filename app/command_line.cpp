@@ -36,7 +36,7 @@ const char *const description =
     "  1  the program stopped at a fatal warning, as in a normal run\n"
     "  2  usage error\n"
     "  3  the settings file cannot be read, is refused, or cannot be written;\n"
-    "     after --apply, entries of the file were skipped\n"
+    "     after --apply, entries of the file were skipped or lines not recognised\n"
     "  4  the port cannot be opened, the device gives no usable answer in time,\n"
     "     or the link closed before the second stage\n"
     "  5  no module at the address (with --discover: no module answered),\n"

@@ -174,6 +174,8 @@ private:
     // The settings, status and layout queries ("//rl", "//??", "//BP"), in this order.
     void send_start_queries();
     void send_status_query();
+    // "//rl" alone, as the save sends it: it opens no reply cycle.
+    void send_lone_settings_query();
     void send_layout_query();
     void append_to_terminal(const QString &piece);
     void receive_serial_piece(const QString &piece);

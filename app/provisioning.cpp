@@ -280,6 +280,8 @@ int KM_Configuration_Tool_Quorin::verify_against_file()
     int differences = 0;
     for (int id = 0; id < 15; ++id) {
         const std::string label = settings_entry_label(id);
+        if (!settings_file.holds(label))
+            continue; // not in the file: left as the device has it
         const std::string wanted = settings_file.entry_value(label);
         if (std::find(skipped.begin(), skipped.end(), id) != skipped.end()) {
             // Not sent, so the device cannot be expected to hold it.
@@ -296,11 +298,13 @@ int KM_Configuration_Tool_Quorin::verify_against_file()
             }
         }
     }
+    for (const std::string &line : settings_file.unrecognised)
+        progress(QStringLiteral("not recognised: ") + QString::fromStdString(line));
     if (differences > 0)
         return exit_code::differences;
-    if (!skipped.empty()) {
+    if (!skipped.empty() || !settings_file.unrecognised.empty()) {
         progress(QStringLiteral("verified: the device's settings agree with the entries sent"));
-        return exit_code::file_refused; // in part: entries were skipped
+        return exit_code::file_refused; // in part: entries skipped or lines not recognised
     }
     progress(QStringLiteral("verified: the device's settings agree with the file"));
     return exit_code::success;

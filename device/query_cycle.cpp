@@ -41,6 +41,14 @@ void KM_Configuration_Tool_Quorin::send_initial_command()
     send_command(command);
 }
 
+void KM_Configuration_Tool_Quorin::send_lone_settings_query()
+{
+    // No reply is awaited: its reply is no cycle's, so on either link it reaches only the
+    // terminal and the short-form parsers, and starts no update.
+    std::string command = "//rl";
+    send_command(command);
+}
+
 void KM_Configuration_Tool_Quorin::send_status_query()
 {
     expect_status_reply = true;

@@ -17,6 +17,7 @@ namespace {
 
 constexpr int apply_retry_limit = 5;
 constexpr int custom_name_offset = 8;
+constexpr int fixed_resolution_items = 9;
 
 bool contains(const std::string &text, const char *key)
 {
@@ -163,6 +164,11 @@ void KM_Configuration_Tool_Quorin::apply_settings_reply()
         slot_texts[i] = find_value(slot_keys[i], text);
         if (slot_texts[i].size() < std::size_t(custom_name_offset))
             throw std::out_of_range(std::string("custom slot ") + slot_keys[i]);
+    }
+    // One set of names: any that an earlier update left (one no refresh took out) goes first.
+    for (QComboBox *list : std::as_const(resolution_combos)) {
+        while (list->count() > fixed_resolution_items)
+            list->removeItem(list->count() - 1);
     }
     for (const std::string &slot : slot_texts)
         add_custom_resolution_items(slot, custom_name_offset);

@@ -13,13 +13,17 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 const QString text_files_filter = QStringLiteral("Text files (*.txt)");
 
 // Entries applied in stage one and in stage two, in this order.
-constexpr int stage_one_entries[] = {0, 5, 6, 7, 8, 9, 10, 11, 12};
-constexpr int stage_two_entries[] = {1, 3, 4, 13, 14, 15, 16, 17, 18, 2};
+const std::vector<int> stage_one_entries = {0, 5, 6, 7, 8, 9, 10, 11, 12};
+const std::vector<int> stage_two_entries = {1, 3, 4, 13, 14, 15, 16, 17, 18, 2};
+constexpr int custom_setting_entries[] = {5, 6, 7, 8};
 
 } // namespace
 
@@ -156,12 +160,10 @@ void SettingsFile::load(KM_Configuration_Tool_Quorin &window, int stage)
                                           "device closed before the second part was sent"));
             return;
         }
-        for (int id : stage_two_entries) {
-            if (!window.apply_settings_entry(id, entry_value(settings_entry_label(id))))
-                skipped.push_back(id);
-        }
+        apply_entries(window, stage_two_entries);
         outcome = Outcome::applied;
-        show_message(summary(), skipped.empty() ? QMessageBox::Information : QMessageBox::Warning);
+        const bool whole = skipped.empty() && unrecognised.empty();
+        show_message(summary(), whole ? QMessageBox::Information : QMessageBox::Warning);
         return;
     }
 
@@ -171,6 +173,7 @@ void SettingsFile::load(KM_Configuration_Tool_Quorin &window, int stage)
     ++load_number;
     outcome = Outcome::none;
     skipped.clear();
+    unrecognised.clear();
     loaded = false;
     load_path.clear();
     QString path;
@@ -182,12 +185,27 @@ void SettingsFile::load(KM_Configuration_Tool_Quorin &window, int stage)
     QObject *const link = window.open_link_object();
     stage_link = link;
     stage_link_address = link;
-    for (int id : stage_one_entries) {
-        if (!window.apply_settings_entry(id, entry_value(settings_entry_label(id))))
-            skipped.push_back(id);
-    }
+    unrecognised = unrecognised_lines(text);
+    for (const std::string &line : unrecognised)
+        write_log_line("Settings file line not recognised: " + line);
+    // The file's custom names take the place of the device's; a file without any keeps them.
+    const bool names_custom_settings =
+        std::any_of(std::begin(custom_setting_entries), std::end(custom_setting_entries),
+                    [this](int id) { return holds(settings_entry_label(id)); });
+    if (names_custom_settings)
+        window.remove_custom_resolution_items(9, 12);
+    apply_entries(window, stage_one_entries);
     loaded = true;
     outcome = Outcome::stage_two_due;
+}
+
+void SettingsFile::apply_entries(KM_Configuration_Tool_Quorin &window, const std::vector<int> &ids)
+{
+    for (int id : ids) {
+        const char *const label = settings_entry_label(id);
+        if (holds(label) && !window.apply_settings_entry(id, entry_value(label)))
+            skipped.push_back(id);
+    }
 }
 
 QString SettingsFile::summary() const
@@ -195,7 +213,9 @@ QString SettingsFile::summary() const
     std::vector<std::string> names;
     for (int id : skipped)
         names.push_back(settings_entry_name(id));
-    return QString::fromStdString(load_summary(names));
+    const std::string log_path =
+        QDir::toNativeSeparators(QString::fromStdString(log_file_path())).toStdString();
+    return QString::fromStdString(load_summary(names, unrecognised.size(), log_path));
 }
 
 bool SettingsFile::read_file()
@@ -231,4 +251,9 @@ bool SettingsFile::read_file()
 std::string SettingsFile::entry_value(const std::string &label) const
 {
     return entry_value_in(text, label);
+}
+
+bool SettingsFile::holds(const std::string &label) const
+{
+    return holds_entry(text, label);
 }

@@ -30,11 +30,15 @@ public:
     // file cannot be read or is not a settings file; text is then empty.
     bool read_file();
     std::string entry_value(const std::string &label) const;
+    // True when the file being loaded holds the entry's line; an entry it does not hold is
+    // left as the device has it.
+    bool holds(const std::string &label) const;
     // The 23 labels with the values the pages give now, in file order.
     std::vector<std::pair<std::string, std::string>>
     current_entries(KM_Configuration_Tool_Quorin &window) const;
 
-    // The closing message of a load, from the entries it skipped.
+    // The closing message of a load, from the entries it skipped and the lines it did not
+    // recognise.
     QString summary() const;
 
     bool loaded = false;
@@ -44,7 +48,9 @@ public:
     enum class Outcome { none, stage_two_due, applied, dropped };
     Outcome outcome = Outcome::none;
     std::vector<int> skipped; // ids of the entries the last load skipped
-    int load_number = 0;      // tells a load's stage-two timer from an earlier load's
+    // Lines of the last load's file that start with none of its labels (blank lines aside).
+    std::vector<std::string> unrecognised;
+    int load_number = 0; // tells a load's stage-two timer from an earlier load's
     // The open link stage one went to: stage two goes only to that link, still open.
     QPointer<QObject> stage_link;
     const QObject *stage_link_address = nullptr;
@@ -58,6 +64,8 @@ public:
     QString path_without_dialog;
 
 private:
+    // Applies the entries the file holds, in the order given; those not taken go to skipped.
+    void apply_entries(KM_Configuration_Tool_Quorin &window, const std::vector<int> &ids);
     QString dialog_folder() const;
     QString ask_save_path();
     bool ask_load_path(QString *path);

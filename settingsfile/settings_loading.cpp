@@ -36,17 +36,18 @@ Choice channel_choice(int number, int items)
 
 void KM_Configuration_Tool_Quorin::on_pushButton_Create_Settings_File_clicked()
 {
-    send_initial_command();
+    send_lone_settings_query();
     settings_file.save(*this);
 }
 
 void KM_Configuration_Tool_Quorin::on_pushButton_Load_Settings_File_clicked()
 {
     controls_live = false;
-    remove_custom_resolution_items(9, 12);
+    // Stage one takes the custom items out when the file names its own.
     settings_file.load(*this, 1);
     if (!settings_file.loaded) {
-        // Nothing was applied, but the custom items are gone: read the device again.
+        // Nothing was applied: read the device again, its custom names with the rest.
+        remove_custom_resolution_items(9, 12);
         reply_buffer.clear();
         send_start_queries();
         controls_live = true;

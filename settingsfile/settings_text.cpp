@@ -62,10 +62,10 @@ const std::array<const char *, 15> entry_shapes = {
     R"(//k[sm])",                               // 2 Mouse Mode
     R"(//D[2-4])",                              // 3 Limit Ports
     R"(//o[01])",                               // 4 Cursor Rolling
-    R"(//MM C1 ([0-9]{3}) ([0-9]{3}) ([^ ]+))", // 5-8 custom settings: X, Y, name
-    R"(//MM C2 ([0-9]{3}) ([0-9]{3}) ([^ ]+))",
-    R"(//MM C3 ([0-9]{3}) ([0-9]{3}) ([^ ]+))",
-    R"(//MM C4 ([0-9]{3}) ([0-9]{3}) ([^ ]+))",
+    R"(//MM C1 ([0-9]{3}) ([0-9]{3}) ([^ ]*))", // 5-8 custom settings: X, Y, name
+    R"(//MM C2 ([0-9]{3}) ([0-9]{3}) ([^ ]*))",
+    R"(//MM C3 ([0-9]{3}) ([0-9]{3}) ([^ ]*))",
+    R"(//MM C4 ([0-9]{3}) ([0-9]{3}) ([^ ]*))",
     R"(//CE 1 ([1-9]|1[0-3]))", // 9-12 resolutions: 9 fixed, 4 custom
     R"(//CE 2 ([1-9]|1[0-3]))",
     R"(//CE 3 ([1-9]|1[0-3]))",
@@ -76,24 +76,15 @@ const std::array<const char *, 15> entry_shapes = {
 
 // The stored custom setting is cut to this many bytes when it is written.
 constexpr std::size_t stored_custom_limit = 49;
-// The range the custom setting's submit accepts for X and Y.
-constexpr int custom_speed_min = 1;
-constexpr int custom_speed_max = 500;
 
+// X and Y as the device reported them, whatever their value (a slot it holds unset reads
+// "000 000"): the 1 to 500 of a speed typed on the page is not asked of a stored slot, so
+// that every slot the save writes loads back. The name is the device's own, as the
+// resolution lists show it: no blanks; any other byte but a zero.
 bool custom_setting_fits(const std::smatch &match, const std::string &value)
 {
-    const auto in_range = [](const std::string &digits) {
-        const int n = std::stoi(digits);
-        return n >= custom_speed_min && n <= custom_speed_max;
-    };
     const std::string name = match[3].str();
-    // Printable name bytes only: no control characters, no DEL.
-    const bool printable = std::all_of(name.begin(), name.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte > 0x20 && byte != 0x7f;
-    });
-    return value.size() <= stored_custom_limit && in_range(match[1].str()) &&
-           in_range(match[2].str()) && printable;
+    return value.size() <= stored_custom_limit && name.find('\0') == std::string::npos;
 }
 
 bool topology_fits(const std::smatch &match)
@@ -141,17 +132,26 @@ std::optional<std::pair<int, int>> grid_position(const std::string &value)
     return std::make_pair(value[0] - '0', value[2] - '0');
 }
 
-std::string load_summary(std::vector<std::string> skipped_names)
+std::string load_summary(std::vector<std::string> skipped_names, std::size_t unrecognised_lines,
+                         const std::string &log_path)
 {
     std::string summary = "Settings file applied";
-    if (skipped_names.empty())
+    if (skipped_names.empty() && unrecognised_lines == 0)
         return summary;
-    std::sort(skipped_names.begin(), skipped_names.end());
-    summary += ", " + std::to_string(skipped_names.size()) +
-               (skipped_names.size() == 1 ? " entry skipped: " : " entries skipped: ");
-    for (std::size_t i = 0; i < skipped_names.size(); ++i)
-        summary += (i ? ", " : "") + skipped_names[i];
-    return summary + " (see the event log)";
+    if (!skipped_names.empty()) {
+        std::sort(skipped_names.begin(), skipped_names.end());
+        summary += ", " + std::to_string(skipped_names.size()) +
+                   (skipped_names.size() == 1 ? " entry skipped: " : " entries skipped: ");
+        for (std::size_t i = 0; i < skipped_names.size(); ++i)
+            summary += (i ? ", " : "") + skipped_names[i];
+    }
+    if (unrecognised_lines > 0) {
+        // The names above are separated by commas already.
+        summary += skipped_names.empty() ? ", " : "; ";
+        summary += std::to_string(unrecognised_lines) +
+                   (unrecognised_lines == 1 ? " line not recognised" : " lines not recognised");
+    }
+    return summary + " (see the event log: " + log_path + ")";
 }
 
 std::string coordinates_label(int channel)
@@ -187,13 +187,29 @@ std::string settings_line(const std::string &label, const std::string &value)
     return label + single_line(value) + '\n';
 }
 
-std::string entry_value_in(const std::string &text, const std::string &label)
+namespace {
+
+// Where the first line that starts with label begins, or npos. Only at a line start: a value
+// may hold another entry's label (a custom label is whatever the device reported), and that
+// entry's own line comes later in the file, or not at all.
+std::size_t entry_line(const std::string &text, const std::string &label)
 {
-    // Only at the start of a line: a value may hold another entry's label (a custom label is
-    // whatever the device reported), and that entry's own line comes later in the file.
     std::size_t at = text.find(label);
     while (at != std::string::npos && at > 0 && text[at - 1] != '\n' && text[at - 1] != '\r')
         at = text.find(label, at + 1);
+    return at;
+}
+
+bool is_blank(const std::string &line)
+{
+    return line.find_first_not_of(" \t") == std::string::npos;
+}
+
+} // namespace
+
+std::string entry_value_in(const std::string &text, const std::string &label)
+{
+    const std::size_t at = entry_line(text, label);
     if (at == std::string::npos)
         return {};
     const std::size_t begin = at + label.size();
@@ -201,10 +217,32 @@ std::string entry_value_in(const std::string &text, const std::string &label)
     return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
 }
 
+bool holds_entry(const std::string &text, const std::string &label)
+{
+    return entry_line(text, label) != std::string::npos;
+}
+
 bool holds_any_setting(const std::string &text)
 {
     return std::any_of(settings_file_labels.begin(), settings_file_labels.end(),
-                       [&](const char *label) { return text.find(label) != std::string::npos; });
+                       [&](const char *label) { return holds_entry(text, label); });
+}
+
+std::vector<std::string> unrecognised_lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", from), text.size());
+        const std::string line = text.substr(from, end - from);
+        const bool labelled =
+            std::any_of(settings_file_labels.begin(), settings_file_labels.end(),
+                        [&](const char *label) { return line.rfind(label, 0) == 0; });
+        if (!labelled && !is_blank(line))
+            lines.push_back(line);
+        from = end + 1;
+    }
+    return lines;
 }
 
 int number_after_key(const std::string &value, const std::string &key)

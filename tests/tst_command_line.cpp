@@ -20,6 +20,13 @@ using Commands = QList<QByteArray>;
 // The simulated module of this test (see tests/CMakeLists.txt).
 const QString module_address = QStringLiteral("10.99.0.20");
 
+// "(see the event log: PATH)", as the program run with this test's home says it.
+QString see_the_event_log()
+{
+    return QStringLiteral("(see the event log: %1/KM_log.txt)")
+        .arg(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
 } // namespace
 
 class TestCommandLine : public QObject
@@ -36,6 +43,8 @@ private slots:
     void failures();
     void apply_names_what_the_device_changed_data();
     void apply_names_what_the_device_changed();
+    void apply_sends_only_the_entries_the_file_holds_data();
+    void apply_sends_only_the_entries_the_file_holds();
 
 private:
     QString port() const { return qEnvironmentVariable("KM_SERIAL_PORT"); }
@@ -225,10 +234,11 @@ void TestCommandLine::failures_data()
     unusable_count.replace("Limit Ports: //D3", "Limit Ports: //D7");
     QTest::newRow("entry skipped")
         << "--apply" << unusable_count << QStringList{} << QByteArray() << 3
-        << "Settings file applied, 1 entry skipped: Limit Ports (see the event log)\n"
-           "km-config: stage two sent\n"
-           "km-config: skipped: Limit Ports: file has \"//D7\"\n"
-           "km-config: verified: the device's settings agree with the entries sent\n";
+        << "Settings file applied, 1 entry skipped: Limit Ports " + see_the_event_log() +
+               "\n"
+               "km-config: stage two sent\n"
+               "km-config: skipped: Limit Ports: file has \"//D7\"\n"
+               "km-config: verified: the device's settings agree with the entries sent\n";
     QTest::newRow("no module at the address")
         << "--save" << QByteArray()
         << QStringList{"--network", "10.99.0.99", "--username", "admin", "--password", "s3cret"}
@@ -327,6 +337,49 @@ void TestCommandLine::apply_names_what_the_device_changed()
     QCOMPARE(process.exitCode(), 6);
     QVERIFY2(err.contains(difference.toUtf8()), err.constData());
     QCOMPARE(err.count("km-config: differs:"), 1);
+}
+
+void TestCommandLine::apply_sends_only_the_entries_the_file_holds_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QStringList>("lines"); // on standard error, in this order
+    QTest::newRow("two lines")
+        << QByteArray("KM Control: //c2\nBuzzer: //B0\n") << 0
+        << QStringList{"Settings file applied\n",
+                       "km-config: verified: the device's settings agree with the file\n"};
+    QTest::newRow("two lines and a mistyped one")
+        << QByteArray("KM Control: //c2\nCursor Rolling //o0\n\nBuzzer: //B0\n") << 3
+        << QStringList{"Settings file applied, 1 line not recognised " + see_the_event_log() + "\n",
+                       "km-config: not recognised: Cursor Rolling //o0\n",
+                       "km-config: verified: the device's settings agree with the entries sent\n"};
+}
+
+void TestCommandLine::apply_sends_only_the_entries_the_file_holds()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, exit_code);
+    QFETCH(QStringList, lines);
+    QVERIFY(sim.reset() && sim.set_all(typical_device_settings));
+    const QString path = dir.filePath(QStringLiteral("two-lines.txt"));
+    {
+        QFile given(path);
+        QVERIFY(given.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        given.write(file);
+    }
+    const Run run = run_program({"--serial", port(), "--apply", path});
+    QVERIFY2(run.exit_code == exit_code, qPrintable(run.err));
+    qsizetype from = 0;
+    for (const QString &line : lines) {
+        const qsizetype at = run.err.indexOf(line, from);
+        QVERIFY2(at >= 0, qPrintable(line + QStringLiteral(" in:\n") + run.err));
+        from = at + line.size();
+    }
+    QVERIFY2(!run.err.contains(QStringLiteral("skipped")), qPrintable(run.err));
+    // The connect's queries, the two entries, the queries that read the device again.
+    Commands received = sim.commands();
+    received.removeAll("//BP");
+    QCOMPARE(received, (Commands{"//rl", "//??", "//c2", "//B0", "//rl", "//??"}));
 }
 
 QTEST_MAIN(TestCommandLine)

@@ -74,6 +74,8 @@ private slots:
     void grid_positions();
     void load_summaries_data();
     void load_summaries();
+    void file_lines_data();
+    void file_lines();
 
     void save_writes_the_page_state();
     void cancelled_save_writes_nothing();
@@ -231,11 +233,14 @@ void TestSettingsFile::entry_shapes_data()
         {4, "//o2", false},
         {5, "//MM C1 001 500 A", true},
         {5, "//MM C2 050 050 SLOW", false}, // the other slot's command
-        {5, "//MM C1 000 050 SLOW", false}, // below the submit's range
-        {5, "//MM C1 501 050 SLOW", false},
-        {5, "//MM C1 50 50 SLOW", false}, // the name would start elsewhere
-        {5, "//MM C1 050 050 ", false},
-        {5, "//MM C1 050 050 SL\x01W", false},
+        // A slot goes back as the device reported it, outside the submit's 1 to 500 too.
+        {5, "//MM C1 000 000 SLOW", true}, // a slot the device holds unset
+        {5, "//MM C1 999 501 SLOW", true},
+        {5, "//MM C1 050 050 ", true},        // a slot without a name
+        {5, "//MM C1 050 050 SL\x01W", true}, // the device's own bytes
+        {5, "//MM C1 50 50 SLOW", false},     // the name would start elsewhere
+        {5, "//MM C1 05x 050 SLOW", false},
+        {5, "//MM C1 050 050 SLOW MOVE", false}, // the lists show a name without blanks
         {5, "//MM C1 050 050 NAME-OF-THIRTY-FOUR-CHARACTERS-XXX", false}, // 50 bytes
         {5, "//MM C1 050 050 NAME-OF-THIRTY-THREE-CHARACTERS-X", true},   // 49 bytes
         {9, "//CE 1 13", true},
@@ -295,25 +300,79 @@ void TestSettingsFile::grid_positions()
 void TestSettingsFile::load_summaries_data()
 {
     QTest::addColumn<QStringList>("skipped");
+    QTest::addColumn<int>("unrecognised");
     QTest::addColumn<QString>("summary");
-    QTest::newRow("all applied") << QStringList{} << "Settings file applied";
+    QTest::newRow("all applied") << QStringList{} << 0 << "Settings file applied";
     QTest::newRow("one skipped")
-        << QStringList{"Buzzer"}
-        << "Settings file applied, 1 entry skipped: Buzzer (see the event log)";
+        << QStringList{"Buzzer"} << 0
+        << "Settings file applied, 1 entry skipped: Buzzer (see the event log: /l/KM_log.txt)";
     QTest::newRow("two, named in alphabetical order")
-        << QStringList{"Limit Ports", "Buzzer"}
-        << "Settings file applied, 2 entries skipped: Buzzer, Limit Ports (see the event log)";
+        << QStringList{"Limit Ports", "Buzzer"} << 0
+        << "Settings file applied, 2 entries skipped: Buzzer, Limit Ports (see the event log: "
+           "/l/KM_log.txt)";
+    QTest::newRow("one line not recognised")
+        << QStringList{} << 1
+        << "Settings file applied, 1 line not recognised (see the event log: /l/KM_log.txt)";
+    QTest::newRow("both") << QStringList{"Buzzer"} << 2
+                          << "Settings file applied, 1 entry skipped: Buzzer; 2 lines not "
+                             "recognised (see the event log: /l/KM_log.txt)";
 }
 
 void TestSettingsFile::load_summaries()
 {
     QFETCH(QStringList, skipped);
+    QFETCH(int, unrecognised);
     QFETCH(QString, summary);
     std::vector<std::string> names;
     for (const QString &name : skipped)
         names.push_back(name.toStdString());
-    QCOMPARE(QString::fromStdString(load_summary(names)), summary);
+    QCOMPARE(
+        QString::fromStdString(load_summary(names, std::size_t(unrecognised), "/l/KM_log.txt")),
+        summary);
     QCOMPARE(QString::fromStdString(settings_entry_name(14)), QStringLiteral("Buzzer"));
+}
+
+void TestSettingsFile::file_lines_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("holds_buzzer");
+    QTest::addColumn<QByteArray>("buzzer");
+    QTest::addColumn<QList<QByteArray>>("unrecognised");
+
+    QTest::newRow("every line a label") << QByteArray("KM Control: //c2\nBuzzer: //B0\n") << true
+                                        << QByteArray("//B0") << QList<QByteArray>{};
+    QTest::newRow("label without a value")
+        << QByteArray("Buzzer: \n") << true << QByteArray() << QList<QByteArray>{};
+    QTest::newRow("absent") << QByteArray("KM Control: //c2\n") << false << QByteArray()
+                            << QList<QByteArray>{};
+    // A custom label is whatever the device reported.
+    QTest::newRow("label inside an earlier line's value")
+        << QByteArray("Data from mouse movement label 1: x Buzzer: //B1\nBuzzer: //B0\n") << true
+        << QByteArray("//B0") << QList<QByteArray>{};
+    QTest::newRow("label only inside a value")
+        << QByteArray("Data from mouse movement label 1: x Buzzer: //B1\n") << false << QByteArray()
+        << QList<QByteArray>{};
+    QTest::newRow("mistyped label, free text, blank lines")
+        << QByteArray("KM Control: //c2\nCursor Rolling //o0\n\n \t\nmy room\nBuzzer: //B0") << true
+        << QByteArray("//B0") << QList<QByteArray>{"Cursor Rolling //o0", "my room"};
+    QTest::newRow("label not at the line start")
+        << QByteArray(" Buzzer: //B1\n") << false << QByteArray()
+        << QList<QByteArray>{" Buzzer: //B1"};
+}
+
+void TestSettingsFile::file_lines()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, holds_buzzer);
+    QFETCH(QByteArray, buzzer);
+    QFETCH(QList<QByteArray>, unrecognised);
+    const std::string file = text.toStdString();
+    QCOMPARE(holds_entry(file, "Buzzer: "), holds_buzzer);
+    QCOMPARE(QByteArray::fromStdString(entry_value_in(file, "Buzzer: ")), buzzer);
+    QList<QByteArray> lines;
+    for (const std::string &line : unrecognised_lines(file))
+        lines << QByteArray::fromStdString(line);
+    QCOMPARE(lines, unrecognised);
 }
 
 void TestSettingsFile::save_writes_the_page_state()

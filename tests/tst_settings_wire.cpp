@@ -136,15 +136,30 @@ Commands replaced(Commands commands, const QByteArray &from, const QByteArray &t
     return commands;
 }
 
-// The closing message of a load that skipped the named entries (given in alphabetical order).
-QString applied_skipping(const QStringList &names = {})
+QString event_log_path()
 {
-    if (names.isEmpty())
-        return QStringLiteral("Settings file applied");
-    return QStringLiteral("Settings file applied, %1 %2 skipped: %3 (see the event log)")
-        .arg(names.size())
-        .arg(names.size() == 1 ? "entry" : "entries")
-        .arg(names.join(QStringLiteral(", ")));
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+           QStringLiteral("/KM_log.txt");
+}
+
+// The closing message of a load that skipped the named entries (given in alphabetical order)
+// and did not recognise that many lines.
+QString applied_skipping(const QStringList &names = {}, int unrecognised = 0)
+{
+    QString message = QStringLiteral("Settings file applied");
+    if (names.isEmpty() && unrecognised == 0)
+        return message;
+    if (!names.isEmpty())
+        message += QStringLiteral(", %1 %2 skipped: %3")
+                       .arg(names.size())
+                       .arg(names.size() == 1 ? "entry" : "entries")
+                       .arg(names.join(QStringLiteral(", ")));
+    if (unrecognised > 0)
+        message += QStringLiteral("%1%2 %3 not recognised")
+                       .arg(names.isEmpty() ? ", " : "; ")
+                       .arg(unrecognised)
+                       .arg(unrecognised == 1 ? "line" : "lines");
+    return message + QStringLiteral(" (see the event log: %1)").arg(event_log_path());
 }
 
 bool is_closing_message(const QString &message)
@@ -154,8 +169,7 @@ bool is_closing_message(const QString &message)
 
 QString event_log_text()
 {
-    QFile log(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
-              QStringLiteral("/KM_log.txt"));
+    QFile log(event_log_path());
     return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
 }
 
@@ -176,6 +190,22 @@ const QList<QByteArray> other_device = {"port_limit 2",
                                         "resolution 4 5",
                                         "layout 1 2 5 6"};
 
+// The simulated module of this test (see tests/CMakeLists.txt).
+const QString module_address = QStringLiteral("10.99.0.20");
+
+// The items of the four resolution lists, one text per list.
+QStringList resolution_items(MainWindowProbe p)
+{
+    QStringList lists;
+    for (QComboBox *list : p.resolution_combos()) {
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items << list->itemText(i);
+        lists << items.join('|');
+    }
+    return lists;
+}
+
 } // namespace
 
 class TestSettingsWire : public QObject
@@ -193,6 +223,9 @@ private slots:
     void second_load_within_two_seconds_has_one_stage_two();
     void stage_two_dropped_when_its_link_closed_data();
     void stage_two_dropped_when_its_link_closed();
+    void slot_held_unset_loads_back_whole();
+    // Last: closing its own window closes the event log the others read.
+    void saves_over_the_network_start_no_update();
 
 private:
     bool read_device_again();
@@ -417,14 +450,25 @@ void TestSettingsWire::broken_files_data()
         << "file" << all_labels_without_values() << Commands{} << Commands{}
         << QStringList{applied_skipping(all_commands)} << emptied
         << "Settings file entry skipped: Grid settings: ";
-    QStringList absent = all_commands;
-    for (const char *sent : {"KM Control", "Limit Ports", "Buzzer"})
-        absent.removeAll(QLatin1String(sent));
+    // An entry the file does not hold stays as the device has it: not sent, not skipped.
     QTest::newRow("only some lines")
         << "file" << QByteArray("KM Control: //c1\nLimit Ports: //D3\nBuzzer: //B1\n")
-        << Commands{"//c1"} << Commands{"//D3", "//B1"} << QStringList{applied_skipping(absent)}
-        << (three_ports + emptied + QStringList{"km=0"})
-        << "Settings file entry skipped: Mouse Mode: ";
+        << Commands{"//c1"} << Commands{"//D3", "//B1"} << QStringList{applied}
+        << (three_ports + QStringList{"km=0"}) << QString();
+    QTest::newRow("two lines and a mistyped one")
+        << "file" << QByteArray("KM Control: //c2\nCursor Rolling //o0\n\nBuzzer: //B0\n")
+        << Commands{"//c2"} << Commands{"//B0"} << QStringList{applied_skipping({}, 1)}
+        << QStringList{"km=1", "buzzer=off"}
+        << "Settings file line not recognised: Cursor Rolling //o0";
+    // A custom label is any text the device sent: the label in it is not that entry.
+    QTest::newRow("label inside an earlier line's value")
+        << "file"
+        << with_value(typical, "Data from mouse movement label 1: ", "x Buzzer: //B0")
+               .replace("\nBuzzer: //B1\n", "\n")
+        << typical_stage_one << replaced(typical_stage_two, "//B1", QByteArray())
+        << QStringList{applied}
+        << (three_ports + QStringList{"label1=x Buzzer: //B0", "fields=x B|zze|://B0"})
+        << QString();
 
     // Only the command itself: text after it makes another value, not that command.
     QByteArray trailing = with_value(typical, "KM Control: ", "//c2 then text");
@@ -440,10 +484,12 @@ void TestSettingsWire::broken_files_data()
         // The custom items are taken out and put back: a list on one of them ends on the
         // last fixed item, until the device is read again.
         << QStringList{"res1=8"} << "Settings file entry skipped: Mouse Mode: //km please";
+    // A lone carriage return ends a line: what follows it is a line of its own.
     QTest::newRow("carriage return inside a line")
         << "file" << with_value(typical, "KM Control: ", "//c2\r//F")
-        << replaced(typical_stage_one, "//c3", "//c2") << typical_stage_two << QStringList{applied}
-        << (three_ports + QStringList{"km=1"}) << QString();
+        << replaced(typical_stage_one, "//c3", "//c2") << typical_stage_two
+        << QStringList{applied_skipping({}, 1)} << (three_ports + QStringList{"km=1"})
+        << "Settings file line not recognised: //F";
 
     // Another command in an entry's place never reaches the device.
     const Commands without_grid =
@@ -507,8 +553,7 @@ void TestSettingsWire::broken_files_data()
         << "file" << without_line(typical, "Custom mouse movement setting 4: ")
         << replaced(without_custom_resolutions, "//MM C4 400 400 TURBO", QByteArray())
         << typical_stage_two
-        << QStringList{applied_skipping(
-               {"Custom mouse movement setting 4", "Resolution channel 1", "Resolution channel 4"})}
+        << QStringList{applied_skipping({"Resolution channel 1", "Resolution channel 4"})}
         << no_custom_items << "Settings file entry skipped: Resolution channel 4: //CE 4 10";
 }
 
@@ -686,6 +731,79 @@ void TestSettingsWire::stage_two_dropped_when_its_link_closed()
         QVERIFY(click_button(s.ui().pushButton_ON_Connection));
         QVERIFY(s.wait_until_live());
     }
+}
+
+void TestSettingsWire::slot_held_unset_loads_back_whole()
+{
+    // The device reports "000 000 SLOW" for slot 1, which the page's 1 to 500 would refuse.
+    QVERIFY(s.sim.reset() && s.sim.set_all(typical_device_settings) &&
+            s.sim.set_all({"slot 1 0 0 SLOW"}));
+    QVERIFY(read_device_again());
+    const QStringList saved_state = page_state(s);
+    QVERIFY(saved_state.contains(QStringLiteral("label1=000 000 SLOW")));
+    const QString path = dir.filePath(QStringLiteral("unset-slot.txt"));
+    s.driver.clear_messages();
+    s.driver.then(choose_file(path));
+    QVERIFY(click_button(s.ui().pushButton_Create_Settings_File));
+    QVERIFY(s.driver.wait_done());
+    QTRY_COMPARE(s.driver.messages(), QStringList{QStringLiteral("File saved: ") + path});
+
+    // The lists that use the custom names move on the device meanwhile.
+    QVERIFY(s.sim.set_all({"resolution 1 2", "resolution 4 3"}));
+    QVERIFY(read_device_again());
+    Commands stage_one, stage_two;
+    QStringList loaded_state;
+    QVERIFY(load(path, &stage_one, &stage_two, &loaded_state));
+    QCOMPARE(stage_one,
+             replaced(typical_stage_one, "//MM C1 050 050 SLOW", "//MM C1 000 000 SLOW"));
+    QCOMPARE(stage_two, typical_stage_two);
+    QCOMPARE(s.driver.messages(), QStringList{applied_skipping()});
+    QCOMPARE(loaded_state, saved_state);
+}
+
+void TestSettingsWire::saves_over_the_network_start_no_update()
+{
+    QVERIFY(qEnvironmentVariable("KM_ISOLATED") == QLatin1String("1"));
+    QVERIFY(s.sim.reset() && s.sim.ok("usr reset") && s.sim.set_all(typical_device_settings));
+    // A second window, on the network method: the wizard closed, the method chosen alone.
+    s.driver.then_close();
+    KM_Configuration_Tool_Quorin window;
+    MainWindowProbe p(window);
+    s.driver.then_choose(QStringLiteral("radioButton_TCP_IP"),
+                         QStringLiteral("pushButton_continue"));
+    p.method_dialog().exec();
+    QVERIFY(p.method_dialog().network_method_chosen());
+    p.usr_ip() = module_address;
+    window.show();
+    const auto live = [&] {
+        return p.controls_live() && !p.expect_settings_reply() && !p.expect_status_reply() &&
+               !p.expect_layout_reply();
+    };
+    QVERIFY(click_button(p.ui().pushButton_ON_Connection));
+    QVERIFY(QTest::qWaitFor([&] { return p.is_connected() && live(); }, 8000));
+    const QStringList lists = resolution_items(p);
+    QCOMPARE(p.resolution_combos()[0]->count(), 13);
+
+    s.sim.clear();
+    for (int save = 1; save <= 2; ++save) {
+        const QString path = dir.filePath(QStringLiteral("network-%1.txt").arg(save));
+        s.driver.clear_messages();
+        s.driver.then(choose_file(path));
+        QVERIFY(click_button(p.ui().pushButton_Create_Settings_File));
+        QVERIFY(s.driver.wait_done());
+        QTRY_COMPARE(s.driver.messages(), QStringList{QStringLiteral("File saved: ") + path});
+        QVERIFY(QTest::qWaitFor([&] { return s.sim.commands().count("//rl") == save; }, 3000));
+        // Past the second a cycle over the network waits for its replies.
+        QTest::qWait(1500);
+        QCOMPARE(resolution_items(p), lists);
+    }
+    QVERIFY(click_button(p.ui().pushButton_Refresh));
+    QVERIFY(QTest::qWaitFor([&] { return s.sim.commands().contains("//BP"); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return p.is_connected() && live(); }, 5000));
+    QTest::qWait(1500); // a retry would have queried again by now
+    QCOMPARE(resolution_items(p), lists);
+    QCOMPARE(s.sim.commands(), (Commands{"//rl", "//rl", "//rl", "//??", "//BP"}));
+    QVERIFY(s.driver.messages().size() == 1); // the second save's, nothing after it
 }
 
 QTEST_MAIN(TestSettingsWire)

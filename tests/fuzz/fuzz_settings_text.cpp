@@ -1,8 +1,14 @@
 // The settings file's text without a window: a file written line by line reads back the
-// entries it was written with, on either line-end style, and every lookup takes any text.
+// entries it was written with, on either line-end style, every lookup takes any text, and
+// every custom slot the reply update takes is saved as an entry that loads back as it was.
+#include "device/mouse_text.h"
+#include "device/reply_text.h"
 #include "settingsfile/settings_text.h"
 
+#include <QByteArray>
+#include <QString>
 #include <algorithm>
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -101,17 +107,52 @@ void check_lookups(const std::string &text)
         __builtin_trap();
 }
 
+bool three_digits(const std::string &text, std::size_t from)
+{
+    return text.size() >= from + 3 &&
+           std::all_of(text.begin() + long(from), text.begin() + long(from + 3),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The input as a settings reply that came in over a link. Each slot the reply update takes
+// (a text that reaches its name) with X and Y of three digits is written as the save writes
+// it; the load must take that entry and send it as it was written.
+void check_saved_slots(const std::string &input)
+{
+    const std::string reply = piece_from_bytes(QByteArray::fromStdString(input)).toStdString();
+    for (int n = 1; n <= 4; ++n) {
+        const std::string slot = slot_text_in_reply(reply, n);
+        if (slot.size() < 8 || !three_digits(slot, 0) || !three_digits(slot, 4))
+            continue;
+        // The name as the resolution lists hold it, which is where the save takes it from.
+        const std::string name = QString::fromStdString(custom_item_name(slot, 8)).toStdString();
+        const std::string stored = stored_custom_setting_command(n, slot, name);
+        const int id = 4 + n;
+        const std::string label = settings_entry_label(id);
+        const std::string file = normalise_line_ends(settings_line(label, stored));
+        const std::string loaded = entry_value_in(file, label);
+        if (!holds_entry(file, label) || !unrecognised_lines(file).empty() ||
+            loaded != single_line(stored) || !is_entry_command(id, loaded))
+            __builtin_trap();
+    }
+}
+
 } // namespace
 
 // The first byte picks what the rest of the input is: the values of a file to write and read
-// back (even), or a text to read as a file (odd).
+// back (0 modulo 4), a settings reply whose slots are saved and loaded (2 modulo 4), or a
+// text to read as a file (odd).
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     if (size == 0)
         return 0;
     const std::string input(reinterpret_cast<const char *>(data) + 1, size - 1);
-    if (data[0] % 2 == 0) {
+    if (data[0] % 4 == 0) {
         check_round_trip(input);
+        return 0;
+    }
+    if (data[0] % 4 == 2) {
+        check_saved_slots(input);
         return 0;
     }
     check_lookups(input);
