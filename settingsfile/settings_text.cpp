@@ -146,7 +146,7 @@ std::string load_summary(std::vector<std::string> skipped_names, std::size_t unr
             summary += (i ? ", " : "") + skipped_names[i];
     }
     if (unrecognised_lines > 0) {
-        // The names above are separated by commas already.
+        // After the names, which commas already separate, a semicolon.
         summary += skipped_names.empty() ? ", " : "; ";
         summary += std::to_string(unrecognised_lines) +
                    (unrecognised_lines == 1 ? " line not recognised" : " lines not recognised");
