@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -224,8 +225,9 @@ private slots:
     void stage_two_dropped_when_its_link_closed_data();
     void stage_two_dropped_when_its_link_closed();
     void slot_held_unset_loads_back_whole();
-    // Last: closing its own window closes the event log the others read.
-    void saves_over_the_network_start_no_update();
+    // Last: closing the network row's window closes the event log the others read.
+    void saves_start_no_update_data();
+    void saves_start_no_update();
 
 private:
     bool read_device_again();
@@ -761,45 +763,62 @@ void TestSettingsWire::slot_held_unset_loads_back_whole()
     QCOMPARE(loaded_state, saved_state);
 }
 
-void TestSettingsWire::saves_over_the_network_start_no_update()
+void TestSettingsWire::saves_start_no_update_data()
 {
+    QTest::addColumn<bool>("network");
+    QTest::newRow("serial") << false;
+    QTest::newRow("network") << true;
+}
+
+void TestSettingsWire::saves_start_no_update()
+{
+    QFETCH(bool, network);
     QVERIFY(qEnvironmentVariable("KM_ISOLATED") == QLatin1String("1"));
     QVERIFY(s.sim.reset() && s.sim.ok("usr reset") && s.sim.set_all(typical_device_settings));
-    // A second window, on the network method: the wizard closed, the method chosen alone.
-    s.driver.then_close();
-    KM_Configuration_Tool_Quorin window;
-    MainWindowProbe p(window);
-    s.driver.then_choose(QStringLiteral("radioButton_TCP_IP"),
-                         QStringLiteral("pushButton_continue"));
-    p.method_dialog().exec();
-    QVERIFY(p.method_dialog().network_method_chosen());
-    p.usr_ip() = module_address;
-    window.show();
-    const auto live = [&] {
-        return p.controls_live() && !p.expect_settings_reply() && !p.expect_status_reply() &&
-               !p.expect_layout_reply();
+    const auto live = [](MainWindowProbe p) {
+        return p.is_connected() && p.controls_live() && !p.expect_settings_reply() &&
+               !p.expect_status_reply() && !p.expect_layout_reply();
     };
-    QVERIFY(click_button(p.ui().pushButton_ON_Connection));
-    QVERIFY(QTest::qWaitFor([&] { return p.is_connected() && live(); }, 8000));
+    std::unique_ptr<KM_Configuration_Tool_Quorin> network_window;
+    KM_Configuration_Tool_Quorin *window = &s.window();
+    if (network) {
+        // A second window, on the network method: the wizard closed, the method chosen alone.
+        s.driver.then_close();
+        network_window = std::make_unique<KM_Configuration_Tool_Quorin>();
+        window = network_window.get();
+        MainWindowProbe p(*window);
+        s.driver.then_choose(QStringLiteral("radioButton_TCP_IP"),
+                             QStringLiteral("pushButton_continue"));
+        p.method_dialog().exec();
+        QVERIFY(p.method_dialog().network_method_chosen());
+        p.usr_ip() = module_address;
+        window->show();
+        QVERIFY(click_button(p.ui().pushButton_ON_Connection));
+        QVERIFY(QTest::qWaitFor([&] { return live(p); }, 8000));
+    } else {
+        QVERIFY(read_device_again());
+    }
+    MainWindowProbe p(*window);
     const QStringList lists = resolution_items(p);
     QCOMPARE(p.resolution_combos()[0]->count(), 13);
 
     s.sim.clear();
     for (int save = 1; save <= 2; ++save) {
-        const QString path = dir.filePath(QStringLiteral("network-%1.txt").arg(save));
+        const QString path =
+            dir.filePath(QStringLiteral("%1-%2.txt").arg(QTest::currentDataTag()).arg(save));
         s.driver.clear_messages();
         s.driver.then(choose_file(path));
         QVERIFY(click_button(p.ui().pushButton_Create_Settings_File));
         QVERIFY(s.driver.wait_done());
         QTRY_COMPARE(s.driver.messages(), QStringList{QStringLiteral("File saved: ") + path});
         QVERIFY(QTest::qWaitFor([&] { return s.sim.commands().count("//rl") == save; }, 3000));
-        // Past the second a cycle over the network waits for its replies.
+        // Past the second a cycle waits for its replies.
         QTest::qWait(1500);
         QCOMPARE(resolution_items(p), lists);
     }
     QVERIFY(click_button(p.ui().pushButton_Refresh));
     QVERIFY(QTest::qWaitFor([&] { return s.sim.commands().contains("//BP"); }, 3000));
-    QVERIFY(QTest::qWaitFor([&] { return p.is_connected() && live(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return live(p); }, 5000));
     QTest::qWait(1500); // a retry would have queried again by now
     QCOMPARE(resolution_items(p), lists);
     QCOMPARE(s.sim.commands(), (Commands{"//rl", "//rl", "//rl", "//??", "//BP"}));
