@@ -13,9 +13,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-#include <algorithm>
-#include <iterator>
-
 namespace {
 
 const QString text_files_filter = QStringLiteral("Text files (*.txt)");
@@ -23,7 +20,6 @@ const QString text_files_filter = QStringLiteral("Text files (*.txt)");
 // Entries applied in stage one and in stage two, in this order.
 const std::vector<int> stage_one_entries = {0, 5, 6, 7, 8, 9, 10, 11, 12};
 const std::vector<int> stage_two_entries = {1, 3, 4, 13, 14, 15, 16, 17, 18, 2};
-constexpr int custom_setting_entries[] = {5, 6, 7, 8};
 
 } // namespace
 
@@ -188,12 +184,6 @@ void SettingsFile::load(KM_Configuration_Tool_Quorin &window, int stage)
     unrecognised = unrecognised_lines(text);
     for (const std::string &line : unrecognised)
         write_log_line("Settings file line not recognised: " + line);
-    // The file's custom names take the place of the device's; a file without any keeps them.
-    const bool names_custom_settings =
-        std::any_of(std::begin(custom_setting_entries), std::end(custom_setting_entries),
-                    [this](int id) { return holds(settings_entry_label(id)); });
-    if (names_custom_settings)
-        window.remove_custom_resolution_items(9, 12);
     apply_entries(window, stage_one_entries);
     loaded = true;
     outcome = Outcome::stage_two_due;

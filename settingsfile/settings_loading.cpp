@@ -4,6 +4,7 @@
 #include "app/event_log.h"
 #include "app/messages.h"
 #include "app/scoped_flag.h"
+#include "device/mouse_text.h"
 #include "device/topology_text.h"
 #include "link/guarded.h"
 #include "settingsfile/settings_text.h"
@@ -20,6 +21,9 @@ namespace {
 
 constexpr int second_stage_delay_ms = 2000;
 constexpr std::size_t custom_command_name_offset = 15;
+// The resolution lists: nine fixed items, then the four custom names.
+constexpr int first_custom_item = 9;
+constexpr int custom_items_end = 13;
 
 // A channel number from an entry: 0 leaves the list as it is; a number the list has no
 // item for would leave it without a current item.
@@ -43,7 +47,6 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Create_Settings_File_clicked()
 void KM_Configuration_Tool_Quorin::on_pushButton_Load_Settings_File_clicked()
 {
     controls_live = false;
-    // Stage one takes the custom items out when the file names its own.
     settings_file.load(*this, 1);
     if (!settings_file.loaded) {
         // Nothing was applied: read the device again, its custom names with the rest.
@@ -151,12 +154,19 @@ bool KM_Configuration_Tool_Quorin::put_entry_into_page(int id, const std::string
     case 5:
     case 6:
     case 7:
-    case 8:
+    case 8: {
         // The lists hold all four custom names or none: a refresh removes only a full set,
-        // so a partial one would stay behind and pile up.
-        if (custom_names_complete())
+        // so a partial one would stay behind and pile up. Names the device gave are
+        // replaced one by one, so a slot the file does not name keeps the device's.
+        const std::string name = custom_item_name(value, custom_command_name_offset);
+        if (ui->comboBox_mouse_movement_resolution_setting_1->count() >= custom_items_end) {
+            for (QComboBox *list : std::as_const(resolution_combos))
+                list->setItemText(first_custom_item + id - 5, QString::fromStdString(name));
+        } else if (custom_names_complete()) {
             add_custom_resolution_items(value, custom_command_name_offset);
+        }
         return true;
+    }
     case 9:
     case 10:
     case 11:

@@ -446,8 +446,7 @@ void TestSettingsWire::broken_files_data()
                                       "Resolution channel 3",
                                       "Resolution channel 4",
                                       "USB Control"};
-    const QStringList emptied = {"res1=8",  "res4=8",  "items1=", "items2=", "items3=",
-                                 "items4=", "label1=", "label2=", "label3=", "label4="};
+    const QStringList emptied = {"label1=", "label2=", "label3=", "label4="};
     QTest::newRow("labels without values")
         << "file" << all_labels_without_values() << Commands{} << Commands{}
         << QStringList{applied_skipping(all_commands)} << emptied
@@ -483,9 +482,7 @@ void TestSettingsWire::broken_files_data()
         << replaced(replaced(typical_stage_two, "//D3", QByteArray()), "//km", QByteArray())
         << QStringList{applied_skipping(
                {"KM Control", "Limit Ports", "Mouse Mode", "Resolution channel 1"})}
-        // The custom items are taken out and put back: a list on one of them ends on the
-        // last fixed item, until the device is read again.
-        << QStringList{"res1=8"} << "Settings file entry skipped: Mouse Mode: //km please";
+        << QStringList{} << "Settings file entry skipped: Mouse Mode: //km please";
     // A lone carriage return ends a line: what follows it is a line of its own.
     QTest::newRow("carriage return inside a line")
         << "file" << with_value(typical, "KM Control: ", "//c2\r//F")
@@ -538,25 +535,24 @@ void TestSettingsWire::broken_files_data()
         << replaced(typical_stage_two, "//u2", QByteArray())
         << QStringList{applied_skipping({"USB Control"})} << three_ports
         << "Settings file entry skipped: USB Control: //uX";
-    // The lists take all four custom names or none; a resolution that names a custom item
-    // the lists then lack is skipped.
-    const QStringList no_custom_items = {
-        "res1=8", "res4=8", "items1=", "items2=", "items3=", "items4=", "grey=4", "ports=1"};
-    const Commands without_custom_resolutions =
-        replaced(replaced(typical_stage_one, "//CE 1 11", QByteArray()), "//CE 4 10", QByteArray());
+    // The file's custom names replace the device's one by one: a slot it does not name, or
+    // names with a value that is no command, keeps the device's name.
     QTest::newRow("custom setting too short")
         << "file" << with_value(typical, "Custom mouse movement setting 2: ", "//MM C2 5")
-        << replaced(without_custom_resolutions, "//MM C2 120 080 SLOWMOVE", QByteArray())
-        << typical_stage_two
-        << QStringList{applied_skipping(
-               {"Custom mouse movement setting 2", "Resolution channel 1", "Resolution channel 4"})}
-        << no_custom_items << "Settings file entry skipped: Resolution channel 1: //CE 1 11";
+        << replaced(typical_stage_one, "//MM C2 120 080 SLOWMOVE", QByteArray())
+        << typical_stage_two << QStringList{applied_skipping({"Custom mouse movement setting 2"})}
+        << three_ports << "Settings file entry skipped: Custom mouse movement setting 2: //MM C2 5";
+    QStringList renamed = three_ports;
+    for (int n = 1; n <= 4; ++n)
+        renamed << QStringLiteral("items%1=SLOW|SLOWMOVE|QUICK|TURBO").arg(n);
     QTest::newRow("custom setting line missing")
-        << "file" << without_line(typical, "Custom mouse movement setting 4: ")
-        << replaced(without_custom_resolutions, "//MM C4 400 400 TURBO", QByteArray())
-        << typical_stage_two
-        << QStringList{applied_skipping({"Resolution channel 1", "Resolution channel 4"})}
-        << no_custom_items << "Settings file entry skipped: Resolution channel 4: //CE 4 10";
+        << "file"
+        << without_line(
+               with_value(typical, "Custom mouse movement setting 3: ", "//MM C3 200 200 QUICK"),
+               "Custom mouse movement setting 4: ")
+        << replaced(replaced(typical_stage_one, "//MM C3 200 200 FAST", "//MM C3 200 200 QUICK"),
+                    "//MM C4 400 400 TURBO", QByteArray())
+        << typical_stage_two << QStringList{applied} << renamed << QString();
 }
 
 void TestSettingsWire::broken_files()
