@@ -15,10 +15,11 @@
 
 namespace {
 
+// The write starts with a search that finds the module.
+constexpr int write_search_ms = 1500;
 // The module stores the change and restarts; it is looked for again after this long, and
 // then for at most the search bound, and a login with the new credentials is tried for at
 // most the login bound.
-constexpr int write_search_ms = 1500;
 constexpr int restart_ms = 3500;
 constexpr int search_bound_ms = 6000;
 constexpr int login_bound_ms = 2000;
