@@ -1,8 +1,10 @@
 // Admin Settings of the connected module: the main window's button, the dialog and the module's
 // confirmation, over real UDP against km-sim's simulated module 0 (static, ROOM1) inside the
-// test network namespace. See tests/CMakeLists.txt.
+// test network namespace; module 1 (DHCP, LOBBY) for the allocation mode. See
+// tests/CMakeLists.txt.
 
 #include "app/event_log.h"
+#include "support/countdown_watch.h"
 #include "support/main_window_probe.h"
 #include "support/modal_driver.h"
 #include "support/module_record.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -23,6 +26,7 @@
 namespace {
 
 const QString module_ip = QStringLiteral("10.99.0.30");
+const QString dhcp_module_ip = QStringLiteral("10.99.0.31");
 const QStringList passwords = {QStringLiteral("s3cr3t"), QStringLiteral("pw6new"),
                                QStringLiteral("newpw")};
 const QString success = QStringLiteral("Settings were applied successfully");
@@ -77,6 +81,8 @@ private slots:
     void new_name_and_longest_username();
     void first_search_waits_for_the_restart();
     void slow_restart_is_waited_for();
+    void change_cannot_be_cancelled();
+    void dhcp_module_stays_on_dhcp();
     void old_name_after_restart_data();
     void old_name_after_restart();
     void unconfirmed_change_keeps_credentials_data();
@@ -88,6 +94,8 @@ private:
     QList<QPair<QByteArray, QByteArray>> frames();
     // Runs Admin Settings from the main window with the given modal actions.
     void admin_settings(const ModalDriver::Action &action);
+    // Puts the store of a network set-up with the given module into the window.
+    void read_store(const QString &address, const QString &allocation);
     QString name_label() const;
 
     SimClient sim;
@@ -134,12 +142,17 @@ void tst_usr_admin::init()
     modal.then_close();
     window = std::make_unique<KM_Configuration_Tool_Quorin>();
     probe = std::make_unique<MainWindowProbe>(*window);
-    probe->usr_ip() = module_ip;
-    IP_Settings_Dialog settings(logged_in_record(module_ip, "admin", "s3cr3t", "80"));
-    QTRY_VERIFY_WITH_TIMEOUT(!settings.is_busy(), 10000);
-    probe->usr_module() = settings.module_record();
+    read_store(module_ip, "80");
     QCOMPARE(probe->usr_module()->name, QStringLiteral("ROOM1"));
     control("usr clear");
+}
+
+void tst_usr_admin::read_store(const QString &address, const QString &allocation)
+{
+    probe->usr_ip() = address;
+    IP_Settings_Dialog settings(logged_in_record(address, "admin", "s3cr3t", allocation));
+    QTRY_VERIFY_WITH_TIMEOUT(!settings.is_busy(), 10000);
+    probe->usr_module() = settings.module_record();
 }
 
 void tst_usr_admin::cleanup()
@@ -178,6 +191,11 @@ void tst_usr_admin::validation_data()
                                    << ""
                                    << "s3cr3t7"
                                    << "Password is too long";
+    // The field holds bytes: 16 characters, 19 bytes.
+    QTest::newRow("name of 16 characters in 19 bytes") << "Zimmer-Größe-Süd"
+                                                       << ""
+                                                       << ""
+                                                       << "Name of USR is too long";
 }
 
 void tst_usr_admin::validation()
@@ -304,6 +322,74 @@ void tst_usr_admin::slow_restart_is_waited_for()
     admin_settings(fill_and_apply("ROOM2", "", ""));
     QCOMPARE(modal.messages(), QStringList{success});
     QCOMPARE(name_label(), QStringLiteral("  Name: ROOM2"));
+}
+
+void tst_usr_admin::change_cannot_be_cancelled()
+{
+    // Escape and the close button leave the dialog open while the change runs; the seconds
+    // shown start at the whole wait (the write's search, the restart, the search and login
+    // bounds) and only go down.
+    Countdown_watch seconds;
+    QStringList statuses;
+    bool open_after_escape = false;
+    bool open_after_close = false;
+    modal
+        .then([&](QWidget *w) {
+            fill_and_apply("ROOM2", "", "")(w);
+            seconds.sample();
+            const auto status = [w] {
+                return w->findChild<QLabel *>(QStringLiteral("label_status"))->text();
+            };
+            statuses << status();
+            QTRY_VERIFY_WITH_TIMEOUT(frames().size() >= 3, 5000); // the commit is out
+            QTest::keyClick(w, Qt::Key_Escape);
+            open_after_escape = w->isVisible();
+            statuses << status();
+            QTRY_VERIFY(status().startsWith("Please wait"));
+            w->close();
+            open_after_close = w->isVisible();
+            statuses << status();
+        })
+        .then_accept_message()
+        .then_close();
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "on_pushButton_Admin_Settings_clicked"));
+    modal.clear_actions();
+    QVERIFY(open_after_escape);
+    QVERIFY(open_after_close);
+    QCOMPARE(statuses.size(), 3);
+    QCOMPARE(statuses[0], QStringLiteral("Please wait for changes to be made (13 s)"));
+    QVERIFY2(statuses[1].contains("cannot be cancelled"), qPrintable(statuses[1]));
+    QVERIFY2(statuses[2].contains("cannot be cancelled"), qPrintable(statuses[2]));
+    // The change went on to its end.
+    QCOMPARE(modal.messages(), QStringList{success});
+    QCOMPARE(probe->usr_module()->name, QStringLiteral("ROOM2"));
+    qInfo("countdown: %s", qPrintable(seconds.shown_text()));
+    QCOMPARE(seconds.shown.value(0), 13);
+    QVERIFY2(seconds.only_down(), qPrintable(seconds.shown_text()));
+    QVERIFY2(!seconds.shown.contains(0), qPrintable(seconds.shown_text()));
+}
+
+void tst_usr_admin::dhcp_module_stays_on_dhcp()
+{
+    read_store(dhcp_module_ip, "00");
+    QCOMPARE(probe->usr_module()->ip_allocation, QStringLiteral("00"));
+    control("usr clear");
+    admin_settings(fill_and_apply("LOBBY2", "", ""));
+    QCOMPARE(modal.messages(), QStringList{success});
+
+    const auto sent = frames();
+    QCOMPARE(sent.value(1).first.left(6), QByteArray("ff5605"));
+    QCOMPARE(sent[1].second, QByteArray("ok"));
+    const QByteArray frame = QByteArray::fromHex(sent[1].first);
+    QCOMPARE(frame.mid(3, 6).toHex(), QByteArray("d8b04c000002"));
+    QCOMPARE(frame.mid(24, 1).toHex(), QByteArray("00"));
+    QByteArray modules;
+    QVERIFY(sim.ok("usr list", &modules));
+    const QByteArray dhcp_module = modules.split(';').value(1);
+    QVERIFY2(dhcp_module.contains("ip=10.99.0.31,") && dhcp_module.contains("name=LOBBY2,") &&
+                 dhcp_module.contains("mode=dhcp"),
+             dhcp_module.constData());
+    QCOMPARE(probe->usr_module()->ip_allocation, QStringLiteral("00"));
 }
 
 void tst_usr_admin::old_name_after_restart_data()

@@ -5,6 +5,7 @@
 
 #include "app/event_log.h"
 #include "support/clicks.h"
+#include "support/countdown_watch.h"
 #include "support/modal_driver.h"
 #include "support/module_record.h"
 #include "support/sim_client.h"
@@ -118,6 +119,7 @@ private slots:
     void ip_change_finds_module_again_data();
     void ip_change_finds_module_again();
     void ip_change_module_vanishes();
+    void ip_change_reads_the_module_by_its_MAC();
 
 private:
     void control(const QByteArray &line);
@@ -325,6 +327,13 @@ void tst_usr_dialogs::login_validation_data()
     QTest::newRow("username of 6, password of 7") << "admin1"
                                                   << "s3cr3t7"
                                                   << "Password is too long";
+    QTest::newRow("empty username, password of 7") << ""
+                                                   << "s3cr3t7"
+                                                   << "Password is too long";
+    // The fields hold bytes: six characters, eight bytes.
+    QTest::newRow("username of 6 characters in 8 bytes") << "üsér12"
+                                                         << "pw"
+                                                         << "Username is too long";
     QTest::newRow("both empty") << ""
                                 << ""
                                 << "Enter username";
@@ -545,44 +554,67 @@ void tst_usr_dialogs::ip_settings_refuse_bad_addresses_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("message");
 
-    const QStringList refused{"Error in applying IP"};
-    QTest::newRow("three parts") << "lineEdit_IPv4_Address"
-                                 << "192.168.1" << refused;
-    QTest::newRow("blanks around") << "lineEdit_Subnet_Mask"
-                                   << " 255.255.255.0 " << refused;
-    QTest::newRow("empty gateway") << "lineEdit_Default_Gateway"
-                                   << "" << refused;
-    // The pattern passes; the protocol cannot encode 300.
-    QTest::newRow("part above 255")
+    QTest::newRow("address part above 255")
         << "lineEdit_IPv4_Address"
-        << "192.168.1.300" << QStringList{"Error in the setup of USR", "Error in applying IP"};
+        << "10.99.0.999"
+        << "Error in applying IP: the IPv4 Address 10.99.0.999 is not an address";
+    QTest::newRow("mask part above 255")
+        << "lineEdit_Subnet_Mask"
+        << "255.255.0.300"
+        << "Error in applying IP: the Subnet Mask 255.255.0.300 is not an address";
+    QTest::newRow("gateway of three parts")
+        << "lineEdit_Default_Gateway"
+        << "10.77.0"
+        << "Error in applying IP: the Default Gateway 10.77.0 is not an address";
+    QTest::newRow("address part of four digits")
+        << "lineEdit_IPv4_Address"
+        << "10.99.0.0040"
+        << "Error in applying IP: the IPv4 Address 10.99.0.0040 is not an address";
+    QTest::newRow("blanks around the mask")
+        << "lineEdit_Subnet_Mask"
+        << " 255.255.255.0 "
+        << "Error in applying IP: the Subnet Mask  255.255.255.0  is not an address";
+    QTest::newRow("empty gateway") << "lineEdit_Default_Gateway"
+                                   << ""
+                                   << "Error in applying IP: the Default Gateway is empty";
 }
 
 void tst_usr_dialogs::ip_settings_refuse_bad_addresses()
 {
     QFETCH(QString, field);
     QFETCH(QString, text);
-    QFETCH(QStringList, messages);
+    QFETCH(QString, message);
 
     IP_Settings_Dialog dialog(logged_in_record(module0_ip, "admin", "s3cr3t", "80"));
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_busy(), 10000);
     control("usr clear");
     dialog.show();
     dialog.findChild<QLineEdit *>(field)->setText(text);
+    QStringList statuses;
+    modal.then_message([&](QWidget *) { statuses << status_text(&dialog); });
+    QElapsedTimer wall;
+    wall.start();
     ModalDriver::click(&dialog, "pushButton_Apply_IP");
-    QTRY_COMPARE(modal.messages(), messages);
+    QTRY_VERIFY_WITH_TIMEOUT(!modal.messages().isEmpty(), 1000);
+    QVERIFY2(wall.elapsed() < 1000, qPrintable(QString::number(wall.elapsed())));
 
-    // Nothing but the search that looks up the module's MAC went out.
-    for (const QByteArray &hex : frame_hex())
-        QCOMPARE(hex, search_frame_hex);
+    // Refused before anything starts: one box, no waiting text, nothing sent, the dialog as
+    // it was.
+    QCOMPARE(modal.messages(), QStringList{message});
+    QCOMPARE(modal.message_icons(), QList<int>{QMessageBox::Warning});
+    QCOMPARE(statuses, QStringList{QString()});
+    QVERIFY(!dialog.is_busy());
+    QTest::qWait(300);
+    QCOMPARE(modal.messages().size(), 1);
+    QCOMPARE(frame_hex(), QByteArrayList{});
     for (const char *name :
          {"pushButton_Apply_IP", "pushButton_Connect", "radioButton_DHCP", "radioButton_Static"})
         QVERIFY2(dialog.findChild<QWidget *>(name)->isEnabled(), name);
+    QVERIFY(child<QRadioButton>(&dialog, "radioButton_Static")->isChecked());
     QCOMPARE(dialog.module_record().address, module0_ip);
     QCOMPARE(dialog.findChild<QLineEdit *>(field)->text(), text);
-    // No waiting text stays behind the error.
     QCOMPARE(status_text(&dialog), QString());
 }
 
@@ -595,15 +627,17 @@ void tst_usr_dialogs::ip_change_finds_module_again_data()
     QTest::addColumn<QString>("typed_IP"); // empty: the DHCP view sends what it read
     QTest::addColumn<QString>("moved_to");
     QTest::addColumn<int>("wait_ms");
+    QTest::addColumn<int>("whole_wait_s"); // the first number of the countdown
 
+    // The write's search, the restart, the find-again bound and a login.
     QTest::newRow("static, new address") << module0_ip << "admin"
                                          << "s3cr3t"
                                          << "80"
                                          << "10.99.0.40"
-                                         << "10.99.0.40" << 3500;
+                                         << "10.99.0.40" << 3500 << 13;
     QTest::newRow("DHCP") << module1_ip << "root"
                           << "toor"
-                          << "00" << QString() << module1_dhcp_ip << 6000;
+                          << "00" << QString() << module1_dhcp_ip << 6000 << 16;
 }
 
 void tst_usr_dialogs::ip_change_finds_module_again()
@@ -615,6 +649,7 @@ void tst_usr_dialogs::ip_change_finds_module_again()
     QFETCH(QString, typed_IP);
     QFETCH(QString, moved_to);
     QFETCH(int, wait_ms);
+    QFETCH(int, whole_wait_s);
 
     IP_Settings_Dialog dialog(logged_in_record(address, username, password, allocation));
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_busy(), 10000);
@@ -624,20 +659,26 @@ void tst_usr_dialogs::ip_change_finds_module_again()
         child<QLineEdit>(&dialog, "lineEdit_IPv4_Address")->setText(typed_IP);
 
     Heartbeat heartbeat;
+    Countdown_watch seconds;
     QElapsedTimer wall;
     wall.start();
     ModalDriver::click(&dialog, "pushButton_Apply_IP");
+    seconds.sample();
     // The waiting text is inside the dialog, with the seconds that remain.
-    QVERIFY2(status_text(&dialog).startsWith("Please wait for changes to be made ("),
-             qPrintable(status_text(&dialog)));
+    QCOMPARE(status_text(&dialog),
+             QStringLiteral("Please wait for changes to be made (%1 s)").arg(whole_wait_s));
     for (const char *name :
          {"pushButton_Apply_IP", "pushButton_Connect", "radioButton_DHCP", "radioButton_Static"})
         QVERIFY2(!dialog.findChild<QWidget *>(name)->isEnabled(), name);
 
-    // Once the write is out, the change cannot be cancelled by closing the window; the
-    // dialog says why.
+    // Once the write is out, the change cannot be cancelled by Escape or by closing the
+    // window; the dialog says why.
     QTRY_VERIFY_WITH_TIMEOUT(frames().size() >= 3, 5000);
     const qint64 written = wall.elapsed();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(dialog.isVisible() && !dialog.is_closed_by_user());
+    QVERIFY(status_text(&dialog).contains("cannot be cancelled"));
+    QTRY_VERIFY(status_text(&dialog).startsWith("Please wait"));
     QVERIFY(!dialog.close());
     QVERIFY(dialog.isVisible() && !dialog.is_closed_by_user());
     QVERIFY(status_text(&dialog).contains("cannot be cancelled"));
@@ -657,6 +698,11 @@ void tst_usr_dialogs::ip_change_finds_module_again()
     QVERIFY2(waited >= wait_ms - 50 && waited <= wait_ms + 600,
              qPrintable(QString::number(waited)));
     QVERIFY2(heartbeat.ticks > wait_ms / 20, "the event loop did not run during the change");
+    // One deadline: the seconds shown only go down, and never to 0 while the change runs.
+    qInfo("countdown: %s", qPrintable(seconds.shown_text()));
+    QCOMPARE(seconds.shown.value(0), whole_wait_s);
+    QVERIFY2(seconds.only_down(), qPrintable(seconds.shown_text()));
+    QVERIFY2(!seconds.shown.contains(0), qPrintable(seconds.shown_text()));
 
     QCOMPARE(dialog.module_record().address, moved_to);
     QCOMPARE(child<QLabel>(&dialog, "label_IP")->text(), moved_to);
@@ -712,6 +758,54 @@ void tst_usr_dialogs::ip_change_module_vanishes()
     QCOMPARE(status_text(&dialog), QString());
     QVERIFY(child<QPushButton>(&dialog, "pushButton_Connect")->isEnabled());
     QVERIFY(child<QPushButton>(&dialog, "pushButton_Apply_IP")->isEnabled());
+}
+
+void tst_usr_dialogs::ip_change_reads_the_module_by_its_MAC()
+{
+    // Module 1 takes over module 0's old address once module 0 has moved, and would accept
+    // module 0's credentials: the settings read after the change must still be module 0's.
+    const QString moved_to = QStringLiteral("10.99.0.40");
+    control("usr set 1 user admin");
+    control("usr set 1 pass s3cr3t");
+    IP_Settings_Dialog dialog(logged_in_record(module0_ip, "admin", "s3cr3t", "80"));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_busy(), 10000);
+    const QString mac = dialog.module_record().MAC_hex;
+    QCOMPARE(mac, QStringLiteral("d8b04c000001"));
+    control("usr clear");
+    dialog.show();
+    child<QLineEdit>(&dialog, "lineEdit_IPv4_Address")->setText(moved_to);
+    ModalDriver::click(&dialog, "pushButton_Apply_IP");
+
+    // The dialog waits 3.5 s after the write; module 0 is back at its new address after its
+    // restart of 1.5 s, and module 1 moves in well before the dialog looks again.
+    const auto module0_moved = [this, &moved_to] {
+        QByteArray modules;
+        return sim.ok("usr list", &modules) &&
+               modules.split(';').value(0).contains("ip=" + moved_to.toUtf8() + ",") &&
+               modules.split(';').value(0).contains("state=up");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(module0_moved(), 5000);
+    control("usr set 1 ip " + module0_ip.toUtf8());
+    QTRY_VERIFY_WITH_TIMEOUT(!modal.messages().isEmpty(), 20000);
+    QCOMPARE(modal.messages(), QStringList{"The IP was applied successfully"});
+
+    const USR_module_record &record = dialog.module_record();
+    QCOMPARE(record.address, moved_to);
+    QCOMPARE(record.MAC_hex, mac);
+    QCOMPARE(record.name, QStringLiteral("ROOM1"));
+    QCOMPARE(record.static_IP, moved_to);
+    QCOMPARE(record.subnet_mask, QStringLiteral("255.255.255.0"));
+    QCOMPARE(record.gateway, QStringLiteral("10.99.0.1"));
+    QCOMPARE(record.ip_allocation, QStringLiteral("80"));
+    // Every login after the change names module 0.
+    int logins = 0;
+    for (const QByteArray &hex : frame_hex()) {
+        if (!hex.startsWith("ff1303"))
+            continue;
+        ++logins;
+        QCOMPARE(hex.mid(6, 12), mac.toLatin1());
+    }
+    QVERIFY(logins >= 1);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <sys/resource.h>
@@ -88,6 +89,8 @@ private slots:
     void login_gives_up();
     void unknown_module_sends_nothing();
     void later_reply_with_same_address_counts();
+    void cancel_stops_a_kept_client_data();
+    void cancel_stops_a_kept_client();
 
     void confirming_login_data();
     void confirming_login();
@@ -262,11 +265,13 @@ void tst_usr_protocol::search_bounds_restarts()
     QElapsedTimer wall;
     wall.start();
     QCOMPARE(searcher.search_USR_in_network(), 1);
-    QVERIFY2(wall.elapsed() < 9000, "the search did not end in bounded time");
+    const qint64 elapsed = wall.elapsed();
 
-    const QByteArrayList frames = received_hex();
-    QVERIFY2(frames.size() > 1, "a wrong length did not start the search again");
-    QCOMPARE(frames, QByteArrayList(frames.size(), search_frame_hex));
+    // Four runs of 1.5 s each, then the odd datagrams are skipped.
+    QCOMPARE(received_hex(), QByteArrayList(4, search_frame_hex));
+    qInfo("four runs in %lld ms", elapsed);
+    QVERIFY2(elapsed >= 4 * 1500 - 50 && elapsed < 4 * 1500 + 700,
+             qPrintable(QString::number(elapsed)));
     QStringList senders;
     for (int i = 0; i < searcher.replies.size(); ++i) {
         QCOMPARE(searcher.replies[i].size(), 72);
@@ -412,6 +417,42 @@ void tst_usr_protocol::later_reply_with_same_address_counts()
     QCOMPARE(configurator.get_name_of_USR(), QStringLiteral("ABC"));
     QCOMPARE(received_hex().value(1), QByteArray("ff1303d8b04c000002726f6f740000746f6f72000074"));
     QVERIFY(modal.messages().isEmpty());
+}
+
+void tst_usr_protocol::cancel_stops_a_kept_client_data()
+{
+    QTest::addColumn<int>("frames_before_cancel");
+    QTest::newRow("during the search") << 1;
+    QTest::newRow("while the login reply is awaited") << 2;
+}
+
+void tst_usr_protocol::cancel_stops_a_kept_client()
+{
+    QFETCH(int, frames_before_cancel);
+    // The module's login reply comes late, so that it falls into a window that was closed.
+    control("usr fault 0 slowlogin 200");
+    std::unique_ptr<Configurator_probe> configurator(reader0());
+    QSignalSpy logins(configurator.get(), &USR_configurator::login_finished);
+    QSignalSpy searches(configurator.get(), &USR_searcher::search_finished);
+    configurator->USR_configurator::login_to_USR();
+    QTRY_COMPARE_WITH_TIMEOUT(received_hex().size(), frames_before_cancel, 5000);
+    configurator->cancel();
+    QVERIFY(!configurator->is_busy());
+
+    // Kept alive, the client sends nothing more, reports nothing and holds no search port.
+    QTest::qWait(2500);
+    QCOMPARE(received_hex().size(), frames_before_cancel);
+    QCOMPARE(logins.size(), 0);
+    QCOMPARE(searches.size(), 0);
+    QUdpSocket port;
+    QVERIFY(port.bind(QHostAddress::AnyIPv4, 4242, QAbstractSocket::DontShareAddress));
+    port.close();
+    QVERIFY(modal.messages().isEmpty());
+
+    // The same client works again afterwards.
+    control("usr fault 0 none");
+    QCOMPARE(configurator->login_to_USR(), QStringLiteral("1"));
+    QCOMPARE(configurator->get_static_IP(), module0_ip);
 }
 
 void tst_usr_protocol::confirming_login_data()

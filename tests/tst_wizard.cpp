@@ -39,7 +39,9 @@ private slots:
     void network_setup_reaches_the_device();
     void static_ip_change_then_connect_uses_the_new_address();
     void mode_clicked_without_apply_is_not_written_by_admin_settings();
-    void first_start_closed_at_hardware_leaves_no_link();
+    void mode_switched_by_apply_ip_is_kept_by_admin_settings();
+    void first_start_cancelled_leaves_no_method_data();
+    void first_start_cancelled_leaves_no_method();
     void second_run_switches_from_network_to_serial();
     void cancelled_second_run_keeps_the_first_link_data();
     void cancelled_second_run_keeps_the_first_link();
@@ -173,22 +175,102 @@ void TestWizard::mode_clicked_without_apply_is_not_written_by_admin_settings()
     QCOMPARE(p.usr_ip(), module_a);
 }
 
-void TestWizard::first_start_closed_at_hardware_leaves_no_link()
+void TestWizard::mode_switched_by_apply_ip_is_kept_by_admin_settings()
 {
+    // Module B (DHCP) is switched to static at its own address with Apply IP, then Connect:
+    // the store holds the new mode, and a later name change writes it again.
     WizardRig rig;
     QVERIFY(rig.reset());
-    rig.queue_network(0, {}, Step::hardware);
+    rig.queue_network(1, {password_b});
+    rig.before_connect = [&](QWidget *w) {
+        QWidget *apply = wait_for_ip_read(w);
+        auto *fixed = w->findChild<QRadioButton *>(QStringLiteral("radioButton_Static"));
+        [[maybe_unused]] const bool clicked = click_button(fixed) && fixed->isChecked();
+        ModalDriver::click(w, QStringLiteral("pushButton_Apply_IP"));
+        [[maybe_unused]] const bool applied = QTest::qWaitFor(
+            [&] { return !rig.driver.messages().isEmpty() && apply->isEnabled(); }, 20000);
+    };
     rig.construct();
     QVERIFY(!rig.timed_out);
+    QCOMPARE(rig.driver.messages(), QStringList{"The IP was applied successfully"});
+    QVERIFY(rig.wait_live());
+    MainWindowProbe p = rig.probe();
+    QCOMPARE(p.usr_module()->ip_allocation, QStringLiteral("80"));
+    QCOMPARE(p.usr_ip(), module_b);
+
+    QVERIFY(rig.sim.ok("usr clear"));
+    rig.driver.clear_messages();
+    rig.driver.then([](QWidget *w) {
+        w->findChild<QLineEdit *>(QStringLiteral("lineEdit_Name"))->setText("Desk-B2");
+        ModalDriver::click(w, QStringLiteral("pushButton_Apply"));
+    });
+    QVERIFY(QMetaObject::invokeMethod(rig.window.get(), "on_pushButton_Admin_Settings_clicked"));
+    QCOMPARE(rig.driver.messages(), QStringList{"Settings were applied successfully"});
+    const auto sent = rig.sim.usr_frames();
+    QVERIFY(sent.size() >= 2);
+    QCOMPARE(sent[1].first.left(6), QByteArray("ff5605"));
+    QCOMPARE(QByteArray::fromHex(sent[1].first).mid(24, 1).toHex(), QByteArray("80"));
+    QByteArray modules;
+    QVERIFY(rig.sim.ok("usr list", &modules));
+    const QByteArray b = modules.split(';').value(1);
+    QVERIFY2(b.contains("name=Desk-B2,") && b.contains("mode=static"), b.constData());
+}
+
+void TestWizard::first_start_cancelled_leaves_no_method_data()
+{
+    QTest::addColumn<int>("cancel_at");
+    QTest::newRow("hardware dialog closed") << int(Step::hardware);
+    QTest::newRow("login dialog closed") << int(Step::login);
+    QTest::newRow("IP settings dialog closed") << int(Step::ip_settings);
+}
+
+void TestWizard::first_start_cancelled_leaves_no_method()
+{
+    QFETCH(int, cancel_at);
+    // The window as after Escape at the first dialog, for comparison.
+    QList<int> page_button_heights;
+    {
+        WizardRig reference;
+        reference.driver.then_close();
+        reference.construct();
+        MainWindowProbe r = reference.probe();
+        QCOMPARE(look(r), QStringLiteral("none"));
+        for (QWidget *b : {static_cast<QWidget *>(r.ui().ConfigurationBtn),
+                           static_cast<QWidget *>(r.ui().pushButton_Mouse_Speed_Settings),
+                           static_cast<QWidget *>(r.ui().TopologyAndDisplayBtn)})
+            page_button_heights << b->height();
+    }
+
+    WizardRig rig;
+    QVERIFY(rig.reset());
+    rig.queue_network(0, {}, Step(cancel_at));
+    rig.construct();
+    QVERIFY(!rig.timed_out);
+    QVERIFY(rig.driver.done());
     MainWindowProbe p = rig.probe();
     QVERIFY(!p.udp_socket() && !p.serial_port());
-    QCOMPARE(look(p), QStringLiteral("both"));
-    QVERIFY(p.ui().pushButton_ON_Connection->isEnabled());
+    QCOMPARE(look(p), QStringLiteral("none"));
+    QList<int> heights;
+    for (QWidget *b : {static_cast<QWidget *>(p.ui().ConfigurationBtn),
+                       static_cast<QWidget *>(p.ui().pushButton_Mouse_Speed_Settings),
+                       static_cast<QWidget *>(p.ui().TopologyAndDisplayBtn)})
+        heights << b->height();
+    QCOMPARE(heights, page_button_heights);
     QVERIFY(p.ui().pushButton_Connection_Indicator->styleSheet().contains("red"));
-    // No link was opened, so no method is recorded.
+    // No link was opened, so no method is recorded, and On asks for one.
     QVERIFY(!p.method_dialog().network_method_chosen());
     QVERIFY(!p.method_dialog().serial_method_chosen());
     QCOMPARE(rig.sim.datagrams(), QList<QByteArray>());
+    QString asked;
+    rig.driver.then([&](QWidget *w) {
+        asked = QString::fromLatin1(w->metaObject()->className());
+        w->close();
+    });
+    QVERIFY(p.ui().pushButton_ON_Connection->isEnabled());
+    ModalDriver::click(rig.window.get(), QStringLiteral("pushButton_ON_Connection"));
+    QVERIFY(rig.driver.wait_done());
+    QCOMPARE(asked, method_dialog_class);
+    QCOMPARE(look(p), QStringLiteral("none"));
 }
 
 void TestWizard::second_run_switches_from_network_to_serial()

@@ -15,6 +15,8 @@
 
 namespace {
 
+// The write starts with a search that finds the module.
+constexpr int write_search_ms = 1500;
 // The module stores the change and restarts; it is looked for again after this long, and
 // then for at most the search bound, and a login with the new credentials is tried for at
 // most the login bound.
@@ -88,9 +90,10 @@ void Change_setting_for_USR_Dialog::write_settings()
 {
     configurator = std::make_unique<USR_configurator>(usr_IP, static_IP, subnet_mask, gateway,
                                                       ip_allocation, username, password);
-    // The search of the write, the restart, then both bounds.
+    // One deadline for the whole change, so that the seconds shown only go down: the search
+    // of the write, the restart, then both bounds.
     change_ends_ms =
-        QDeadlineTimer(1500 + restart_ms + search_bound_ms + login_bound_ms).deadline();
+        QDeadlineTimer(write_search_ms + restart_ms + search_bound_ms + login_bound_ms).deadline();
     show_waiting();
     countdown->start();
     connect(configurator.get(), &USR_configurator::change_finished, this, [this](int result) {
@@ -99,7 +102,6 @@ void Change_setting_for_USR_Dialog::write_settings()
             end_change();
             return;
         }
-        change_ends_ms = QDeadlineTimer(restart_ms + search_bound_ms + login_bound_ms).deadline();
         QTimer::singleShot(restart_ms, Qt::PreciseTimer, configurator.get(),
                            [this] { confirm_settings(); });
     });

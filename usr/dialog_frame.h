@@ -37,11 +37,12 @@ inline void set_status(QLabel *label, const QString &text)
     label->setVisible(!text.isEmpty());
 }
 
-// The wait for a change under way, with the whole seconds left until ends_ms (monotonic).
+// The wait for a change under way, with the whole seconds left until ends_ms (monotonic),
+// rounded up: the first number is the whole wait, and a change that runs past its
+// deadline shows 1 s, never 0 s.
 inline void show_change_countdown(QLabel *label, qint64 ends_ms)
 {
-    const qint64 left_ms = std::max<qint64>(ends_ms - QDeadlineTimer::current().deadline(), 0);
-    set_status(
-        label,
-        QStringLiteral("Please wait for changes to be made (%1 s)").arg((left_ms + 999) / 1000));
+    const qint64 left_ms = ends_ms - QDeadlineTimer::current().deadline();
+    const qint64 seconds = std::max<qint64>((left_ms + 999) / 1000, 1);
+    set_status(label, QStringLiteral("Please wait for changes to be made (%1 s)").arg(seconds));
 }

@@ -5,13 +5,14 @@
 #include "ui_ip_settings_dialog.h"
 #include "usr/dialog_frame.h"
 #include "usr/usr_configurator.h"
+#include "usr/usr_limits.h"
 
 #include <QCloseEvent>
 #include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QTimer>
 
-#include <regex>
+#include <utility>
 
 namespace {
 
@@ -21,15 +22,13 @@ constexpr int dhcp_restart_ms = 6000;
 // After the restart the module is looked for by its MAC for at most this long, as after an
 // admin change.
 constexpr int find_again_bound_ms = 6000;
-// For the seconds shown while a change is under way: the search and the login after it.
-constexpr int change_search_ms = find_again_bound_ms;
-constexpr int change_login_ms = 500;
-
-bool is_dotted_address(const QString &text)
+// For the seconds shown while a change is under way: the search that finds the module for
+// the write, the restart, finding it again, and the login (a search and its reply window).
+constexpr int search_ms = 1500;
+constexpr int login_ms = search_ms + 500;
+constexpr int change_wait_ms(int restart_ms)
 {
-    static const std::regex pattern(R"(^\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3}$)",
-                                    std::regex::ECMAScript);
-    return std::regex_match(text.toStdString(), pattern);
+    return search_ms + restart_ms + find_again_bound_ms + login_ms;
 }
 
 } // namespace
@@ -174,10 +173,39 @@ void IP_Settings_Dialog::refuse_cancel()
                                       "please wait"));
 }
 
+QString IP_Settings_Dialog::unusable_field() const
+{
+    // The static view's fields go to the module as they stand; DHCP ignores them.
+    if (!ui->radioButton_Static->isChecked())
+        return QString();
+    const std::pair<const QLabel *, const QLineEdit *> fields[] = {
+        {ui->label_11, ui->lineEdit_IPv4_Address},
+        {ui->label_10, ui->lineEdit_Subnet_Mask},
+        {ui->label_12, ui->lineEdit_Default_Gateway}};
+    for (const auto &[label, edit] : fields) {
+        const QString text = edit->text();
+        if (usr::is_ipv4_address(text))
+            continue;
+        QString name = label->text().trimmed();
+        if (name.endsWith(u':'))
+            name.chop(1);
+        return text.isEmpty() ? QStringLiteral("Error in applying IP: the %1 is empty").arg(name)
+                              : QStringLiteral("Error in applying IP: the %1 %2 is not an address")
+                                    .arg(name, text);
+    }
+    return QString();
+}
+
 void IP_Settings_Dialog::on_pushButton_Apply_IP_clicked()
 {
     if (configurator)
         return;
+    // Refused before anything starts: the dialog stays as it is.
+    const QString problem = unusable_field();
+    if (!problem.isEmpty()) {
+        show_message(problem, QMessageBox::Warning);
+        return;
+    }
     lock_controls();
     apply_IP();
 }
@@ -194,13 +222,6 @@ void IP_Settings_Dialog::apply_IP()
         end_change(QStringLiteral("Select IP allocation"), QMessageBox::Warning);
         return;
     }
-    // DHCP sends the fields as they stand: the module ignores them then.
-    const bool valid = dhcp || (is_dotted_address(new_IP) && is_dotted_address(new_subnet_mask) &&
-                                is_dotted_address(new_gateway));
-    if (!valid) {
-        end_change(QStringLiteral("Error in applying IP"), QMessageBox::Warning);
-        return;
-    }
     // The mode the buttons show goes to the module; the record keeps what it holds until it
     // reports the change.
     const QString new_allocation = dhcp ? QStringLiteral("00") : QStringLiteral("80");
@@ -208,7 +229,8 @@ void IP_Settings_Dialog::apply_IP()
         std::make_unique<USR_configurator>(record.address, new_IP, new_subnet_mask, new_gateway,
                                            new_allocation, record.username, record.password);
     const int restart_ms = dhcp ? dhcp_restart_ms : static_restart_ms;
-    change_ends_ms = QDeadlineTimer(restart_ms + change_search_ms + change_login_ms).deadline();
+    // One deadline for the whole change: the seconds shown only go down.
+    change_ends_ms = QDeadlineTimer(change_wait_ms(restart_ms)).deadline();
     show_waiting();
     countdown->start();
     connect(configurator.get(), &USR_configurator::setup_finished, this,
@@ -217,8 +239,6 @@ void IP_Settings_Dialog::apply_IP()
                     end_change(QStringLiteral("Error in applying IP"), QMessageBox::Warning);
                     return;
                 }
-                change_ends_ms =
-                    QDeadlineTimer(restart_ms + change_search_ms + change_login_ms).deadline();
                 // Precise: a coarse timer of this length may fire some hundred milliseconds early.
                 QTimer::singleShot(restart_ms, Qt::PreciseTimer, configurator.get(),
                                    [this] { search_USR_in_network_after_changing(); });

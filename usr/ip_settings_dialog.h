@@ -66,6 +66,9 @@ private:
     void take_report();
     void stop_reading();
     void focus_checked_mode();
+    // The warning for the first field of the static view that is not an address; empty
+    // when all can be sent.
+    QString unusable_field() const;
     void end_change(const QString &message, QMessageBox::Icon icon);
     void show_waiting();
     void refuse_cancel();

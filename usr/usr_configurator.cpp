@@ -43,10 +43,13 @@ void USR_configurator::stop_io()
 bool USR_configurator::take_module_data()
 {
     try {
-        // Of several replies with the same address the last one counts.
+        // Of several replies with the same address the last one counts. A module found
+        // again after a change is known by its MAC: another module may answer at its old
+        // address by now.
         for (qsizetype i = 0; i < replies.size(); ++i) {
             const QByteArray reply = usr::from_hex(replies[i]);
-            if (usr::search_reply_ip(reply) != target_IP)
+            if (found_by_MAC ? usr::to_hex(usr::search_reply_mac(reply)) != MAC_hex
+                             : usr::search_reply_ip(reply) != target_IP)
                 continue;
             const QByteArray name_field = usr::search_reply_name_field(reply);
             MAC_hex = usr::to_hex(usr::search_reply_mac(reply));
@@ -344,6 +347,7 @@ void USR_configurator::find_run(const QDeadlineTimer &deadline, std::optional<QS
                     if (usr::to_hex(usr::search_reply_mac(reply)) != MAC_hex)
                         continue;
                     found = true;
+                    found_by_MAC = true;
                     // Where it answers now is where its next frames go.
                     module_interface = reply_interfaces.value(i);
                     found_IP = usr::search_reply_ip(reply);

@@ -28,7 +28,8 @@ public:
     enum class Login { accepted, refused, no_answer };
     Q_ENUM(Login)
 
-    // Searches, takes MAC and name from the last reply that carries target_IP and logs in:
+    // Searches, takes MAC and name from the last reply that carries target_IP (after
+    // find_again: the module's MAC) and logs in:
     // each attempt searches again, at most max_login_attempts of them, until a decisive reply.
     // A refusal is shown ("Bad credentials"); login_finished follows.
     void login_to_USR();
@@ -71,8 +72,8 @@ signals:
 
 protected:
     void stop_io() override;
-    // Takes MAC, name and interface from the search replies; false when a reply cannot
-    // be decoded (reported).
+    // Takes MAC, name and interface from the search replies that carry target_IP, or the
+    // module's MAC once find_again found it; false when a reply cannot be decoded (reported).
     bool take_module_data();
 
     const QString target_IP;
@@ -119,5 +120,6 @@ private:
 
     QString found_IP;
     QString found_name;
+    bool found_by_MAC = false; // find_again found the module: later searches look for its MAC
     std::unique_ptr<QUdpSocket> confirm_socket;
 };

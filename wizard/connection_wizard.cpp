@@ -16,6 +16,17 @@ namespace {
 // that neither the first dialog nor the step after it waits for the form.
 constexpr int form_build_after_dialog_ms = 150;
 
+// No method in use yet: neither method's controls, and ON asks for one.
+void show_no_method(Ui::XNT_Mobile_Setter_UI &ui)
+{
+    for (QWidget *w :
+         {static_cast<QWidget *>(ui.label_Select_port),
+          static_cast<QWidget *>(ui.comboBox_SelectPort),
+          static_cast<QWidget *>(ui.label_current_Ip), static_cast<QWidget *>(ui.label_name_of_USR),
+          static_cast<QWidget *>(ui.pushButton_Admin_Settings)})
+        w->hide();
+}
+
 } // namespace
 
 void KM_Configuration_Tool_Quorin::on_pushButton_Connection_Settings_clicked()
@@ -30,16 +41,10 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Connection_Settings_clicked()
     build_form(); // answered before the timer: built now
     const Select_connection_method_Dialog::Choice wanted = method_dialog.choice();
     method_dialog.restore(in_use);
+    const bool no_method_in_use = !in_use.rs232 && !in_use.tcp_ip;
     if (method_dialog.is_closed_by_user()) {
-        // Closed before any method was chosen: neither method's controls, and ON asks again.
-        if (!in_use.rs232 && !in_use.tcp_ip) {
-            for (QWidget *w : {static_cast<QWidget *>(ui->label_Select_port),
-                               static_cast<QWidget *>(ui->comboBox_SelectPort),
-                               static_cast<QWidget *>(ui->label_current_Ip),
-                               static_cast<QWidget *>(ui->label_name_of_USR),
-                               static_cast<QWidget *>(ui->pushButton_Admin_Settings)})
-                w->hide();
-        }
+        if (no_method_in_use)
+            show_no_method(*ui);
         return;
     }
 
@@ -55,8 +60,12 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Connection_Settings_clicked()
         show_disconnected_state();
         open_serial_link(ui->comboBox_SelectPort->currentText().toStdString());
     } else if (wanted.tcp_ip) {
-        if (!set_up_network_link(wanted))
+        if (!set_up_network_link(wanted)) {
+            // Cancelled at a later step: the window as if the first dialog had been closed.
+            if (no_method_in_use)
+                show_no_method(*ui);
             return;
+        }
     }
 
     send_start_queries();

@@ -45,6 +45,38 @@ def on_event(event):
         pass
 
 
+# How many objects went away under walks of the tree so far: a dialog that closes, a widget
+# rebuilt. The walk skips them, and the query walks again.
+vanished = [0]
+
+
+def is_gone(error):
+    """True when the bus says that the object asked about no longer exists."""
+    text = str(error)
+    return isinstance(error, GLib.Error) and (
+        "No such object" in text or "UnknownObject" in text or "defunct" in text)
+
+
+def query(walk, tries=5):
+    """Runs walk() (which walks the tree and returns what it found) again when an object went
+    away under it: with an error, or with nothing found while something vanished."""
+    for attempt in range(tries):
+        before = vanished[0]
+        last = attempt == tries - 1
+        try:
+            result = walk()
+        except GLib.Error as error:
+            if not is_gone(error) or last:
+                raise
+            note("an object went away under the walk (%s); walking again" % error)
+            time.sleep(0.1)
+            continue
+        if result or vanished[0] == before or last:
+            return result
+        time.sleep(0.1)
+    return None
+
+
 def states(obj):
     obj.clearCache()
     return obj.getState()
@@ -54,17 +86,43 @@ def showing(obj):
     return states(obj).contains(pyatspi.STATE_SHOWING)
 
 
+def children(obj, only_showing=True):
+    """The children that are there, with their roles; one that goes away is skipped."""
+    try:
+        count = obj.childCount
+    except GLib.Error as error:
+        if not is_gone(error):
+            raise
+        vanished[0] += 1
+        return
+    for i in range(count):
+        try:
+            child = obj.getChildAtIndex(i)
+            if child is None:
+                continue
+            if only_showing and not showing(child):
+                continue
+            role = child.getRole()
+        except GLib.Error as error:
+            if not is_gone(error):
+                raise
+            vanished[0] += 1
+            continue
+        yield child, role
+
+
 def descendants(obj, only_showing=True):
-    for i in range(obj.childCount):
-        child = obj.getChildAtIndex(i)
-        if child is None:
-            continue
-        if only_showing and not showing(child):
-            continue
+    for child, role in children(obj, only_showing):
         yield child
         # A table's cells and a combo box's list speak through their own texts.
-        if child.getRole() not in (pyatspi.ROLE_TABLE, pyatspi.ROLE_COMBO_BOX):
+        if role not in (pyatspi.ROLE_TABLE, pyatspi.ROLE_COMBO_BOX):
             yield from descendants(child, only_showing)
+
+
+def all_of(root, roles, only_showing=True):
+    """Every object under root with one of the roles, from one walk that saw no object go."""
+    return query(lambda: [o for o in descendants(root, only_showing) if o.getRole() in roles]) \
+        or []
 
 
 def labelled_by(obj):
@@ -79,27 +137,38 @@ def labelled_by(obj):
 def check_names(window, where):
     """Every control that shows has a name; a combo box, which the bridge names by its value,
     has a label relation."""
-    count = 0
-    for obj in descendants(window):
-        role = obj.getRole()
-        if role not in CONTROL_ROLES:
-            continue
-        count += 1
-        labels = [n for n in labelled_by(obj) if n.strip()]
-        if role == pyatspi.ROLE_COMBO_BOX:
-            if not labels:
-                fail("%s: the list showing %r has no label relation" % (where, obj.name))
-        elif not obj.name.strip() and not labels:
-            fail("%s: a %s without a name" % (where, obj.getRoleName()))
+    def walk():
+        found = []
+        for obj in descendants(window):
+            role = obj.getRole()
+            if role not in CONTROL_ROLES:
+                continue
+            labels = [n for n in labelled_by(obj) if n.strip()]
+            if role == pyatspi.ROLE_COMBO_BOX:
+                if not labels:
+                    found.append("%s: the list showing %r has no label relation"
+                                 % (where, obj.name))
+            elif not obj.name.strip() and not labels:
+                found.append("%s: a %s without a name" % (where, obj.getRoleName()))
+            found.append(None)
+        return found
+
+    found = query(walk) or []
+    for problem in found:
+        if problem is not None:
+            fail(problem)
+    count = found.count(None)
     note("%s: %d controls" % (where, count))
     return count
 
 
 def find(root, role, name=None, only_showing=True):
-    for obj in descendants(root, only_showing):
-        if obj.getRole() == role and (name is None or obj.name == name):
-            return obj
-    return None
+    def walk():
+        for obj in descendants(root, only_showing):
+            if obj.getRole() == role and (name is None or obj.name == name):
+                return obj
+        return None
+    return query(walk)
 
 
 def press(obj):
@@ -110,29 +179,32 @@ def press(obj):
 
 def application(name):
     desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        if app is not None and app.name == name:
-            return app
-    return None
+    return query(lambda: next(
+        (app for app, _ in children(desktop, only_showing=False) if app.name == name), None))
 
 
 def window_named(app, title):
-    for i in range(app.childCount):
-        w = app.getChildAtIndex(i)
-        if w is not None and w.name == title and showing(w):
-            return w
-    return None
+    return query(lambda: next((w for w, _ in children(app) if w.name == title), None))
+
+
+def window_holding(app, role, name=None, title=None):
+    """The showing window (with that title, when given) that holds a control of that role and
+    name."""
+    def walk():
+        for w, _ in children(app):
+            if (title is None or w.name == title) and find(w, role, name):
+                return w
+        return None
+    return query(walk)
 
 
 def wait_window(app, role, name, tries=100):
     """The showing window that holds a control of that role and name (all the dialogs share
     one title); None when none appears."""
     for _ in range(tries):
-        for i in range(app.childCount):
-            w = app.getChildAtIndex(i)
-            if w is not None and showing(w) and find(w, role, name):
-                return w
+        w = window_holding(app, role, name)
+        if w is not None:
+            return w
         yield 100
     fail("no window with the %s %r appeared" % (pyatspi.Atspi.Role.get_name(role), name))
     return None
@@ -157,7 +229,7 @@ def type_into(entry, text):
 def find_app():
     for _ in range(100):
         app = application("km-config")
-        if app is not None and app.childCount:
+        if app is not None and query(lambda: app.childCount):
             return app
         yield 100
     fail("the program never appeared on the accessibility bus")
@@ -189,8 +261,7 @@ def network_scenario():
         return
     yield 300
     check_names(login, "login dialog")
-    entries = [o for o in descendants(login)
-               if o.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_PASSWORD_TEXT)]
+    entries = all_of(login, (pyatspi.ROLE_TEXT, pyatspi.ROLE_PASSWORD_TEXT))
     for entry in entries:
         if not labelled_by(entry):
             fail("login dialog: the %s %r has no label relation" % (entry.getRoleName(), entry.name))
@@ -204,7 +275,7 @@ def network_scenario():
         return
     yield 300
     check_names(ip, "IP settings dialog")
-    for entry in (o for o in descendants(ip) if o.getRole() == pyatspi.ROLE_TEXT):
+    for entry in all_of(ip, (pyatspi.ROLE_TEXT,)):
         if not labelled_by(entry):
             fail("IP settings dialog: the field %r has no label relation" % entry.name)
     press(find(ip, pyatspi.ROLE_PUSH_BUTTON, "Connect"))
@@ -218,8 +289,7 @@ def network_scenario():
         return
     yield 300
     check_names(admin, "admin settings dialog")
-    for entry in (o for o in descendants(admin)
-                  if o.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_PASSWORD_TEXT)):
+    for entry in all_of(admin, (pyatspi.ROLE_TEXT, pyatspi.ROLE_PASSWORD_TEXT)):
         if not labelled_by(entry):
             fail("admin settings dialog: the field %r has no label relation" % entry.name)
 
@@ -245,23 +315,17 @@ def scenario():
 
     main = None
     for _ in range(100):
-        for i in range(app.childCount):
-            w = app.getChildAtIndex(i)
-            if w is not None and w.name == title and showing(w) and \
-                    find(w, PAGE_BUTTON, "Configuration"):
-                main = w
+        main = window_holding(app, PAGE_BUTTON, "Configuration", title) or main
         if main is not None:
             off = find(main, pyatspi.ROLE_PUSH_BUTTON, "Off")
             if off is not None and states(off).contains(pyatspi.STATE_ENABLED):
                 break
         yield 100
     if main is None:
-        for i in range(app.childCount):
-            w = app.getChildAtIndex(i)
+        for w, _ in children(app, only_showing=False):
             note("window %r showing=%s" % (w.name, showing(w)))
-            for o in descendants(w):
-                if o.getRole() in CONTROL_ROLES:
-                    note("  %s %r" % (o.getRoleName(), o.name))
+            for o in all_of(w, CONTROL_ROLES):
+                note("  %s %r" % (o.getRoleName(), o.name))
         fail("the main window did not appear")
         return
     yield 1500  # the full update after the device's replies
@@ -277,14 +341,14 @@ def scenario():
         if checked != [button_name]:
             fail("on the %s page the checked page buttons are %s" % (button_name, checked))
         table = find(main, pyatspi.ROLE_TABLE, "Layout grid", only_showing=False)
-        cells = [table.getChildAtIndex(i) for i in range(table.childCount)]
-        cells = [c for c in cells if c is not None and c.getRole() == pyatspi.ROLE_TABLE_CELL]
-        shown = sum(1 for c in cells if showing(c))
+        cells = query(lambda: [(c, showing(c)) for c, role in children(table, only_showing=False)
+                               if role == pyatspi.ROLE_TABLE_CELL]) or []
+        shown = sum(1 for _, cell_showing in cells if cell_showing)
         if shown != (len(cells) if page == 2 else 0):
             fail("on the %s page %d of the grid's %d cells claim to be showing"
                  % (button_name, shown, len(cells)))
         if page == 1:
-            lists = [o for o in descendants(main) if o.getRole() == pyatspi.ROLE_COMBO_BOX]
+            lists = all_of(main, (pyatspi.ROLE_COMBO_BOX,))
             tied = sum((labelled_by(o) for o in lists), [])
             if not {"1", "2", "3", "4"} <= set(tied):
                 fail("the resolution lists are labelled by %s" % tied)
