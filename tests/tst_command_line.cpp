@@ -99,8 +99,13 @@ void TestCommandLine::information_and_usage_data()
                                           << 2 << "";
     QTest::newRow("discover with a link")
         << QStringList{"--discover", "--network", "10.99.0.20"} << 2 << "";
-    QTest::newRow("json without discover")
-        << QStringList{"--json", "--serial", port(), "--save", "a.txt"} << 2 << "";
+    QTest::newRow("json without a mode") << QStringList{"--json", "--serial", port()} << 2 << "";
+    QTest::newRow("check and apply")
+        << QStringList{"--serial", port(), "--check", "a.txt", "--apply", "a.txt"} << 2 << "";
+    QTest::newRow("network not an address")
+        << QStringList{"--network",  "room-1", "--username", "admin",
+                       "--password", "s3cret", "--apply",    "a.txt"}
+        << 2 << "";
 }
 
 void TestCommandLine::information_and_usage()
