@@ -62,11 +62,11 @@ void DeviceSession::attach(DeviceLink *next)
 
 bool DeviceSession::open_serial(const QString &port_name)
 {
+    drop_link(); // the port closes before it opens again
     auto *serial = new SerialDeviceLink(this);
     QString problem;
     if (!serial->open(port_name, &problem, &port_error)) {
         delete serial;
-        drop_link();
         write_log_line(problem.toStdString());
         emit failure(Failure::port_not_opened, problem);
         return false;
@@ -86,10 +86,10 @@ bool DeviceSession::open_serial(const QString &port_name)
 
 bool DeviceSession::open_network(const QString &module_address)
 {
+    drop_link();
     auto *udp = new UdpDeviceLink(this);
     if (!udp->open(module_address)) {
         delete udp;
-        drop_link();
         emit failure(Failure::no_connection, QStringLiteral("No connection"));
         return false;
     }
@@ -200,6 +200,8 @@ void DeviceSession::query_settings()
     const bool in_cycle = expect_status_reply || expect_layout_reply;
     send_initial_command();
     lone_settings_query = !in_cycle;
+    if (lone_settings_query)
+        reply_buffer.clear();
 }
 
 void DeviceSession::set_km_control(int channel)

@@ -4,6 +4,8 @@
 
 #include "device/layout_code.h"
 
+#include <QMetaType>
+
 #include <array>
 #include <optional>
 #include <string>
@@ -66,6 +68,8 @@ struct DeviceSettings
     bool operator==(const DeviceSettings &other) const;
     bool operator!=(const DeviceSettings &other) const { return !(*this == other); }
 };
+
+Q_DECLARE_METATYPE(DeviceSettings)
 
 // The three reply texts of one query cycle.
 struct DeviceReplies

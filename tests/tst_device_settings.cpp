@@ -31,7 +31,6 @@ const std::string typical_file = typical_settings_file.toStdString();
 
 } // namespace
 
-Q_DECLARE_METATYPE(DeviceSettings)
 Q_DECLARE_METATYPE(std::string)
 
 class TestDeviceSettings : public QObject
