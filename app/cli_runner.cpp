@@ -227,12 +227,13 @@ public:
 private:
     QString where() const { return request.serial_port.isEmpty() ? address : request.serial_port; }
 
+    // A line on standard error, kept in the event log as well.
     void progress(const QString &text, bool prefixed = true) const
     {
-        std::fprintf(stderr, "km-config: %s%s\n",
-                     (prefixed ? prefix : QString()).toLocal8Bit().constData(),
-                     text.toLocal8Bit().constData());
+        const QString line = (prefixed ? prefix : QString()) + text;
+        std::fprintf(stderr, "km-config: %s\n", line.toLocal8Bit().constData());
         std::fflush(stderr);
+        write_log_line("km-config: " + line.toStdString());
     }
 
     void finish(int result, const QString &text)

@@ -44,7 +44,7 @@ const char *const description =
     "\n"
     "Exit codes:\n"
     "  0  success\n"
-    "  1  the program stopped at a fatal warning, as in a normal run\n"
+    "  1  not given here (the window's fatal warnings end it with 1)\n"
     "  2  usage error\n"
     "  3  the settings file cannot be read (missing, not a regular file, unreadable),\n"
     "     is refused (larger than 64 KiB, or no setting line in it), or cannot be\n"
