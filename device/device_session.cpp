@@ -253,8 +253,13 @@ void DeviceSession::submit_custom_slot(int n, const std::string &x, const std::s
     QTimer::singleShot(custom_setting_refresh_ms, this, &DeviceSession::refresh);
 }
 
-void DeviceSession::submit_layout(const ChannelLayout &layout)
+bool DeviceSession::submit_layout(const ChannelLayout &layout)
 {
+    if (!is_connected_layout(layout)) {
+        emit message(Severity::warning, QStringLiteral("Failed to update, connect all displays"));
+        return false;
+    }
+    emit message(Severity::information, QStringLiteral("Display topology has been updated"));
     // Every port is switched on while the layout is stored, so that each channel's position
     // is taken; the setting comes back afterwards.
     const int ports = device_settings.port_limit;
@@ -264,6 +269,7 @@ void DeviceSession::submit_layout(const ChannelLayout &layout)
     write_bytes(device_settings.layout_command());
     if (ports != 4)
         send_command(device_settings.port_limit_command());
+    return true;
 }
 
 void DeviceSession::factory_reset()

@@ -71,8 +71,9 @@ public:
     void set_resolution(int channel, int item_number);
     void submit_custom_slot(int n, const std::string &x, const std::string &y,
                             const std::string &name);
-    // The layout goes straight to the link, outside the gate.
-    void submit_layout(const ChannelLayout &layout);
+    // The layout goes straight to the link, outside the gate; false, with a warning, when
+    // its channels are not one connected group.
+    bool submit_layout(const ChannelLayout &layout);
     void factory_reset();
     void soft_reset();
 

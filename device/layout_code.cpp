@@ -3,6 +3,7 @@
 #include "device/reply_text.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 
@@ -18,6 +19,19 @@ bool is_showable_layout(const std::array<std::pair<int, int>, 4> &positions)
     std::sort(sorted.begin(), sorted.end());
     return std::all_of(positions.begin(), positions.end(), is_inside_grid) &&
            std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+}
+
+bool is_connected_layout(const ChannelLayout &layout)
+{
+    int touching = 0;
+    for (std::size_t a = 0; a < layout.size(); ++a) {
+        for (std::size_t b = a + 1; b < layout.size(); ++b) {
+            const int rows = std::abs(layout[a].first - layout[b].first);
+            const int columns = std::abs(layout[a].second - layout[b].second);
+            touching += rows + columns == 1;
+        }
+    }
+    return is_showable_layout(layout) && (touching == 3 || touching == 4);
 }
 
 std::string cell_number_code(int row, int column)

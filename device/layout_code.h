@@ -18,6 +18,10 @@ bool is_inside_grid(std::pair<int, int> position);
 // in a cell of its own.
 bool is_showable_layout(const std::array<std::pair<int, int>, 4> &positions);
 
+// True when the four channels form one orthogonally connected group: they touch in three
+// pairs (a chain or branch) or four (a square).
+bool is_connected_layout(const ChannelLayout &layout);
+
 // Two-digit number of a grid position: row * 4 + column + 1, "0" in front below 10.
 std::string cell_number_code(int row, int column);
 

@@ -32,6 +32,7 @@ const std::string typical_file = typical_settings_file.toStdString();
 } // namespace
 
 Q_DECLARE_METATYPE(std::string)
+Q_DECLARE_METATYPE(ChannelLayout)
 
 class TestDeviceSettings : public QObject
 {
@@ -43,6 +44,8 @@ private slots:
     void unreadable_replies();
     void layout_that_cannot_be_shown_keeps_the_old_one();
     void channel_reports();
+    void connected_layouts_data();
+    void connected_layouts();
     void reading_a_file_data();
     void reading_a_file();
     void file_round_trip_data();
@@ -105,6 +108,25 @@ void TestDeviceSettings::channel_reports()
     QVERIFY(both && both->km_control == 1 && both->usb_control == 1);
     QVERIFY(!parse_channel_report("**CE 1 3\n", before)); // a resolution change
     QVERIFY(!parse_channel_report("Buzzer: on\n", before));
+}
+
+void TestDeviceSettings::connected_layouts_data()
+{
+    QTest::addColumn<ChannelLayout>("layout");
+    QTest::addColumn<bool>("connected");
+    QTest::newRow("row") << ChannelLayout{{{1, 0}, {1, 1}, {1, 2}, {1, 3}}} << true;
+    QTest::newRow("square") << ChannelLayout{{{2, 2}, {2, 3}, {3, 2}, {3, 3}}} << true;
+    QTest::newRow("T") << ChannelLayout{{{0, 1}, {1, 0}, {1, 1}, {1, 2}}} << true;
+    QTest::newRow("two pairs") << ChannelLayout{{{0, 0}, {0, 1}, {3, 2}, {3, 3}}} << false;
+    QTest::newRow("diagonal") << ChannelLayout{{{0, 0}, {1, 1}, {2, 2}, {3, 3}}} << false;
+    QTest::newRow("two in one cell") << ChannelLayout{{{0, 0}, {0, 1}, {0, 1}, {0, 2}}} << false;
+}
+
+void TestDeviceSettings::connected_layouts()
+{
+    QFETCH(ChannelLayout, layout);
+    QFETCH(bool, connected);
+    QCOMPARE(is_connected_layout(layout), connected);
 }
 
 void TestDeviceSettings::reading_a_file_data()

@@ -319,7 +319,8 @@ void TestManyDevices::check()
     if (json)
         arguments << "--json";
     const Run run = run_program(arguments);
-    QVERIFY2(run.exit_code == 6, qPrintable(run.err + run.out));
+    QVERIFY2(run.exit_code == 6,
+             qPrintable(QString::number(run.exit_code) + ' ' + run.err + run.out));
     QVERIFY2(every_line_names_a_module(run.err), qPrintable(run.err));
     for (int n = 0; n < 3; ++n) {
         for (const QByteArray &command : device[n]->commands())
