@@ -23,6 +23,7 @@ constexpr int network_reset_refresh_ms = 1350;
 constexpr int serial_reset_refresh_ms = 2500;
 // How long the first queries on a newly opened port may go unanswered before it is noted.
 constexpr int first_answer_wait_ms = 3000;
+constexpr int answer_wait_ms = 7000;
 
 bool contains(const std::string &text, const char *key)
 {
@@ -95,6 +96,18 @@ bool DeviceSession::open_network(const QString &module_address)
     }
     attach(udp);
     return true;
+}
+
+void DeviceSession::arm_connection_check()
+{
+    const qint32 number = ++connection_check_number;
+    answered_since_check = false;
+    // Precise: a coarse timer may fire up to 5 % early.
+    QTimer::singleShot(answer_wait_ms, Qt::PreciseTimer, this, [this, number] {
+        if (number == connection_check_number && !answered_since_check)
+            emit failure(Failure::no_answer,
+                         QStringLiteral("Check if the device is on the same network as the PC"));
+    });
 }
 
 void DeviceSession::close()
@@ -295,6 +308,7 @@ bool DeviceSession::detect_connection(const std::string &text)
     if (!contains(text, "//RL") && !contains(text, "KM"))
         return false;
     is_connected = true;
+    answered_since_check = true;
     settings_reply_text = text;
     emit connection_changed(true);
     return true;

@@ -30,6 +30,7 @@ public:
         link_lost,       // the open link stopped working
         update_failed,   // the replies could not be read, after every retry
         stage_two_dropped,
+        no_answer, // the device did not answer within the check after ON
     };
     Q_ENUM(Failure)
     // What became of the last settings-file apply.
@@ -48,6 +49,10 @@ public:
     QString where() const;
     // The toolkit's text for the last serial port that failed to open.
     QString port_error_string() const { return port_error; }
+
+    // The 7000 ms check after ON over the network: a later check supersedes it; it fails
+    // with no_answer when the device has not answered since.
+    void arm_connection_check();
 
     // The device has answered since the link opened or the last refresh.
     bool connected() const { return is_connected; }
@@ -142,6 +147,8 @@ private:
     bool network_cycle_open = false;
     int network_cycle_number = 0;
     quint64 link_number = 0; // tells a link's timers from a later link's
+    qint32 connection_check_number = 0;
+    bool answered_since_check = false;
 
     SettingsFileReading loaded_file;
     Apply apply_outcome = Apply::none;
