@@ -490,6 +490,8 @@ int run_devices(const Cli_request &request)
                             QJsonObject{{QStringLiteral("devices"), QJsonArray()},
                                         {QStringLiteral("exit_code"), exit_code::module_not_found}})
                             .toJson(QJsonDocument::Indented)));
+                else if (request.mode == Cli_request::Mode::check)
+                    print(QStringLiteral("0 of 0 devices agree\n"));
                 else
                     print(QStringLiteral("0 of 0 devices applied\n"));
                 return exit_code::module_not_found;

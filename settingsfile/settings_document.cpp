@@ -198,6 +198,12 @@ SettingsFileReading read_settings_text(const std::string &raw)
         else
             reading.skipped.push_back(id);
     }
+    // The lists hold the custom items the commands name; a slot text too short to carry a
+    // name comes from its command then.
+    for (std::size_t n = 0; slots_complete && n < 4; ++n) {
+        if (s.slot_texts[n].size() < device_rules::slot_name_offset)
+            s.slot_texts[n] = given[5 + n]->substr(8);
+    }
     return reading;
 }
 

@@ -162,6 +162,9 @@ void TestDeviceSettings::reading_a_file_data()
                              "label 1: 050 050 SLOW Buzzer: //B0"),
                     "Buzzer: //B1\n", "")
         << QStringList{} << QStringList{} << QStringList{"Buzzer"};
+    QTest::newRow("slot labels too short: the custom items come from the commands")
+        << replaced(typical_file, "label 4: 400 400 TURBO", "label 4: x") << QStringList{}
+        << QStringList{} << QStringList{};
     QTest::newRow("two channels in one cell")
         << replaced(typical_file, "channel 2: 1 1", "channel 2: 1 0")
         << QStringList{"Grid settings"} << QStringList{} << QStringList{};
@@ -190,6 +193,9 @@ void TestDeviceSettings::reading_a_file()
         const bool sent = reading.entries[std::size_t(id)].has_value();
         QCOMPARE(sent, !absent.contains(name) && !skipped.contains(name));
     }
+    // A custom resolution taken means the settings have the custom items.
+    if (reading.entries[9])
+        QCOMPARE(reading.settings.resolution_command(1), *reading.entries[9]);
     // What is sent is the file's own text of the entry.
     if (reading.entries[14])
         QCOMPARE(*reading.entries[14], std::string("//B1"));
