@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/event_log.h"
+#include "app/step_bound.h"
 #include "device/device_session.h"
 #include "settingsfile/settings_document.h"
 #include "settingsfile/settings_text.h"
@@ -9,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -37,10 +37,6 @@ constexpr int settle_after_load_ms = 1500;
 constexpr int login_limit_ms = 5000;
 // Bound for the settings query of a save to leave the serial port.
 constexpr int write_flush_ms = 500;
-// A bound that fires this late was held up by a stalled event loop, not by the device: the
-// events that came in meanwhile get their turn first.
-constexpr qint64 stall_margin_ms = 500;
-constexpr int after_stall_ms = 1000;
 // The largest real file is a few hundred bytes; anything past this is refused unread.
 constexpr qint64 file_size_limit = 64 * 1024;
 
@@ -108,52 +104,6 @@ bool write_settings_file(const QString &path, const DeviceSettings &settings)
     return true;
 }
 
-// A single-shot bound of one step. It decides only when its time has really passed for the
-// program: fired far behind its time, it waits once more, so that what arrived during a
-// stall is handled before the step is given up.
-class Bound : public QObject
-{
-public:
-    explicit Bound(QObject *parent) : QObject(parent)
-    {
-        timer.setSingleShot(true);
-        timer.setTimerType(Qt::PreciseTimer);
-        connect(&timer, &QTimer::timeout, this, [this] {
-            const qint64 late = clock.elapsed() - due_ms;
-            if (late > stall_margin_ms && !extended) {
-                extended = true;
-                due_ms = clock.elapsed() + after_stall_ms;
-                timer.start(after_stall_ms);
-                return;
-            }
-            const std::function<void()> run = std::move(expired);
-            expired = nullptr;
-            if (run)
-                run();
-        });
-    }
-    void start(int ms, std::function<void()> then)
-    {
-        expired = std::move(then);
-        extended = false;
-        clock.start();
-        due_ms = ms;
-        timer.start(ms);
-    }
-    void stop()
-    {
-        timer.stop();
-        expired = nullptr;
-    }
-
-private:
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 due_ms = 0;
-    bool extended = false;
-    std::function<void()> expired;
-};
-
 QString outcome_text(int code)
 {
     switch (code) {
@@ -176,7 +126,7 @@ class Device_run : public QObject
 public:
     Device_run(const Cli_request &request, const SettingsFileReading *file, bool one_of_many)
         : request(request), file(file), one_of_many(one_of_many), session(this),
-          bound(new Bound(this))
+          bound(new StepBound(this))
     {
         connect(
             &session, &DeviceSession::message, this,
@@ -382,7 +332,7 @@ private:
     const bool one_of_many;
     QString prefix; // names the module in a run over several
     DeviceSession session;
-    Bound *bound;
+    StepBound *bound;
     std::unique_ptr<usr::Module_login> login;
 };
 
