@@ -259,11 +259,17 @@ void DeviceSession::set_resolution(int channel, int item_number)
     send_command(device_settings.resolution_command(channel));
 }
 
-void DeviceSession::submit_custom_slot(int n, const std::string &x, const std::string &y,
-                                       const std::string &name)
+bool DeviceSession::submit_custom_slot(int n, const QString &x, const QString &y,
+                                       const QString &name)
 {
-    send_command(custom_movement_command(n, x, y, name));
+    const QString problem = custom_setting_problem(device_settings, n - 1, name, x, y);
+    if (!problem.isEmpty()) {
+        emit message(Severity::warning, problem);
+        return false;
+    }
+    send_command(custom_movement_command(n, x.toStdString(), y.toStdString(), name.toStdString()));
     QTimer::singleShot(custom_setting_refresh_ms, this, &DeviceSession::refresh);
+    return true;
 }
 
 bool DeviceSession::submit_layout(const ChannelLayout &layout)

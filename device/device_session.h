@@ -74,8 +74,9 @@ public:
     void set_cursor_rolling(bool enabled);
     void set_buzzer(bool on);
     void set_resolution(int channel, int item_number);
-    void submit_custom_slot(int n, const std::string &x, const std::string &y,
-                            const std::string &name);
+    // Slot n (1 to 4); false, with the page's warning, when custom_setting_problem names
+    // one. The device is read again 800 ms later.
+    bool submit_custom_slot(int n, const QString &x, const QString &y, const QString &name);
     // The layout goes straight to the link, outside the gate; false, with a warning, when
     // its channels are not one connected group.
     bool submit_layout(const ChannelLayout &layout);

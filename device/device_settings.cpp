@@ -15,6 +15,49 @@ bool device_rules::speed_in_range(int speed)
     return speed >= speed_min && speed <= speed_max;
 }
 
+const std::array<const char *, device_rules::fixed_resolution_items>
+    device_rules::fixed_resolution_names = {"1080p",     "4K",        "2K",
+                                            "3840x1080", "5760x1080", "7680x1080",
+                                            "1920x2160", "1920x3240", "1920x4320"};
+
+std::vector<std::string> DeviceSettings::resolution_items() const
+{
+    std::vector<std::string> items(device_rules::fixed_resolution_names.begin(),
+                                   device_rules::fixed_resolution_names.end());
+    for (int n = 0; has_custom_items() && n < 4; ++n)
+        items.push_back(custom_name(n));
+    return items;
+}
+
+QString custom_setting_problem(const DeviceSettings &settings, int index, const QString &name,
+                               const QString &x, const QString &y)
+{
+    if (name.isEmpty())
+        return QStringLiteral("Enter name of setting");
+    if (x.isEmpty())
+        return QStringLiteral("Enter X for setting");
+    if (y.isEmpty())
+        return QStringLiteral("Enter Y for setting");
+    // Only the upper-cased name is compared, so "4k" meets the fixed "4K" while "1080p" never
+    // meets "1080p"; the slot's own item may hold the name.
+    const std::string wanted = name.toUpper().toStdString();
+    const std::vector<std::string> items = settings.resolution_items();
+    const int own = device_rules::fixed_resolution_items + index;
+    for (int i = 0; i < int(items.size()); ++i) {
+        if (items[std::size_t(i)] == wanted) {
+            if (i != own)
+                return QStringLiteral("This custom name already exists");
+            break;
+        }
+    }
+    // A text that is no number counts as 0.
+    if (!device_rules::speed_in_range(x.toInt()) || !device_rules::speed_in_range(y.toInt()))
+        return QStringLiteral("Mouse Speed Range is between %1-%2")
+            .arg(device_rules::speed_min)
+            .arg(device_rules::speed_max);
+    return {};
+}
+
 std::string DeviceSettings::custom_name(int n) const
 {
     const std::string &slot = slot_texts.at(std::size_t(n));

@@ -5,11 +5,13 @@
 #include "device/layout_code.h"
 
 #include <QMetaType>
+#include <QString>
 
 #include <array>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace device_rules {
 
@@ -27,6 +29,9 @@ constexpr int all_resolution_items = fixed_resolution_items + custom_resolution_
 constexpr std::size_t slot_name_offset = 8;
 
 bool speed_in_range(int speed);
+
+// The fixed resolution items, in list order.
+extern const std::array<const char *, fixed_resolution_items> fixed_resolution_names;
 // Four channels in four distinct cells inside the grid: is_showable_layout (layout_code.h).
 
 } // namespace device_rules
@@ -53,6 +58,8 @@ struct DeviceSettings
     // The resolution lists hold the four custom items.
     bool has_custom_items() const;
     int resolution_item_count() const;
+    // The items of each resolution list: the fixed ones, then the custom names.
+    std::vector<std::string> resolution_items() const;
 
     // The commands that set each setting, as the program sends and saves them.
     std::string km_control_command() const;
@@ -70,6 +77,11 @@ struct DeviceSettings
 };
 
 Q_DECLARE_METATYPE(DeviceSettings)
+
+// Why a custom setting typed for slot index (0 to 3) cannot be submitted, in the page's
+// words; empty when it can. The name may be the slot's own item already.
+QString custom_setting_problem(const DeviceSettings &settings, int index, const QString &name,
+                               const QString &x, const QString &y);
 
 // The three reply texts of one query cycle.
 struct DeviceReplies

@@ -44,6 +44,8 @@ private slots:
     void unreadable_replies();
     void layout_that_cannot_be_shown_keeps_the_old_one();
     void channel_reports();
+    void custom_setting_problems_data();
+    void custom_setting_problems();
     void connected_layouts_data();
     void connected_layouts();
     void reading_a_file_data();
@@ -108,6 +110,65 @@ void TestDeviceSettings::channel_reports()
     QVERIFY(both && both->km_control == 1 && both->usb_control == 1);
     QVERIFY(!parse_channel_report("**CE 1 3\n", before)); // a resolution change
     QVERIFY(!parse_channel_report("Buzzer: on\n", before));
+}
+
+void TestDeviceSettings::custom_setting_problems_data()
+{
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("y");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("fits") << 0 << "CRAWL"
+                          << "1"
+                          << "500"
+                          << "";
+    QTest::newRow("the slot's own name again") << 1 << "slowmove"
+                                               << "10"
+                                               << "10"
+                                               << "";
+    QTest::newRow("no name") << 0 << ""
+                             << "1"
+                             << "1"
+                             << "Enter name of setting";
+    QTest::newRow("no X") << 0 << "A"
+                          << ""
+                          << "1"
+                          << "Enter X for setting";
+    QTest::newRow("no Y") << 0 << "A"
+                          << "1"
+                          << ""
+                          << "Enter Y for setting";
+    QTest::newRow("a fixed item, in other case") << 0 << "4k"
+                                                 << "1"
+                                                 << "1"
+                                                 << "This custom name already exists";
+    QTest::newRow("another slot's name") << 0 << "fast"
+                                         << "1"
+                                         << "1"
+                                         << "This custom name already exists";
+    QTest::newRow("speed 0") << 0 << "A"
+                             << "0"
+                             << "1"
+                             << "Mouse Speed Range is between 1-500";
+    QTest::newRow("speed 501") << 0 << "A"
+                               << "1"
+                               << "501"
+                               << "Mouse Speed Range is between 1-500";
+    QTest::newRow("not a number") << 0 << "A"
+                                  << "fast"
+                                  << "1"
+                                  << "Mouse Speed Range is between 1-500";
+}
+
+void TestDeviceSettings::custom_setting_problems()
+{
+    QFETCH(int, slot);
+    QFETCH(QString, name);
+    QFETCH(QString, x);
+    QFETCH(QString, y);
+    QFETCH(QString, problem);
+    QCOMPARE(custom_setting_problem(typical(), slot, name, x, y), problem);
 }
 
 void TestDeviceSettings::connected_layouts_data()
