@@ -130,8 +130,8 @@ int main(int argc, char *argv[])
         "SPEC");
     const QCommandLineOption own_devices_option(
         "device-per-module",
-        "Give every --usr module a simulated device of its own behind its port 23 (control: "
-        "\"device <n> <request>\").");
+        "Give every module (--usr, then --usr-bulk) a simulated device of its own behind its "
+        "port 23 (control: \"device <n> <request>\").");
     const QCommandLineOption crlf_option("crlf", "End reply lines with CR LF.");
     const QCommandLineOption orphan_option("die-with-parent",
                                            "Quit when the process that started km-sim ends.");

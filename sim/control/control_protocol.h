@@ -37,8 +37,8 @@
 //   faults                     ok <active faults separated by "; ">|none
 //   usr ...                    answered by the network side (its own protocol)
 //   device <n> <request>       with --device-per-module: any request above but usr, to the
-//                              device behind module n (0-based, the --usr order); reset and
-//                              clear without it reach every device
+//                              device behind module n (0-based: the --usr order, then the
+//                              --usr-bulk ones); reset and clear without it reach every device
 #pragma once
 
 #include <QByteArray>
