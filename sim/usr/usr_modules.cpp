@@ -54,7 +54,8 @@ struct UsrModules::Module
         flood_badlen,
         repeat,
         ignore_writes,
-        stale_name
+        stale_name,
+        conflict
     };
 
     int index = 0;
@@ -337,6 +338,13 @@ void UsrModules::send_search_replies(const QHostAddress &to, quint16 port, const
         QByteArray reply = search_reply(m->config);
         if (m->fault == Module::Fault::badlen)
             reply.append('\0');
+        if (m->fault == Module::Fault::conflict) {
+            // Another device on the same address answers first, with a MAC and name of its own.
+            ModuleConfig other = m->config;
+            other.mac[3] = char(other.mac[3] ^ 0x80);
+            other.name_field = text_field("CONFLICT", 16);
+            reply_from(*m, search_reply(other), to, port);
+        }
         reply_from(*m, reply, to, port);
         if (m->fault == Module::Fault::repeat)
             reply_from(*m, reply, to, port);
@@ -622,7 +630,7 @@ QByteArray UsrModules::control_fault(const QStringList &words)
     if (words.size() < 4)
         return "err usage: usr fault <n> "
                "none|silent|badlen|slowlogin <ms>|flood-badlen|repeat|ignore-writes|stale-name "
-               "<ms>";
+               "<ms>|conflict";
     bool ok = false;
     const int n = words[2].toInt(&ok);
     if (!ok || n < 0 || n >= int(modules.size()))
@@ -643,6 +651,8 @@ QByteArray UsrModules::control_fault(const QStringList &words)
         fault = Module::Fault::repeat;
     } else if (name == "ignore-writes" && words.size() == 4) {
         fault = Module::Fault::ignore_writes;
+    } else if (name == "conflict" && words.size() == 4) {
+        fault = Module::Fault::conflict;
     } else if (name == "slowlogin" && words.size() == 5) {
         slow_ms = words[4].toInt(&ok);
         if (!ok || slow_ms < 0)
@@ -717,6 +727,9 @@ QByteArray UsrModules::list_text() const
             break;
         case Module::Fault::stale_name:
             fault = QStringLiteral("stale-name:%1").arg(m->stale_name_ms);
+            break;
+        case Module::Fault::conflict:
+            fault = "conflict";
             break;
         }
         const char *state = m->state == Module::State::up           ? "up"

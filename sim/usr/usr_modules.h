@@ -42,7 +42,7 @@
 //   usr reset                 every module back to its description, faults off, frames cleared
 //   usr set <n> <key> <value> change a description item now (ip moves the module at once)
 //   usr fault <n> none|silent|badlen|slowlogin <ms>|flood-badlen|repeat|ignore-writes|
-//                 stale-name <ms>
+//                 stale-name <ms>|conflict
 //       silent: no configuration frame is answered or acted on (the relay keeps working);
 //       badlen: search reply 37 bytes, login reply 261, refusal 5;
 //       slowlogin: login replies (both kinds) sent <ms> late;
@@ -50,7 +50,9 @@
 //       repeat: every search reply sent twice;
 //       ignore-writes: settings and commit frames are not acted on (verdict ignored), while
 //       searches and logins are answered;
-//       stale-name: after a restart that changes the name, the old name is reported for <ms>.
+//       stale-name: after a restart that changes the name, the old name is reported for <ms>;
+//       conflict: every search reply is preceded by another one from the same address, with
+//       the MAC's fourth byte flipped in its top bit and the name CONFLICT (an address conflict).
 //
 // Verdicts: ok; malformed: bad-length, bad-header, bad-checksum, bad-command, bad-fixed
 // (settings frame fixed bytes, mode byte or repeated MAC); well formed but not acted on:
