@@ -12,9 +12,26 @@
 #include <QSerialPort>
 #include <QTimer>
 
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
+
 namespace {
 // How long the first queries on a newly opened port may go unanswered before the user is told.
 constexpr int first_answer_wait_ms = 3000;
+
+// A line whose other end has gone reads as empty and is reported as a read error, again and
+// again; poll tells that hang-up apart from a passing failure.
+bool line_hung_up(const QSerialPort &port)
+{
+#ifdef Q_OS_UNIX
+    pollfd p{int(port.handle()), POLLIN, 0};
+    return p.fd >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & POLLHUP);
+#else
+    Q_UNUSED(port);
+    return false;
+#endif
+}
 } // namespace
 
 void KM_Configuration_Tool_Quorin::fill_port_list()
@@ -58,14 +75,18 @@ void KM_Configuration_Tool_Quorin::open_serial_link(const std::string &port_name
         }
         connect(serial_port.get(), &QSerialPort::readyRead, this,
                 &KM_Configuration_Tool_Quorin::serialRecieve);
-        // An adapter unplugged while open reports a resource error. Handled from the event
-        // loop: the port object is deleted there, which it must not be inside its own signal.
+        // An adapter unplugged while open reports a resource error, a line hung up at its other
+        // end read errors. Handled from the event loop: the port object is deleted there, which
+        // it must not be inside its own signal.
         QSerialPort *const port = serial_port.get();
         connect(
             port, &QSerialPort::errorOccurred, this,
             [this, port](QSerialPort::SerialPortError error) {
-                if (error != QSerialPort::ResourceError || serial_port.get() != port ||
-                    serial_open_count != 1)
+                if (serial_port.get() != port || serial_open_count != 1)
+                    return;
+                if (error == QSerialPort::ReadError && line_hung_up(*port))
+                    error = QSerialPort::ResourceError;
+                if (error != QSerialPort::ResourceError)
                     return;
                 const QString problem = port_failure_text(error);
                 close_serial_link();
