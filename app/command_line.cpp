@@ -2,19 +2,23 @@
 // window.
 #include "app/command_line.h"
 
+#include "app/cli_runner.h"
 #include "app/event_log.h"
-#include "app/km_configuration_tool.h"
-#include "app/many_devices.h"
-#include "app/messages.h"
+#include "usr/usr_notices.h"
 
-#include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QHostAddress>
 #include <QTextStream>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -30,18 +34,31 @@ const char *const description =
     "      applies FILE to the devices behind those modules (all: every module that\n"
     "      answers) at once; one line per module and a count on standard output, and\n"
     "      the largest exit code of the devices that failed\n"
+    "  km-config --serial PORT|--network A,B,...|all --check FILE [--json]\n"
+    "      reads each device and compares it with FILE, sending nothing else: one line\n"
+    "      per device, agrees or differs with the differing entries\n"
+    "  --json with --save, --apply or --check: one JSON document on standard output,\n"
+    "      {\"devices\": [{\"address\", \"name\", \"mac\" (or \"port\"), \"outcome\",\n"
+    "      \"exit_code\", \"differences\": [{\"entry\", \"file\", \"device\"}], \"skipped\",\n"
+    "      \"not_recognised\"}], \"exit_code\"}\n"
     "\n"
     "Exit codes:\n"
     "  0  success\n"
-    "  1  the program stopped at a fatal warning, as in a normal run\n"
+    "  1  not given here (the window's fatal warnings end it with 1)\n"
     "  2  usage error\n"
-    "  3  the settings file cannot be read, is refused, or cannot be written;\n"
-    "     after --apply, entries of the file were skipped\n"
-    "  4  the port cannot be opened, the device gives no usable answer in time,\n"
-    "     or the link closed before the second stage\n"
+    "  3  the settings file cannot be read (missing, not a regular file, unreadable),\n"
+    "     is refused (larger than 64 KiB, or no setting line in it), or cannot be\n"
+    "     written with --save; after --apply: the file was applied, but entries whose\n"
+    "     value is not their label's command (or one the device's lists cannot take)\n"
+    "     were skipped, not sent, and are named on standard error; the entries sent\n"
+    "     agree with the device\n"
+    "  4  the serial port cannot be opened, the module's relay cannot be reached, the\n"
+    "     device gives no usable answer within 10 s (on connecting or when read again\n"
+    "     after --apply), stage two did not run within 5 s, or the link to the device\n"
+    "     closed between the two stages (stage two is then not sent)\n"
     "  5  no module at the address (with --discover: no module answered),\n"
     "     or the login was refused or not answered\n"
-    "  6  the device's settings differ from the file after --apply";
+    "  6  the device's settings differ from the file after --apply, or with --check";
 
 void print(const QString &text)
 {
@@ -81,8 +98,30 @@ bool command_line_requested(int argc, char *argv[])
     return false;
 }
 
-int run_command_line(QApplication &app)
+namespace {
+
+// Every device of a run over many modules holds a socket.
+void raise_open_file_limit()
 {
+#ifdef Q_OS_UNIX
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+#endif
+}
+
+} // namespace
+
+int run_command_line(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("km-config"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KM_VERSION));
+    // The module protocol's notices are lines on standard error here.
+    usr::set_notice_handler(nullptr);
+
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(description));
     const QCommandLineOption help = parser.addHelpOption();
@@ -109,8 +148,15 @@ int run_command_line(QApplication &app)
         QStringLiteral("discover"),
         QStringLiteral("List the modules that answer the search, one line each: address, name "
                        "and MAC, tab-separated."));
-    const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("With --discover: the list as a JSON array."));
+    const QCommandLineOption check(
+        QStringLiteral("check"),
+        QStringLiteral("Read the device and compare it with settings file <file>; nothing is "
+                       "sent but the queries."),
+        QStringLiteral("file"));
+    const QCommandLineOption json(
+        QStringLiteral("json"),
+        QStringLiteral("With --discover: the list as a JSON array. With --save, --apply or "
+                       "--check: one JSON document with every device's outcome."));
     const QCommandLineOption username(QStringLiteral("username"),
                                       QStringLiteral("The module's username, with --network."),
                                       QStringLiteral("name"));
@@ -120,7 +166,7 @@ int run_command_line(QApplication &app)
                        "from standard input, which keeps it out "
                        "of the process list."),
         QStringLiteral("password"));
-    parser.addOptions({serial, network, username, password, save, apply, discover, json});
+    parser.addOptions({serial, network, username, password, save, apply, check, discover, json});
 
     if (!parser.parse(app.arguments()))
         return usage_error(parser.errorText());
@@ -137,17 +183,19 @@ int run_command_line(QApplication &app)
                            parser.positionalArguments().first());
     const QStringList given = parser.optionNames(); // an option given twice is listed twice
     for (const QCommandLineOption &option :
-         {serial, network, username, password, save, apply, discover, json}) {
+         {serial, network, username, password, save, apply, check, discover, json}) {
         if (given.count(option.names().first()) > 1)
             return usage_error(QStringLiteral("Each option may be given once."));
     }
-    if (parser.isSet(json) && !parser.isSet(discover))
-        return usage_error(QStringLiteral("--json goes with --discover."));
+    const int modes = int(parser.isSet(save)) + int(parser.isSet(apply)) + int(parser.isSet(check));
+    if (parser.isSet(json) && !parser.isSet(discover) && modes == 0)
+        return usage_error(
+            QStringLiteral("--json goes with --discover, --save, --apply or --check."));
     if (parser.isSet(discover)) {
-        for (const QCommandLineOption &option : {serial, network, username, password, save, apply})
+        for (const QCommandLineOption &option :
+             {serial, network, username, password, save, apply, check})
             if (parser.isSet(option))
                 return usage_error(QStringLiteral("--discover takes no other option but --json."));
-        set_messages_to_stderr(true);
         return print_discovered_modules(parser.isSet(json));
     }
     if (parser.isSet(serial) == parser.isSet(network))
@@ -157,8 +205,9 @@ int run_command_line(QApplication &app)
         return usage_error(QStringLiteral("--network needs --username and --password."));
     if (parser.isSet(serial) && (parser.isSet(username) || parser.isSet(password)))
         return usage_error(QStringLiteral("--username and --password go with --network."));
-    if (parser.isSet(save) == parser.isSet(apply))
-        return usage_error(QStringLiteral("Give exactly one of --save FILE and --apply FILE."));
+    if (modes != 1)
+        return usage_error(
+            QStringLiteral("Give exactly one of --save FILE, --apply FILE and --check FILE."));
 
     // Several modules: a comma-separated list, or every module that answers.
     const QString modules = parser.value(network);
@@ -173,26 +222,46 @@ int run_command_line(QApplication &app)
                 return usage_error(QStringLiteral("Address %1 given twice.").arg(trimmed));
             addresses << trimmed;
         }
+    } else if (parser.isSet(network) && !many) {
+        addresses << modules.trimmed();
+    }
+    for (const QString &address : std::as_const(addresses)) {
+        QHostAddress parsed;
+        if (!parsed.setAddress(address) || parsed.protocol() != QAbstractSocket::IPv4Protocol)
+            return usage_error(
+                QStringLiteral("--network: %1 is not an address (give IPv4 addresses such as "
+                               "10.0.0.20, or all).")
+                    .arg(address));
     }
     if (many && parser.isSet(save))
         return usage_error(QStringLiteral(
             "--save takes one device: a settings file holds one device's settings."));
 
-    set_messages_to_stderr(true);
-    set_log_keeps_content(true); // a window may be writing the same log
-    KM_Configuration_Tool_Quorin::UnattendedLink link;
-    link.serial_port = parser.value(serial);
-    link.address = parser.value(network);
-    link.username = parser.value(username);
-    link.password = parser.value(password);
-    if (link.password == QLatin1String("-")) {
+    Cli_request request;
+    request.serial_port = parser.value(serial);
+    request.addresses = addresses;
+    request.all_modules = modules == QLatin1String("all");
+    request.username = parser.value(username);
+    request.password = parser.value(password);
+    if (request.password == QLatin1String("-")) {
         QTextStream in(stdin);
-        link.password = in.readLine();
+        request.password = in.readLine();
     }
-    if (many)
-        return apply_to_many_devices(addresses, link.username, link.password, parser.value(apply));
-    KM_Configuration_Tool_Quorin window(KM_Configuration_Tool_Quorin::Unattended{});
-    if (parser.isSet(save))
-        return window.save_settings_unattended(link, parser.value(save));
-    return window.apply_settings_unattended(link, parser.value(apply));
+    request.json = parser.isSet(json);
+    if (parser.isSet(save)) {
+        request.mode = Cli_request::Mode::save;
+        request.file = parser.value(save);
+    } else if (parser.isSet(check)) {
+        request.mode = Cli_request::Mode::check;
+        request.file = parser.value(check);
+    } else {
+        request.mode = Cli_request::Mode::apply;
+        request.file = parser.value(apply);
+    }
+    raise_open_file_limit();
+    set_log_keeps_content(true); // a window may be writing the same log
+    open_log();
+    const int code = run_devices(request);
+    close_log();
+    return code;
 }

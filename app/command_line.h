@@ -1,7 +1,5 @@
 #pragma once
 
-class QApplication;
-
 // Exit codes of the command-line runs; a script can tell each outcome apart.
 namespace exit_code {
 constexpr int success = 0;
@@ -10,12 +8,14 @@ constexpr int usage = 2;
 constexpr int file_refused = 3;     // settings file missing, unreadable, refused or unwritable
 constexpr int no_device = 4;        // port not opened, or no usable answer in time
 constexpr int module_not_found = 5; // no module at the address (or none at all), or no login
-constexpr int differences = 6;      // the device's settings differ from the file
+constexpr int differences = 6;      // the device's settings differ from the file (or, after
+                                    // --apply, from what was sent)
 } // namespace exit_code
 
 // True when the arguments ask for a run without a window: -h, -v, or a "--" option other
 // than the toolkit's own window options (-platform, -style, ...).
 bool command_line_requested(int argc, char *argv[]);
 
-// Parses the arguments and runs what they ask for; returns the exit code.
-int run_command_line(QApplication &app);
+// Parses the arguments and runs what they ask for under a core application (no window, no
+// platform plugin); returns the exit code.
+int run_command_line(int argc, char *argv[]);

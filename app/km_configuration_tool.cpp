@@ -35,22 +35,8 @@ const QString indicator_not_connected_style =
 } // namespace
 
 KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent)
-    : KM_Configuration_Tool_Quorin(parent, true)
-{
-}
-
-KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(Unattended)
-    : KM_Configuration_Tool_Quorin(nullptr, false)
-{
-}
-
-KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent, bool run_wizard)
     : QMainWindow(parent), ui(std::make_unique<Ui::XNT_Mobile_Setter_UI>())
 {
-    if (!run_wizard) {
-        build_form();
-        return;
-    }
     // The wizard builds the form (build_form) once its method dialog has been answered; until
     // then the form's pointers are null.
     on_pushButton_Connection_Settings_clicked();

@@ -15,7 +15,6 @@
 #include <QString>
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,33 +38,7 @@ class KM_Configuration_Tool_Quorin : public QMainWindow
 
 public:
     explicit KM_Configuration_Tool_Quorin(QWidget *parent = nullptr);
-    // Built without the connection wizard, for runs from the command line; never shown.
-    struct Unattended
-    {
-    };
-    explicit KM_Configuration_Tool_Quorin(Unattended);
     ~KM_Configuration_Tool_Quorin() override;
-
-    // The device's link for a run from the command line: a serial port, or a module's
-    // address with its login.
-    struct UnattendedLink
-    {
-        QString serial_port;
-        QString address;
-        QString username;
-        QString password;
-        // A run over several modules: the module was found and logged into already, and
-        // the progress lines name its address.
-        bool one_of_many = false;
-    };
-    // Command-line runs (app/provisioning.cpp) through the members the buttons use; each
-    // returns the process's exit code (see app/command_line.h).
-    int save_settings_unattended(const UnattendedLink &link, const QString &file);
-    int apply_settings_unattended(const UnattendedLink &link, const QString &file);
-    // The same apply run on the event loop: returns at once and calls done(exit code) from
-    // the event loop, so that the windows of several devices run side by side.
-    void start_applying_unattended(const UnattendedLink &link, const QString &file,
-                                   std::function<void(int)> done);
 
 private slots:
     void send_initial_command();
@@ -110,19 +83,6 @@ private slots:
     void set_current_layout_from_buff();
 
 private:
-    KM_Configuration_Tool_Quorin(QWidget *parent, bool run_wizard);
-
-    // Command-line runs: app/provisioning.cpp
-    // Each calls done(exit code), from the event loop once the device was asked.
-    void connect_unattended(const UnattendedLink &link, std::function<void(int)> done);
-    void when_device_updated(int timeout_ms, std::function<void(bool)> then);
-    void apply_after_connecting(const QString &file, std::function<void(int)> done);
-    void verify_after_stage_two(std::function<void(int)> done);
-    int open_network_link_unattended(const UnattendedLink &link);
-    int verify_against_file();
-    void progress(const QString &text) const;
-    QString progress_prefix; // the module's address in a run over several
-
     // Frame: app/km_configuration_tool.cpp
     // Sets up the main form and puts the controls into the not-connected state; once.
     void build_form();

@@ -5,36 +5,15 @@
 #include <QApplication>
 #include <QScreen>
 
-namespace {
-
-QtMessageHandler toolkit_handler = nullptr;
-
-// Without a desktop login (as root from a console, in a container) the toolkit warns at start
-// that it has no runtime folder; a command-line run needs none, and prints only its own text.
-void without_runtime_folder_notice(QtMsgType type, const QMessageLogContext &context,
-                                   const QString &message)
-{
-    if (type == QtWarningMsg &&
-        message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR")))
-        return;
-    toolkit_handler(type, context, message);
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
-    const bool unattended = command_line_requested(argc, argv);
-    // A run from the command line shows nothing and needs no display.
-    if (unattended) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        toolkit_handler = qInstallMessageHandler(without_runtime_folder_notice);
-    }
+    // Decided before any application object: a run from the command line creates no window
+    // and loads no platform plugin.
+    if (command_line_requested(argc, argv))
+        return run_command_line(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("km-config"));
     QApplication::setApplicationVersion(QStringLiteral(KM_VERSION));
-    if (unattended)
-        return run_command_line(app);
     adapt_look_to_platform();
     KM_Configuration_Tool_Quorin window;
     window.show();

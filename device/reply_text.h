@@ -30,6 +30,7 @@ public:
     void clear();
     bool empty() const { return all.empty(); }
     bool complete() const { return !settings.empty() && !status.empty() && !layout.empty(); }
+    bool has_settings() const { return !settings.empty(); }
 
     // Each reply's own datagram; for a reply that never came in on its own, everything the
     // cycle received, so that the update finds its keys missing as the serial path would.

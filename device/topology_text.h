@@ -1,28 +1,16 @@
 #pragma once
 
 #include "device/layout_cell.h"
+#include "device/layout_code.h"
 
 #include <QBrush>
 #include <QString>
 
-#include <array>
-#include <string>
-#include <utility>
-
-// The display layout as the device encodes it: cells numbered row by row from 01 to 16, one
-// fragment "FF0<channel>B<cell>" per channel; and the channel colours of the grid.
-
-constexpr int grid_size = 4;
+// The channel colours of the layout grid and the layout of its cells.
 
 // The shared brushes: channel 1 to 4 in yellow, green, blue and red; grey for an inactive one.
 const QBrush &channel_brush(int channel);
 const QBrush &inactive_brush();
-
-bool is_inside_grid(std::pair<int, int> position);
-
-// True when the grid can show the four channels at these positions: each inside the grid and
-// in a cell of its own.
-bool is_showable_layout(const std::array<std::pair<int, int>, 4> &positions);
 
 // The channel (1 to 4) a cell is encoded under: its colour, or for a grey cell its label.
 // 0 when neither names a channel.
@@ -33,16 +21,3 @@ QString cell_number_text(const LayoutCell &cell);
 
 // "FF0" + channel digit + "B" + cell number.
 QString topology_fragment(int channel, const LayoutCell &cell);
-
-// (row, column) of a cell number text. A text without a number is reported on standard output
-// and gives (-1, -1); numbers outside 1..16 give positions outside the grid.
-std::pair<int, int> cell_from_number_text(const std::string &text);
-
-// The two-character cell number that follows key in a layout reply: empty when there is no
-// reply yet; throws std::out_of_range when the key is absent or fewer than two characters
-// follow it on its line.
-std::string layout_code_in(const std::string &layout_reply, const std::string &key);
-
-// The positions of channels 1 to 4 that a layout reply gives ("01B" to "04B"), each read as
-// cell_from_number_text reads it; throws as layout_code_in does.
-std::array<std::pair<int, int>, 4> layout_positions(const std::string &layout_reply);

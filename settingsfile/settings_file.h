@@ -54,7 +54,7 @@ public:
     QString load_path;
     std::string text;
     QSaveFile out;
-    // Set for a run without a window: used in place of what the file dialogs would ask.
+    // Set by tests: used in place of what the file dialogs would ask.
     QString path_without_dialog;
 
 private:

@@ -1,8 +1,8 @@
 #include "usr/usr_configurator.h"
 
-#include "app/messages.h"
 #include "usr/usr_frames.h"
 #include "usr/usr_limits.h"
+#include "usr/usr_notices.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -56,7 +56,8 @@ bool USR_configurator::take_module_data()
         }
         return true;
     } catch (const std::exception &) {
-        report_failure(QStringLiteral("Error in getting data from the USR"));
+        usr::notify(usr::Notice_kind::failure,
+                    QStringLiteral("Error in getting data from the USR"));
         return false;
     }
 }
@@ -120,10 +121,13 @@ void USR_configurator::login_attempt(const Login_bounds &bounds, const QDeadline
                     login_reply = usr::to_hex(reply);
                     ++login_attempts;
                 }
+                if (reply.size() == usr::login_refused_size ||
+                    reply.size() == usr::login_accepted_size)
+                    decisive_reply = reply;
                 if (reply.size() == usr::login_refused_size) {
                     login_attempts = 0;
                     if (bounds.tell_refusal)
-                        show_message(QStringLiteral("Bad credentials"), QMessageBox::Warning);
+                        usr::notify(usr::Notice_kind::warning, QStringLiteral("Bad credentials"));
                     finish_login(Login::refused);
                     return;
                 }
@@ -179,7 +183,7 @@ QString USR_configurator::get_ip_allocation()
         ip_allocation = usr::ip_allocation_from_login_reply(reply);
         return ip_allocation;
     } catch (const std::exception &) {
-        report_failure(QStringLiteral("Get ip allocation error"));
+        usr::notify(usr::Notice_kind::failure, QStringLiteral("Get ip allocation error"));
         return QStringLiteral("-1");
     }
 }
@@ -194,7 +198,7 @@ QString USR_configurator::read_login_address(int offset, QString &field,
         field = usr::address_from_login_reply(usr::from_hex(login_reply), offset);
         return field;
     } catch (const std::exception &) {
-        report_failure(error_message);
+        usr::notify(usr::Notice_kind::failure, error_message);
         return QStringLiteral("-1");
     }
 }
@@ -254,7 +258,7 @@ void USR_configurator::run_setup(std::function<void(int)> then)
             send_frame_out_of(config_socket, settings, module_interface);
             send_frame_out_of(config_socket, commit, module_interface);
         } catch (const std::exception &) {
-            report_failure(QStringLiteral("Error in the setup of USR"));
+            usr::notify(usr::Notice_kind::failure, QStringLiteral("Error in the setup of USR"));
             then(-1);
             return;
         }
@@ -290,7 +294,8 @@ void USR_configurator::change_username_password_and_name(const QString &next_use
         name_changed = true;
     } catch (const std::exception &) {
         after(0, [finish] {
-            report_failure(QStringLiteral("Error changing username, password and name of USR"));
+            usr::notify(usr::Notice_kind::failure,
+                        QStringLiteral("Error changing username, password and name of USR"));
             finish(-1);
         });
         return;

@@ -91,6 +91,7 @@ protected:
     bool name_changed = false;
     int login_attempts = 0;
     QString login_reply;
+    QByteArray decisive_reply; // the last refusal or acceptance, of either login
     QUdpSocket config_socket;
     // The interface the module's reply came in on; its later frames leave by it (0: routing).
     int module_interface = 0;

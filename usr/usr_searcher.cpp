@@ -1,11 +1,12 @@
 #include "usr/usr_searcher.h"
 
-#include "app/messages.h"
 #include "usr/usr_frames.h"
 #include "usr/usr_interfaces.h"
+#include "usr/usr_notices.h"
 
 #include <QDebug>
 #include <QNetworkInterface>
+#include <QVariant>
 
 #include <stdexcept>
 
@@ -124,7 +125,7 @@ void USR_searcher::search_run(int run, std::function<void(int)> then)
     const auto failed = [this, then] {
         discovery_socket.close();
         clear_replies();
-        report_failure(QStringLiteral("Search USR error"));
+        usr::notify(usr::Notice_kind::failure, QStringLiteral("Search USR error"));
         then(-1);
     };
     try {

@@ -1,5 +1,6 @@
 // The settings file's text without a window: a file written line by line reads back the
 // entries it was written with, on either line-end style, and every lookup takes any text.
+#include "settingsfile/settings_document.h"
 #include "settingsfile/settings_text.h"
 
 #include <algorithm>
@@ -101,15 +102,67 @@ void check_lookups(const std::string &text)
         __builtin_trap();
 }
 
+// Device settings made from the input, as a device may report them: a slot text is three
+// digits, three digits and a name (of any printable bytes and spaces). Saved and read back,
+// the file gives the same settings, every entry taken.
+void check_value_round_trip(const std::string &input)
+{
+    const auto byte = [&](std::size_t i) {
+        return i < input.size() ? static_cast<unsigned char>(input[i]) : 0;
+    };
+    DeviceSettings settings;
+    settings.km_control = byte(0) % 5;
+    settings.usb_control = byte(1) % 5;
+    settings.port_limit = std::array<int, 4>{0, 2, 3, 4}[byte(2) % 4];
+    settings.relative_mouse = byte(3) & 1;
+    settings.cursor_rolling = byte(3) & 2;
+    settings.buzzer = byte(3) & 4;
+    for (std::size_t k = 0; k < 4; ++k)
+        settings.resolutions[k] = byte(4 + k) % 14;
+    ChannelLayout layout;
+    for (std::size_t k = 0; k < 4; ++k)
+        layout[k] = {byte(8 + k) % 16 / 4, byte(8 + k) % 4};
+    if (is_showable_layout(layout))
+        settings.layout = layout;
+    std::size_t from = 12;
+    for (std::string &slot : settings.slot_texts) {
+        for (std::size_t k = 0; k < 6; ++k)
+            slot += char('0' + byte(from + k) % 10);
+        slot.insert(3, 1, ' ');
+        slot += ' ';
+        from += 6;
+        std::string name;
+        for (; from < input.size() && input[from] != '\xff'; ++from) {
+            const auto c = static_cast<unsigned char>(input[from]);
+            if (c >= 0x20 && c != 0x7f)
+                name += char(c);
+        }
+        ++from;
+        if (name.find_first_not_of(' ') == std::string::npos)
+            name = "N";
+        slot += name;
+    }
+    const SettingsFileReading reading = read_settings_text(settings_file_text(settings));
+    if (!reading.not_recognised.empty() || !(reading.settings == settings))
+        __builtin_trap();
+    if (!settings_differences(reading, settings).empty())
+        __builtin_trap();
+}
+
 } // namespace
 
-// The first byte picks what the rest of the input is: the values of a file to write and read
-// back (even), or a text to read as a file (odd).
+// The first byte picks what the rest of the input is: device settings to save and read back
+// (0xfe), the values of a file to write and read back (other even bytes), or a text to read
+// as a file (odd).
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     if (size == 0)
         return 0;
     const std::string input(reinterpret_cast<const char *>(data) + 1, size - 1);
+    if (data[0] == 0xfe) {
+        check_value_round_trip(input);
+        return 0;
+    }
     if (data[0] % 2 == 0) {
         check_round_trip(input);
         return 0;

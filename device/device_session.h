@@ -1,0 +1,149 @@
+// One device, reached through one link: the query cycle with its timers and retries, the
+// reply parsing into the settings value, the command gate, the two-stage apply of a settings
+// file and the read-back. Widget-free: it reports through signals and takes requests as
+// calls; it never shows anything and never ends the process.
+#pragma once
+
+#include "device/device_settings.h"
+#include "device/reply_text.h"
+#include "settingsfile/settings_document.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+class DeviceLink;
+
+class DeviceSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Severity { information, warning, failure };
+    Q_ENUM(Severity)
+    enum class Failure {
+        port_not_opened, // the serial port could not be opened
+        no_connection,   // the module's relay could not be reached
+        link_lost,       // the open link stopped working
+        update_failed,   // the replies could not be read, after every retry
+        stage_two_dropped,
+    };
+    Q_ENUM(Failure)
+    // What became of the last settings-file apply.
+    enum class Apply { none, stage_two_due, applied, dropped };
+    Q_ENUM(Apply)
+
+    explicit DeviceSession(QObject *parent = nullptr);
+    ~DeviceSession() override;
+
+    // Opening one link closes the other. False, with failure emitted, when it cannot open.
+    bool open_serial(const QString &port_name);
+    bool open_network(const QString &module_address);
+    void close();
+    bool link_open() const;
+    bool network() const;
+    QString where() const;
+    // The toolkit's text for the last serial port that failed to open.
+    QString port_error_string() const { return port_error; }
+
+    // The device has answered since the link opened or the last refresh.
+    bool connected() const { return is_connected; }
+    const DeviceSettings &settings() const { return device_settings; }
+
+    // The three queries; update_finished follows once their replies were read or given up.
+    void refresh();
+    // The settings query alone, as a save sends it: its reply updates the settings and opens
+    // no cycle of the other replies.
+    void query_settings();
+    void flush(int ms);
+
+    // One command through the gate: sent only while a link is open and writes are enabled.
+    void send_command(const std::string &command);
+    void set_km_control(int channel);
+    void set_usb_control(int channel);
+    void set_port_limit(int ports);
+    void set_relative_mouse(bool relative);
+    void set_cursor_rolling(bool enabled);
+    void set_buzzer(bool on);
+    void set_resolution(int channel, int item_number);
+    void submit_custom_slot(int n, const std::string &x, const std::string &y,
+                            const std::string &name);
+    // The layout goes straight to the link, outside the gate.
+    void submit_layout(const ChannelLayout &layout);
+    void factory_reset();
+    void soft_reset();
+
+    // Sends the entries of stage one now and those of stage two 2 s later, to the same link
+    // only; stage_two_sent or a stage_two_dropped failure follows.
+    void apply_settings_file(const SettingsFileReading &file);
+    Apply apply_state() const { return apply_outcome; }
+
+signals:
+    void settings_changed(const DeviceSettings &settings);
+    // The device answered (true), or the link closed (false).
+    void connection_changed(bool connected);
+    void message(DeviceSession::Severity severity, const QString &text);
+    void failure(DeviceSession::Failure failure, const QString &reason);
+    // A query cycle ended: its replies were applied (true) or given up after the retries.
+    void update_finished(bool applied);
+    // Everything the device sent, piece by piece, for a terminal.
+    void received(const QString &piece);
+    void stage_one_sent();
+    void stage_two_sent(const std::vector<int> &skipped);
+
+private:
+    void attach(DeviceLink *link);
+    void drop_link();
+    void on_link_received(const QByteArray &bytes);
+    void on_link_failed(const QString &reason);
+
+    void send_initial_command();
+    void send_status_query();
+    void send_layout_query();
+    void send_start_queries();
+    void receive_serial_piece(const QString &piece);
+    void receive_datagram(const QString &piece);
+    void get_data_from_XNT_by_serial_port();
+    void set_current_layout_from_buff();
+    void take_settings_reply_alone(const std::string &text);
+    void gather_network_reply(const std::string &text);
+    void apply_network_replies();
+    void apply_device_replies();
+    bool detect_connection(const std::string &text);
+    void check_layout_saved(const std::string &text);
+    void take_channel_report(const std::string &text);
+    void load_second_part_of_settings();
+    void write_bytes(const std::string &command);
+
+    QPointer<DeviceLink> link;
+    QString port_error;
+    DeviceSettings device_settings;
+
+    std::string status_reply_text;
+    std::string settings_reply_text;
+    std::string layout_reply_text;
+    QString reply_buffer;
+    bool write_enabled = true;
+    bool expect_settings_reply = false;
+    bool expect_status_reply = false;
+    bool expect_layout_reply = false;
+    // A settings query sent alone: its reply is taken by itself.
+    bool lone_settings_query = false;
+    bool layout_saved = false;
+    bool is_connected = false;
+    bool reply_consumed = false;
+    qint32 apply_retry_count = 0;
+    qint32 failed_update_count = 0;
+    NetworkReplies network_replies;
+    bool network_cycle_open = false;
+    int network_cycle_number = 0;
+    quint64 link_number = 0; // tells a link's timers from a later link's
+
+    SettingsFileReading loaded_file;
+    Apply apply_outcome = Apply::none;
+    int load_number = 0;
+    quint64 stage_link = 0;
+};

@@ -1,0 +1,216 @@
+// The device's settings as a value: parsed from the replies, saved as the file the window
+// writes, and read back from a file with what it skipped and did not recognise.
+#include "device/device_settings.h"
+#include "settingsfile/settings_document.h"
+#include "settingsfile/settings_text.h"
+#include "support/sample_replies.h"
+#include "support/sample_settings.h"
+
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+DeviceSettings typical()
+{
+    const auto parsed =
+        parse_device_replies({typical_settings, typical_status, typical_layout}, {});
+    return parsed ? *parsed : DeviceSettings{};
+}
+
+std::string replaced(std::string text, const std::string &from, const std::string &to)
+{
+    const std::size_t at = text.find(from);
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+const std::string typical_file = typical_settings_file.toStdString();
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::string)
+
+class TestDeviceSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void typical_replies_save_as_the_window_saves();
+    void unreadable_replies_data();
+    void unreadable_replies();
+    void layout_that_cannot_be_shown_keeps_the_old_one();
+    void channel_reports();
+    void reading_a_file_data();
+    void reading_a_file();
+    void file_round_trip_data();
+    void file_round_trip();
+    void differences_name_the_entries();
+};
+
+void TestDeviceSettings::typical_replies_save_as_the_window_saves()
+{
+    const DeviceSettings s = typical();
+    QCOMPARE(s.km_control, 3);
+    QCOMPARE(s.usb_control, 2);
+    QCOMPARE(s.port_limit, 3);
+    QVERIFY(s.relative_mouse && s.cursor_rolling && s.buzzer);
+    QCOMPARE(s.hotkey, std::string("Scroll Lock + Scroll Lock"));
+    QCOMPARE(s.custom_name(1), std::string("SLOWMOVE"));
+    QCOMPARE(s.resolutions, (std::array<int, 4>{11, 1, 9, 10}));
+    QCOMPARE(QByteArray::fromStdString(settings_file_text(s)), typical_settings_file);
+}
+
+void TestDeviceSettings::unreadable_replies_data()
+{
+    QTest::addColumn<std::string>("settings");
+    QTest::addColumn<std::string>("layout");
+    QTest::newRow("slot without a name")
+        << replaced(typical_settings, "C2\t120 080 SLOW MOVE", "C2\t120") << typical_layout;
+    QTest::newRow("slot missing") << replaced(typical_settings, "C4\t", "X4\t") << typical_layout;
+    QTest::newRow("no resolutions")
+        << replaced(typical_settings, "Channels resolution:", "Channels:") << typical_layout;
+    QTest::newRow("port limit not a number")
+        << replaced(typical_settings, "Limit: 3", "Limit: x") << typical_layout;
+    QTest::newRow("layout without channel 4")
+        << typical_settings << std::string("//FF01B05FF02B06FF03B07\n");
+}
+
+void TestDeviceSettings::unreadable_replies()
+{
+    QFETCH(std::string, settings);
+    QFETCH(std::string, layout);
+    QVERIFY(!parse_device_replies({settings, typical_status, layout}, typical()));
+}
+
+void TestDeviceSettings::layout_that_cannot_be_shown_keeps_the_old_one()
+{
+    const DeviceSettings before = typical();
+    for (const char *layout :
+         {"//FF01B05FF02B05FF03B07FF04B08\n", "//FF01B05FF02B06FF03B07FF04B17\n"}) {
+        const auto after = parse_device_replies({{}, {}, layout}, before);
+        QVERIFY(after);
+        QCOMPARE(after->layout, before.layout);
+    }
+}
+
+void TestDeviceSettings::channel_reports()
+{
+    const DeviceSettings before = typical();
+    QCOMPARE(parse_channel_report("**C2\n", before)->km_control, 2);
+    QCOMPARE(parse_channel_report("**U4\n", before)->usb_control, 4);
+    const auto both = parse_channel_report("**M1\n", before);
+    QVERIFY(both && both->km_control == 1 && both->usb_control == 1);
+    QVERIFY(!parse_channel_report("**CE 1 3\n", before)); // a resolution change
+    QVERIFY(!parse_channel_report("Buzzer: on\n", before));
+}
+
+void TestDeviceSettings::reading_a_file_data()
+{
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<QStringList>("skipped");
+    QTest::addColumn<QStringList>("not_recognised");
+    QTest::addColumn<QStringList>("absent"); // entries neither sent nor skipped
+
+    QTest::newRow("typical") << typical_file << QStringList{} << QStringList{} << QStringList{};
+    QTest::newRow("CR LF") << replaced(typical_file, "\n", "\r\n") << QStringList{} << QStringList{}
+                           << QStringList{};
+    QTest::newRow("entry missing: not sent, not skipped")
+        << replaced(typical_file, "Buzzer: //B1\n", "") << QStringList{} << QStringList{}
+        << QStringList{"Buzzer"};
+    QTest::newRow("not the label's command")
+        << replaced(typical_file, "//D3", "//D7") << QStringList{"Limit Ports"} << QStringList{}
+        << QStringList{};
+    QTest::newRow("unknown line; blank lines not counted")
+        << replaced(typical_file, "Buzzer:", "\n\nColour: red\n  \nBuzzer:") << QStringList{}
+        << QStringList{"Colour: red"} << QStringList{};
+    QTest::newRow("slot the device holds at speed 0")
+        << replaced(replaced(typical_file, "C1 050 050 SLOW", "C1 000 000 SLOW"),
+                    "label 1: 050 050 SLOW", "label 1: 000 000 SLOW")
+        << QStringList{} << QStringList{} << QStringList{};
+    QTest::newRow("slot past the device's buffer")
+        << replaced(typical_file, "C4 400 400 TURBO", "C4 400 400 " + std::string(40, 'T'))
+        << QStringList{"Custom mouse movement setting 4", "Resolution channel 1",
+                       "Resolution channel 4"}
+        << QStringList{} << QStringList{};
+    QTest::newRow("label inside an earlier value")
+        << replaced(replaced(typical_file, "label 1: 050 050 SLOW",
+                             "label 1: 050 050 SLOW Buzzer: //B0"),
+                    "Buzzer: //B1\n", "")
+        << QStringList{} << QStringList{} << QStringList{"Buzzer"};
+    QTest::newRow("two channels in one cell")
+        << replaced(typical_file, "channel 2: 1 1", "channel 2: 1 0")
+        << QStringList{"Grid settings"} << QStringList{} << QStringList{};
+}
+
+void TestDeviceSettings::reading_a_file()
+{
+    QFETCH(std::string, text);
+    QFETCH(QStringList, skipped);
+    QFETCH(QStringList, not_recognised);
+    QFETCH(QStringList, absent);
+
+    const SettingsFileReading reading = read_settings_text(text);
+    QStringList skipped_names;
+    for (int id : reading.skipped)
+        skipped_names << QString::fromStdString(settings_entry_name(id));
+    skipped_names.sort();
+    skipped.sort();
+    QCOMPARE(skipped_names, skipped);
+    QStringList lines;
+    for (const std::string &line : reading.not_recognised)
+        lines << QString::fromStdString(line);
+    QCOMPARE(lines, not_recognised);
+    for (int id = 0; id < settings_entry_count; ++id) {
+        const QString name = QString::fromStdString(settings_entry_name(id));
+        const bool sent = reading.entries[std::size_t(id)].has_value();
+        QCOMPARE(sent, !absent.contains(name) && !skipped.contains(name));
+    }
+    // What is sent is the file's own text of the entry.
+    if (reading.entries[14])
+        QCOMPARE(*reading.entries[14], std::string("//B1"));
+}
+
+void TestDeviceSettings::file_round_trip_data()
+{
+    QTest::addColumn<DeviceSettings>("settings");
+    QTest::newRow("typical") << typical();
+    DeviceSettings slow = typical();
+    slow.slot_texts[0] = "000 999 VERY SLOW";
+    slow.layout = {{{3, 3}, {0, 0}, {2, 1}, {1, 2}}};
+    slow.buzzer = false;
+    slow.resolutions = {13, 0, 12, 2};
+    QTest::newRow("slot speeds outside the page's range, layout, no buzzer") << slow;
+    QTest::newRow("factory") << DeviceSettings{};
+}
+
+void TestDeviceSettings::file_round_trip()
+{
+    QFETCH(DeviceSettings, settings);
+    settings.hotkey.clear(); // shown, never saved
+    const SettingsFileReading reading = read_settings_text(settings_file_text(settings));
+    QVERIFY(reading.not_recognised.empty());
+    QCOMPARE(QByteArray::fromStdString(settings_file_text(reading.settings)),
+             QByteArray::fromStdString(settings_file_text(settings)));
+    QVERIFY(reading.settings == settings);
+    QVERIFY(settings_differences(reading, settings).empty());
+}
+
+void TestDeviceSettings::differences_name_the_entries()
+{
+    DeviceSettings device = typical();
+    device.buzzer = false;
+    device.layout[0] = {3, 3};
+    const auto differences = settings_differences(read_settings_text(typical_file), device);
+    QCOMPARE(differences.size(), std::size_t(2));
+    QCOMPARE(differences[0].entry, std::string("Grid settings"));
+    QCOMPARE(differences[0].device, std::string("//FF01B16FF02B06FF03B07FF04B08"));
+    QCOMPARE(differences[1].entry, std::string("Buzzer"));
+    QCOMPARE(differences[1].file, std::string("//B1"));
+    QCOMPARE(differences[1].device, std::string("//B0"));
+}
+
+QTEST_APPLESS_MAIN(TestDeviceSettings)
+#include "tst_device_settings.moc"
