@@ -12,26 +12,9 @@
 #include <QSerialPort>
 #include <QTimer>
 
-#ifdef Q_OS_UNIX
-#include <poll.h>
-#endif
-
 namespace {
 // How long the first queries on a newly opened port may go unanswered before the user is told.
 constexpr int first_answer_wait_ms = 3000;
-
-// A line whose other end has gone reads as empty and is reported as a read error, again and
-// again; poll tells that hang-up apart from a passing failure.
-bool line_hung_up(const QSerialPort &port)
-{
-#ifdef Q_OS_UNIX
-    pollfd p{int(port.handle()), POLLIN, 0};
-    return p.fd >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & POLLHUP);
-#else
-    Q_UNUSED(port);
-    return false;
-#endif
-}
 } // namespace
 
 void KM_Configuration_Tool_Quorin::fill_port_list()
@@ -84,10 +67,9 @@ void KM_Configuration_Tool_Quorin::open_serial_link(const std::string &port_name
             [this, port](QSerialPort::SerialPortError error) {
                 if (serial_port.get() != port || serial_open_count != 1)
                     return;
-                if (error == QSerialPort::ReadError && line_hung_up(*port))
-                    error = QSerialPort::ResourceError;
-                if (error != QSerialPort::ResourceError)
+                if (port_error_kind(*port, error) != QSerialPort::ResourceError)
                     return;
+                error = QSerialPort::ResourceError;
                 const QString problem = port_failure_text(error);
                 close_serial_link();
                 note_port_problem(problem);

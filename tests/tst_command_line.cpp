@@ -347,6 +347,103 @@ void TestCommandLine::apply_names_what_the_device_changed()
     QCOMPARE(err.count("km-config: differs:"), 1);
 }
 
+void TestCommandLine::no_platform_plugin_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exit_code");
+    QTest::newRow("--version") << QStringList{"--version"} << 0;
+    QTest::newRow("--help") << QStringList{"--help"} << 0;
+    QTest::newRow("usage error") << QStringList{"--bogus"} << 2;
+    QTest::newRow("--check") << QStringList{"--serial", port(), "--check", "typical.txt"} << 0;
+}
+
+void TestCommandLine::no_platform_plugin()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exit_code);
+    QVERIFY(sim.reset() && sim.set_all(typical_device_settings));
+    QFile file(dir.filePath(QStringLiteral("typical.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(typical_settings_file);
+    file.close();
+    // A window's application would abort at once without its platform plugin.
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("km-no-such-platform"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(dir.path());
+    process.start(qEnvironmentVariable("KM_CONFIG_BIN"), arguments);
+    QVERIFY(process.waitForFinished(20000));
+    const QByteArray err = process.readAllStandardError();
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == exit_code, err.constData());
+    QVERIFY2(!err.contains("platform"), err.constData());
+}
+
+void TestCommandLine::check_data()
+{
+    QTest::addColumn<QList<QByteArray>>("change"); // made at the device before the check
+    QTest::addColumn<bool>("json");
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QString>("line"); // on standard output without --json
+
+    QTest::newRow("agrees") << QList<QByteArray>{} << false << 0 << port() + "\tagrees\t0\n";
+    QTest::newRow("differs") << QList<QByteArray>{"buzzer off", "km 1"} << false << 6
+                             << port() + "\tdiffers: KM Control, Buzzer\t6\n";
+    QTest::newRow("differs, JSON") << QList<QByteArray>{"buzzer off"} << true << 6 << QString();
+}
+
+void TestCommandLine::check()
+{
+    QFETCH(QList<QByteArray>, change);
+    QFETCH(bool, json);
+    QFETCH(int, exit_code);
+    QFETCH(QString, line);
+    QVERIFY(sim.reset() && sim.set_all(typical_device_settings) && sim.set_all(change));
+    const QString path = dir.filePath(QStringLiteral("check.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    // A line the file does not know is named, not sent.
+    file.write(typical_settings_file + "Colour: red\n");
+    file.close();
+
+    QStringList arguments{"--serial", port(), "--check", path};
+    if (json)
+        arguments << "--json";
+    const Run run = run_program(arguments);
+    QVERIFY2(run.exit_code == exit_code, qPrintable(run.err));
+    // The queries and nothing else.
+    for (const QByteArray &command : sim.commands())
+        QVERIFY2(command == "//rl" || command == "//??" || command == "//BP", command.constData());
+    if (!json) {
+        QCOMPARE(run.out, line);
+        if (exit_code == 6)
+            QVERIFY2(run.err.contains("km-config: differs: Buzzer: file has \"//B1\", device has "
+                                      "\"//B0\"\n"),
+                     qPrintable(run.err));
+        return;
+    }
+    QJsonParseError error{};
+    const QJsonObject document = QJsonDocument::fromJson(run.out.toUtf8(), &error).object();
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(run.out));
+    QCOMPARE(document.keys(), (QStringList{"devices", "exit_code"}));
+    QCOMPARE(document["exit_code"].toInt(), exit_code);
+    const QJsonArray devices = document["devices"].toArray();
+    QCOMPARE(devices.size(), 1);
+    const QJsonObject device = devices[0].toObject();
+    QCOMPARE(device.keys(), (QStringList{"differences", "exit_code", "not_recognised", "outcome",
+                                         "port", "skipped"}));
+    QCOMPARE(device["port"].toString(), port());
+    QCOMPARE(device["outcome"].toString(), QStringLiteral("differs"));
+    QCOMPARE(device["exit_code"].toInt(), 6);
+    QCOMPARE(device["not_recognised"].toArray(), QJsonArray{"Colour: red"});
+    QCOMPARE(device["skipped"].toArray(), QJsonArray{});
+    QCOMPARE(device["differences"].toArray(),
+             (QJsonArray{QJsonObject{{"entry", "Buzzer"}, {"file", "//B1"}, {"device", "//B0"}}}));
+}
+
 void TestCommandLine::apply_reports_a_link_closed_between_stages()
 {
     QVERIFY(sim.reset() && sim.set_all(typical_device_settings));
@@ -377,106 +474,7 @@ void TestCommandLine::apply_reports_a_link_closed_between_stages()
     QVERIFY(!run.err.contains(QStringLiteral("stage two sent")));
     for (const QByteArray &command : typical_stage_two)
         QVERIFY2(!sim.commands().contains(command), command.constData());
-    void TestCommandLine::no_platform_plugin_data()
-    {
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<int>("exit_code");
-        QTest::newRow("--version") << QStringList{"--version"} << 0;
-        QTest::newRow("--help") << QStringList{"--help"} << 0;
-        QTest::newRow("usage error") << QStringList{"--bogus"} << 2;
-        QTest::newRow("--check") << QStringList{"--serial", port(), "--check", "typical.txt"} << 0;
-    }
+}
 
-    void TestCommandLine::no_platform_plugin()
-    {
-        QFETCH(QStringList, arguments);
-        QFETCH(int, exit_code);
-        QVERIFY(sim.reset() && sim.set_all(typical_device_settings));
-        QFile file(dir.filePath(QStringLiteral("typical.txt")));
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(typical_settings_file);
-        file.close();
-        // A window's application would abort at once without its platform plugin.
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
-                           QStringLiteral("km-no-such-platform"));
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(dir.path());
-        process.start(qEnvironmentVariable("KM_CONFIG_BIN"), arguments);
-        QVERIFY(process.waitForFinished(20000));
-        const QByteArray err = process.readAllStandardError();
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(process.exitCode() == exit_code, err.constData());
-        QVERIFY2(!err.contains("platform"), err.constData());
-    }
-
-    void TestCommandLine::check_data()
-    {
-        QTest::addColumn<QList<QByteArray>>("change"); // made at the device before the check
-        QTest::addColumn<bool>("json");
-        QTest::addColumn<int>("exit_code");
-        QTest::addColumn<QString>("line"); // on standard output without --json
-
-        QTest::newRow("agrees") << QList<QByteArray>{} << false << 0 << port() + "\tagrees\t0\n";
-        QTest::newRow("differs") << QList<QByteArray>{"buzzer off", "km 1"} << false << 6
-                                 << port() + "\tdiffers: KM Control, Buzzer\t6\n";
-        QTest::newRow("differs, JSON") << QList<QByteArray>{"buzzer off"} << true << 6 << QString();
-    }
-
-    void TestCommandLine::check()
-    {
-        QFETCH(QList<QByteArray>, change);
-        QFETCH(bool, json);
-        QFETCH(int, exit_code);
-        QFETCH(QString, line);
-        QVERIFY(sim.reset() && sim.set_all(typical_device_settings) && sim.set_all(change));
-        const QString path = dir.filePath(QStringLiteral("check.txt"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        // A line the file does not know is named, not sent.
-        file.write(typical_settings_file + "Colour: red\n");
-        file.close();
-
-        QStringList arguments{"--serial", port(), "--check", path};
-        if (json)
-            arguments << "--json";
-        const Run run = run_program(arguments);
-        QVERIFY2(run.exit_code == exit_code, qPrintable(run.err));
-        // The queries and nothing else.
-        for (const QByteArray &command : sim.commands())
-            QVERIFY2(command == "//rl" || command == "//??" || command == "//BP",
-                     command.constData());
-        if (!json) {
-            QCOMPARE(run.out, line);
-            if (exit_code == 6)
-                QVERIFY2(
-                    run.err.contains("km-config: differs: Buzzer: file has \"//B1\", device has "
-                                     "\"//B0\"\n"),
-                    qPrintable(run.err));
-            return;
-        }
-        QJsonParseError error{};
-        const QJsonObject document = QJsonDocument::fromJson(run.out.toUtf8(), &error).object();
-        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(run.out));
-        QCOMPARE(document.keys(), (QStringList{"devices", "exit_code"}));
-        QCOMPARE(document["exit_code"].toInt(), exit_code);
-        const QJsonArray devices = document["devices"].toArray();
-        QCOMPARE(devices.size(), 1);
-        const QJsonObject device = devices[0].toObject();
-        QCOMPARE(device.keys(), (QStringList{"differences", "exit_code", "not_recognised",
-                                             "outcome", "port", "skipped"}));
-        QCOMPARE(device["port"].toString(), port());
-        QCOMPARE(device["outcome"].toString(), QStringLiteral("differs"));
-        QCOMPARE(device["exit_code"].toInt(), 6);
-        QCOMPARE(device["not_recognised"].toArray(), QJsonArray{"Colour: red"});
-        QCOMPARE(device["skipped"].toArray(), QJsonArray{});
-        QCOMPARE(
-            device["differences"].toArray(),
-            (QJsonArray{QJsonObject{{"entry", "Buzzer"}, {"file", "//B1"}, {"device", "//B0"}}}));
-    }
-
-    QTEST_MAIN(TestCommandLine)
+QTEST_MAIN(TestCommandLine)
 #include "tst_command_line.moc"

@@ -42,12 +42,14 @@ const QStringList credentials = {"--username", "admin", "--password", "s3cret"};
 using Commands = QList<QByteArray>;
 using Outcomes = QMap<QString, QString>; // address -> summary line's outcome
 
-// In a run over several modules every line on standard error says which module it is about.
+// In a run over several modules every line on standard error says which module it is about
+// (when the search found none, the one line says so).
 bool every_line_names_a_module(const QString &err)
 {
     static const QRegularExpression named(
         QStringLiteral("^(km-config: )?(10\\.99\\.0\\.\\d+: |no module answers at 10\\.|login to "
-                       "the module at 10\\.|no answer to the login at 10\\.)"));
+                       "the module at 10\\.|no answer to the login at 10\\.|no module answered "
+                       "the search$)"));
     for (const QString &line : err.split('\n', Qt::SkipEmptyParts)) {
         if (!named.match(line).hasMatch()) {
             qWarning("not named: %s", qPrintable(line));
@@ -283,8 +285,8 @@ void TestManyDevices::apply()
     }
 }
 
-// The windows of one run share the log: each device's lines are in it, between the run's own
-// start and stop lines, however many windows opened and closed it.
+// The devices of one run share the log: each device's lines are in it, between the run's own
+// start and stop lines, however many of them opened and closed it.
 void TestManyDevices::every_device_writes_to_the_one_log()
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -314,110 +316,110 @@ void TestManyDevices::every_device_writes_to_the_one_log()
         skipped += line.startsWith("Settings file entry skipped: Limit Ports: //D7   ");
     QCOMPARE(skipped, 3);
     QCOMPARE(lines.mid(lines.size() - 2), (QList<QByteArray>{"Stop......... (command line)", ""}));
-    void TestManyDevices::stalled_event_loop_data()
-    {
-        QTest::addColumn<QByteArray>("after"); // the stall starts once the run has written this
-        QTest::newRow("between the stages") << QByteArray("10.99.0.20: stage one sent\n");
-        QTest::newRow("before the read-back") << QByteArray("10.99.0.20: stage two sent\n");
-    }
+}
 
-    void TestManyDevices::stalled_event_loop()
-    {
-        QFETCH(QByteArray, after);
-        // The whole program stops for 6 s in the middle of the run, as a loop blocked that long
-        // would: each device's outcome must still be what happened to it.
-        QProcess process;
-        process.start(
-            qEnvironmentVariable("KM_CONFIG_BIN"),
-            QStringList{"--network", "10.99.0.20,10.99.0.21,10.99.0.22", "--apply", file} +
-                credentials);
-        QVERIFY(process.waitForStarted());
-        QByteArray err;
-        bool stalled = false;
-        QElapsedTimer clock;
-        clock.start();
-        while (process.state() != QProcess::NotRunning && !clock.hasExpired(60000)) {
-            process.waitForReadyRead(50);
-            err += process.readAllStandardError();
-            if (!stalled && err.contains(after)) {
-                stalled = true;
-                ::kill(pid_t(process.processId()), SIGSTOP);
-                QTest::qSleep(6000);
-                ::kill(pid_t(process.processId()), SIGCONT);
-            }
-        }
-        process.waitForFinished(1000);
+void TestManyDevices::stalled_event_loop_data()
+{
+    QTest::addColumn<QByteArray>("after"); // the stall starts once the run has written this
+    QTest::newRow("between the stages") << QByteArray("10.99.0.20: stage one sent\n");
+    QTest::newRow("before the read-back") << QByteArray("10.99.0.20: stage two sent\n");
+}
+
+void TestManyDevices::stalled_event_loop()
+{
+    QFETCH(QByteArray, after);
+    // The whole program stops for 6 s in the middle of the run, as a loop blocked that long
+    // would: each device's outcome must still be what happened to it.
+    QProcess process;
+    process.start(qEnvironmentVariable("KM_CONFIG_BIN"),
+                  QStringList{"--network", "10.99.0.20,10.99.0.21,10.99.0.22", "--apply", file} +
+                      credentials);
+    QVERIFY(process.waitForStarted());
+    QByteArray err;
+    bool stalled = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (process.state() != QProcess::NotRunning && !clock.hasExpired(60000)) {
+        process.waitForReadyRead(50);
         err += process.readAllStandardError();
-        QVERIFY2(stalled, err.constData());
-        const QStringList lines =
-            QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 4);
-        int reported = 0;
-        for (int n = 0; n < 3; ++n) {
-            const QStringList fields = lines[n].split('\t');
-            QCOMPARE(fields.value(0), QString::fromLatin1(modules[n].address));
-            const bool said_applied = fields.value(1) == QLatin1String("applied");
-            reported += said_applied;
-            QVERIFY2(said_applied == applied(n), qPrintable(lines[n] + '\n' + err));
-        }
-        QCOMPARE(lines.last(), QStringLiteral("%1 of 3 devices applied").arg(reported));
-        QCOMPARE(process.exitCode(), reported == 3 ? 0 : 4);
-    }
-
-    void TestManyDevices::check_data()
-    {
-        QTest::addColumn<bool>("json");
-        QTest::newRow("lines") << false;
-        QTest::newRow("JSON") << true;
-    }
-
-    void TestManyDevices::check()
-    {
-        QFETCH(bool, json);
-        for (int n = 0; n < 3; ++n)
-            QVERIFY(device[n]->set_all(typical_device_settings));
-        QVERIFY(device[1]->set_all({"buzzer off"}));
-        QVERIFY(sim.clear());
-
-        QStringList arguments =
-            QStringList{"--network", "10.99.0.20,10.99.0.21,10.99.0.22", "--check", file} +
-            credentials;
-        if (json)
-            arguments << "--json";
-        const Run run = run_program(arguments);
-        QVERIFY2(run.exit_code == 6, qPrintable(run.err + run.out));
-        QVERIFY2(every_line_names_a_module(run.err), qPrintable(run.err));
-        for (int n = 0; n < 3; ++n) {
-            for (const QByteArray &command : device[n]->commands())
-                QVERIFY2(command == "//rl" || command == "//??" || command == "//BP",
-                         command.constData());
-        }
-        if (!json) {
-            QCOMPARE(run.out, QStringLiteral("10.99.0.20\tagrees\t0\n"
-                                             "10.99.0.21\tdiffers: Buzzer\t6\n"
-                                             "10.99.0.22\tagrees\t0\n"
-                                             "2 of 3 devices agree\n"));
-            QVERIFY2(run.err.contains("km-config: 10.99.0.21: differs: Buzzer: file has \"//B1\", "
-                                      "device has \"//B0\"\n"),
-                     qPrintable(run.err));
-            return;
-        }
-        const QJsonObject document = QJsonDocument::fromJson(run.out.toUtf8()).object();
-        QCOMPARE(document["exit_code"].toInt(), 6);
-        const QJsonArray devices = document["devices"].toArray();
-        QCOMPARE(devices.size(), 3);
-        for (int n = 0; n < 3; ++n) {
-            const QJsonObject d = devices[n].toObject();
-            QCOMPARE(d.keys(), (QStringList{"address", "differences", "exit_code", "mac", "name",
-                                            "not_recognised", "outcome", "skipped"}));
-            QCOMPARE(d["address"].toString(), QString::fromLatin1(modules[n].address));
-            QCOMPARE(d["name"].toString(), QString::fromLatin1(modules[n].name));
-            QCOMPARE(d["mac"].toString(), QString::fromLatin1(modules[n].mac));
-            QCOMPARE(d["outcome"].toString(), n == 1 ? QStringLiteral("differs") : "agrees");
-            QCOMPARE(d["exit_code"].toInt(), n == 1 ? 6 : 0);
-            QCOMPARE(d["differences"].toArray().size(), n == 1 ? 1 : 0);
+        if (!stalled && err.contains(after)) {
+            stalled = true;
+            ::kill(pid_t(process.processId()), SIGSTOP);
+            QTest::qSleep(6000);
+            ::kill(pid_t(process.processId()), SIGCONT);
         }
     }
+    process.waitForFinished(1000);
+    err += process.readAllStandardError();
+    QVERIFY2(stalled, err.constData());
+    const QStringList lines =
+        QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    int reported = 0;
+    for (int n = 0; n < 3; ++n) {
+        const QStringList fields = lines[n].split('\t');
+        QCOMPARE(fields.value(0), QString::fromLatin1(modules[n].address));
+        const bool said_applied = fields.value(1) == QLatin1String("applied");
+        reported += said_applied;
+        QVERIFY2(said_applied == applied(n), qPrintable(lines[n] + '\n' + err));
+    }
+    QCOMPARE(lines.last(), QStringLiteral("%1 of 3 devices applied").arg(reported));
+    QCOMPARE(process.exitCode(), reported == 3 ? 0 : 4);
+}
 
-    QTEST_MAIN(TestManyDevices)
+void TestManyDevices::check_data()
+{
+    QTest::addColumn<bool>("json");
+    QTest::newRow("lines") << false;
+    QTest::newRow("JSON") << true;
+}
+
+void TestManyDevices::check()
+{
+    QFETCH(bool, json);
+    for (int n = 0; n < 3; ++n)
+        QVERIFY(device[n]->set_all(typical_device_settings));
+    QVERIFY(device[1]->set_all({"buzzer off"}));
+    QVERIFY(sim.clear());
+
+    QStringList arguments =
+        QStringList{"--network", "10.99.0.20,10.99.0.21,10.99.0.22", "--check", file} + credentials;
+    if (json)
+        arguments << "--json";
+    const Run run = run_program(arguments);
+    QVERIFY2(run.exit_code == 6, qPrintable(run.err + run.out));
+    QVERIFY2(every_line_names_a_module(run.err), qPrintable(run.err));
+    for (int n = 0; n < 3; ++n) {
+        for (const QByteArray &command : device[n]->commands())
+            QVERIFY2(command == "//rl" || command == "//??" || command == "//BP",
+                     command.constData());
+    }
+    if (!json) {
+        QCOMPARE(run.out, QStringLiteral("10.99.0.20\tagrees\t0\n"
+                                         "10.99.0.21\tdiffers: Buzzer\t6\n"
+                                         "10.99.0.22\tagrees\t0\n"
+                                         "2 of 3 devices agree\n"));
+        QVERIFY2(run.err.contains("km-config: 10.99.0.21: differs: Buzzer: file has \"//B1\", "
+                                  "device has \"//B0\"\n"),
+                 qPrintable(run.err));
+        return;
+    }
+    const QJsonObject document = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    QCOMPARE(document["exit_code"].toInt(), 6);
+    const QJsonArray devices = document["devices"].toArray();
+    QCOMPARE(devices.size(), 3);
+    for (int n = 0; n < 3; ++n) {
+        const QJsonObject d = devices[n].toObject();
+        QCOMPARE(d.keys(), (QStringList{"address", "differences", "exit_code", "mac", "name",
+                                        "not_recognised", "outcome", "skipped"}));
+        QCOMPARE(d["address"].toString(), QString::fromLatin1(modules[n].address));
+        QCOMPARE(d["name"].toString(), QString::fromLatin1(modules[n].name));
+        QCOMPARE(d["mac"].toString(), QString::fromLatin1(modules[n].mac));
+        QCOMPARE(d["outcome"].toString(), n == 1 ? QStringLiteral("differs") : "agrees");
+        QCOMPARE(d["exit_code"].toInt(), n == 1 ? 6 : 0);
+        QCOMPARE(d["differences"].toArray().size(), n == 1 ? 1 : 0);
+    }
+}
+
+QTEST_MAIN(TestManyDevices)
 #include "tst_many_devices.moc"
