@@ -164,6 +164,9 @@ bool UsrModules::start(const QStringList &descriptions, const QStringList &bulk_
                          .arg(bulk_relay->errorString());
             return false;
         }
+        // A thousand devices' commands arrive in bursts on this one socket; the kernel caps the
+        // queue at net.core.rmem_max.
+        bulk_relay->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 << 20);
         connect(bulk_relay, &QUdpSocket::readyRead, this, &UsrModules::on_bulk_relay_readyRead);
         for (auto &m : modules)
             if (m->bulk)
