@@ -34,13 +34,15 @@ bool SerialDeviceLink::open(const QString &name, QString *problem, QString *erro
         return false;
     }
     connect(port.get(), &QSerialPort::readyRead, this, [this] { emit received(port->readAll()); });
-    // An adapter unplugged while open reports a resource error; handled from the event loop,
-    // as the port must not be deleted inside its own signal.
+    // An adapter unplugged while open reports a resource error, a line hung up at its other end
+    // read errors; handled from the event loop, as the port must not be deleted inside its own
+    // signal.
     connect(
         port.get(), &QSerialPort::errorOccurred, this,
         [this](QSerialPort::SerialPortError error) {
-            if (error != QSerialPort::ResourceError || !is_open())
+            if (!is_open() || port_error_kind(*port, error) != QSerialPort::ResourceError)
                 return;
+            error = QSerialPort::ResourceError;
             const QString reason =
                 port_failure_line(port->portName(), port_failure_reason(error, false, {}));
             port->close();

@@ -4,8 +4,23 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 #endif
+
+QSerialPort::SerialPortError port_error_kind(QSerialPort &port, QSerialPort::SerialPortError error)
+{
+#ifdef Q_OS_UNIX
+    if (error == QSerialPort::ReadError && port.isOpen()) {
+        pollfd p{int(port.handle()), POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0 && (p.revents & POLLHUP))
+            return QSerialPort::ResourceError;
+    }
+#else
+    Q_UNUSED(port);
+#endif
+    return error;
+}
 
 QString port_failure_reason(QSerialPort::SerialPortError error, bool busy,
                             const QString &error_string)

@@ -14,6 +14,11 @@ QString port_failure_reason(QSerialPort::SerialPortError error, bool busy,
 // closed to this user (its device file can be read and written, yet the open failed).
 bool port_held_elsewhere(const QString &system_location);
 
+// The error an open port reports, as a failure of the port: a line hung up at its other end
+// reads as empty and is reported as read errors, again and again; poll tells that hang-up
+// apart from a passing failure, and it counts as the port having stopped working.
+QSerialPort::SerialPortError port_error_kind(QSerialPort &port, QSerialPort::SerialPortError error);
+
 // One line naming the port and the reason.
 QString port_failure_line(const QString &port_name, const QString &reason);
 

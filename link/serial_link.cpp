@@ -58,15 +58,18 @@ void KM_Configuration_Tool_Quorin::open_serial_link(const std::string &port_name
         }
         connect(serial_port.get(), &QSerialPort::readyRead, this,
                 &KM_Configuration_Tool_Quorin::serialRecieve);
-        // An adapter unplugged while open reports a resource error. Handled from the event
-        // loop: the port object is deleted there, which it must not be inside its own signal.
+        // An adapter unplugged while open reports a resource error, a line hung up at its other
+        // end read errors. Handled from the event loop: the port object is deleted there, which
+        // it must not be inside its own signal.
         QSerialPort *const port = serial_port.get();
         connect(
             port, &QSerialPort::errorOccurred, this,
             [this, port](QSerialPort::SerialPortError error) {
-                if (error != QSerialPort::ResourceError || serial_port.get() != port ||
-                    serial_open_count != 1)
+                if (serial_port.get() != port || serial_open_count != 1)
                     return;
+                if (port_error_kind(*port, error) != QSerialPort::ResourceError)
+                    return;
+                error = QSerialPort::ResourceError;
                 const QString problem = port_failure_text(error);
                 close_serial_link();
                 note_port_problem(problem);

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -130,8 +131,8 @@ int main(int argc, char *argv[])
         "SPEC");
     const QCommandLineOption own_devices_option(
         "device-per-module",
-        "Give every --usr module a simulated device of its own behind its port 23 (control: "
-        "\"device <n> <request>\").");
+        "Give every module (--usr, then --usr-bulk) a simulated device of its own behind its "
+        "port 23 (control: \"device <n> <request>\").");
     const QCommandLineOption crlf_option("crlf", "End reply lines with CR LF.");
     const QCommandLineOption orphan_option("die-with-parent",
                                            "Quit when the process that started km-sim ends.");
@@ -166,6 +167,7 @@ int main(int argc, char *argv[])
     const QStringList usr_specs = parser.values(usr_option);
     const QStringList usr_bulk_specs = parser.values(usr_bulk_option);
     std::unique_ptr<PtyPort> port;
+    QByteArray hangup_after; // "hangup <command>": the command that closes the serial line
     if (parser.isSet(serial_option) || parser.isSet(path_option) ||
         (usr_specs.isEmpty() && usr_bulk_specs.isEmpty())) {
         port = std::make_unique<PtyPort>();
@@ -175,8 +177,22 @@ int main(int argc, char *argv[])
         if (!opened)
             return fail(error);
         QObject::connect(port.get(), &PtyPort::received, &device,
-                         [&device](const QByteArray &bytes) {
+                         [&device, &port, &hangup_after](const QByteArray &bytes) {
+                             const qsizetype before = device.command_record().size();
                              device.receive(KmDevice::Source::serial, bytes);
+                             if (hangup_after.isEmpty() ||
+                                 !device.command_record().mid(before).contains(hangup_after))
+                                 return;
+                             hangup_after.clear();
+                             // Not inside the port's own read handler.
+                             QTimer::singleShot(0, port.get(), [&port] {
+                                 QString why;
+                                 if (!port->hang_up(&why))
+                                     std::fprintf(stderr, "km-sim: %s\n", qPrintable(why));
+                                 else
+                                     std::printf("km-sim: serial %s\n", qPrintable(port->path()));
+                                 std::fflush(stdout);
+                             });
                          });
         QObject::connect(&shaper, &ReplyShaper::output, port.get(), &PtyPort::write);
         std::printf("km-sim: serial %s\n", qPrintable(port->path()));
@@ -220,8 +236,20 @@ int main(int argc, char *argv[])
     }
 
     ControlProtocol protocol(&device, &shaper, usr_handler);
-    ControlServer control(
-        [&](const QByteArray &line) { return control_request(line, protocol, module_devices); });
+    ControlServer control([&](const QByteArray &line) -> QByteArray {
+        const QByteArray request = line.trimmed();
+        if (request == "pty")
+            return port ? "ok " + port->path().toLocal8Bit() : "err no serial line";
+        if (request.startsWith("hangup ")) {
+            if (!port)
+                return "err no serial line";
+            hangup_after = request.mid(7).trimmed();
+            return "ok";
+        }
+        if (request == "reset")
+            hangup_after.clear();
+        return control_request(line, protocol, module_devices);
+    });
     const QString control_path = parser.value(control_option);
     if (!control_path.isEmpty()) {
         if (!control.listen(control_path, &error))

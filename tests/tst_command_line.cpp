@@ -16,6 +16,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+
 namespace {
 
 using Commands = QList<QByteArray>;
@@ -52,6 +56,8 @@ private slots:
     void no_platform_plugin();
     void check_data();
     void check();
+    // Last: the simulator's serial line is replaced on the way.
+    void apply_reports_a_link_closed_between_stages();
 
 private:
     QString port() const { return qEnvironmentVariable("KM_SERIAL_PORT"); }
@@ -489,6 +495,38 @@ void TestCommandLine::check()
     QCOMPARE(device["skipped"].toArray(), QJsonArray{});
     QCOMPARE(device["differences"].toArray(),
              (QJsonArray{QJsonObject{{"entry", "Buzzer"}, {"file", "//B1"}, {"device", "//B0"}}}));
+}
+
+void TestCommandLine::apply_reports_a_link_closed_between_stages()
+{
+    QVERIFY(sim.reset() && sim.set_all(typical_device_settings));
+    const QString path = dir.filePath(QStringLiteral("typical.txt"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(typical_settings_file);
+    }
+    // The line closes as the device receives the last command of stage one.
+    QVERIFY(sim.ok("hangup " + typical_stage_one.last()));
+    const Run run = run_program({"--serial", port(), "--apply", path});
+
+    // The simulator's new line goes where the port was, for whatever runs next.
+    QByteArray pty;
+    QVERIFY(sim.ok("pty", &pty));
+    const QByteArray port_path = port().toLocal8Bit();
+    ::umount2(port_path.constData(), MNT_DETACH);
+    QVERIFY2(::mount(pty.constData(), port_path.constData(), nullptr, MS_BIND, nullptr) == 0,
+             std::strerror(errno));
+
+    QVERIFY2(run.exit_code == 4, qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("Settings file not applied completely: the link to "
+                                             "the device closed before the second part was sent\n"
+                                             "km-config: stage two not sent: the link to the "
+                                             "device closed\n")),
+             qPrintable(run.err));
+    QVERIFY(!run.err.contains(QStringLiteral("stage two sent")));
+    for (const QByteArray &command : typical_stage_two)
+        QVERIFY2(!sim.commands().contains(command), command.constData());
 }
 
 QTEST_MAIN(TestCommandLine)

@@ -5,6 +5,7 @@
 #include "support/sample_settings.h"
 #include "support/sim_client.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -12,6 +13,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,12 +42,14 @@ const QStringList credentials = {"--username", "admin", "--password", "s3cret"};
 using Commands = QList<QByteArray>;
 using Outcomes = QMap<QString, QString>; // address -> summary line's outcome
 
-// In a run over several modules every line on standard error says which module it is about.
+// In a run over several modules every line on standard error says which module it is about
+// (when the search found none, the one line says so).
 bool every_line_names_a_module(const QString &err)
 {
     static const QRegularExpression named(
         QStringLiteral("^(km-config: )?(10\\.99\\.0\\.\\d+: |no module answers at 10\\.|login to "
-                       "the module at 10\\.|no answer to the login at 10\\.)"));
+                       "the module at 10\\.|no answer to the login at 10\\.|no module answered "
+                       "the search$)"));
     for (const QString &line : err.split('\n', Qt::SkipEmptyParts)) {
         if (!named.match(line).hasMatch()) {
             qWarning("not named: %s", qPrintable(line));
@@ -68,6 +72,7 @@ private slots:
     void discover();
     void apply_data();
     void apply();
+    void every_device_writes_to_the_one_log();
     void stalled_event_loop_data();
     void stalled_event_loop();
     void check_data();
@@ -123,17 +128,26 @@ bool TestManyDevices::applied(int n)
 void TestManyDevices::discover_data()
 {
     QTest::addColumn<bool>("json");
-    QTest::addColumn<bool>("silent"); // no module answers
-    QTest::newRow("lines") << false << false;
-    QTest::newRow("JSON") << true << false;
-    QTest::newRow("lines, no module answers") << false << true;
-    QTest::newRow("JSON, no module answers") << true << true;
+    QTest::addColumn<bool>("silent");      // no module answers
+    QTest::addColumn<QByteArray>("fault"); // control request made before the run
+    QTest::newRow("lines") << false << false << QByteArray();
+    QTest::newRow("JSON") << true << false << QByteArray();
+    QTest::newRow("lines, no module answers") << false << true << QByteArray();
+    QTest::newRow("JSON, no module answers") << true << true << QByteArray();
+    // The same reply twice is one module.
+    QTest::newRow("lines, a reply arrives twice")
+        << false << false << QByteArray("usr fault 1 repeat");
+    QTest::newRow("JSON, a reply arrives twice")
+        << true << false << QByteArray("usr fault 1 repeat");
 }
 
 void TestManyDevices::discover()
 {
     QFETCH(bool, json);
     QFETCH(bool, silent);
+    QFETCH(QByteArray, fault);
+    if (!fault.isEmpty())
+        QVERIFY2(sim.ok(fault), qPrintable(sim.error()));
     for (int n = 0; silent && n < module_count; ++n)
         QVERIFY(sim.ok("usr fault " + QByteArray::number(n) + " silent"));
 
@@ -190,6 +204,27 @@ void TestManyDevices::apply_data()
     QTest::newRow("two of them, password on standard input")
         << "10.99.0.22,10.99.0.20" << QList<QByteArray>{} << QByteArray("s3cret\n")
         << Outcomes{{"10.99.0.22", "applied"}, {"10.99.0.20", "applied"}} << 0;
+    // An address conflict: of the two answers from one address the last one counts (the
+    // module's own, so its login succeeds), and the address is one device.
+    QTest::newRow("all: two different answers from one address")
+        << "all" << QList<QByteArray>{"usr fault 1 conflict"} << QByteArray()
+        << Outcomes{{"10.99.0.20", "applied"},
+                    {"10.99.0.21", "applied"},
+                    {"10.99.0.22", "applied"},
+                    {"10.99.0.23", "login refused"}}
+        << 5;
+    QTest::newRow("all: no module answers")
+        << "all"
+        << QList<QByteArray>{"usr fault 0 silent", "usr fault 1 silent", "usr fault 2 silent",
+                             "usr fault 3 silent"}
+        << QByteArray() << Outcomes{} << 5;
+    // Within the 5 s bound: a login answered after its first 500 ms wait still counts.
+    QTest::newRow("late logins within their bound")
+        << "10.99.0.20,10.99.0.21,10.99.0.22"
+        << QList<QByteArray>{"usr fault 0 slowlogin 600", "usr fault 1 slowlogin 2200"}
+        << QByteArray()
+        << Outcomes{{"10.99.0.20", "applied"}, {"10.99.0.21", "applied"}, {"10.99.0.22", "applied"}}
+        << 0;
     // Each fails on its own bound: the others are applied meanwhile, and the largest code
     // is the run's.
     QTest::newRow("silent device, late login, no module")
@@ -248,6 +283,39 @@ void TestManyDevices::apply()
                  outcome.startsWith(QLatin1String("login")))
             QVERIFY2(device[n]->raw().isEmpty(), qPrintable(QString::number(n))); // untouched
     }
+}
+
+// The devices of one run share the log: each device's lines are in it, between the run's own
+// start and stop lines, however many of them opened and closed it.
+void TestManyDevices::every_device_writes_to_the_one_log()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QVERIFY(QDir().mkpath(documents));
+    QFile log(documents + QStringLiteral("/KM_log.txt"));
+    QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    log.close();
+    // An entry the load skips: each device logs it.
+    QByteArray text = typical_settings_file;
+    text.replace("Limit Ports: //D3", "Limit Ports: //D7");
+    const QString skipping = dir.filePath(QStringLiteral("skipping.txt"));
+    QFile out(skipping);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(text);
+    out.close();
+
+    const Run run = run_program(
+        QStringList{"--network", "10.99.0.20,10.99.0.21,10.99.0.22", "--apply", skipping} +
+        credentials);
+    QVERIFY2(run.exit_code == 3, qPrintable(run.err + run.out));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    QCOMPARE(lines.first(), QByteArray("Start......... (command line)"));
+    QCOMPARE(lines.count("Start......... (command line)"), 1);
+    int skipped = 0;
+    for (const QByteArray &line : lines)
+        skipped += line.startsWith("Settings file entry skipped: Limit Ports: //D7   ");
+    QCOMPARE(skipped, 3);
+    QCOMPARE(lines.mid(lines.size() - 2), (QList<QByteArray>{"Stop......... (command line)", ""}));
 }
 
 void TestManyDevices::stalled_event_loop_data()

@@ -1,7 +1,7 @@
 // km-sim's modules with a device each (--device-per-module): port 23 of every module reaches
 // its own device, with its own state, records and faults, read through "device <n>". Runs
-// inside the runner's namespace with modules 0, 1 and 2 at 10.99.0.20 to .22; see
-// tests/CMakeLists.txt.
+// inside the runner's namespace with modules 0, 1 and 2 at 10.99.0.20 to .22 and two bulk
+// modules, 3 and 4, at 10.99.16.1 and .2; see tests/CMakeLists.txt.
 #include "support/sim_client.h"
 
 #include <QDeadlineTimer>
@@ -14,7 +14,9 @@
 namespace {
 
 const QHostAddress module_address[] = {QHostAddress("10.99.0.20"), QHostAddress("10.99.0.21"),
-                                       QHostAddress("10.99.0.22")};
+                                       QHostAddress("10.99.0.22"), QHostAddress("10.99.16.1"),
+                                       QHostAddress("10.99.16.2")};
+constexpr int module_count = 5;
 
 // Everything a link receives within ms, datagrams joined.
 QByteArray receive_for(QUdpSocket &socket, int ms)
@@ -47,6 +49,7 @@ private slots:
     void initTestCase();
     void init();
     void each_module_reaches_its_own_device();
+    void bulk_modules_reach_their_own_devices();
     void state_and_faults_are_per_device();
     void reset_reaches_every_device();
     void requests_name_an_existing_device_data();
@@ -54,14 +57,14 @@ private slots:
 
 private:
     SimClient shared;
-    SimClient device[3];
+    SimClient device[module_count];
 };
 
 void tst_sim_usr_devices::initTestCase()
 {
     QVERIFY2(qEnvironmentVariableIsSet("KM_ISOLATED"), "runs only inside scripts/ns-run");
     QVERIFY2(shared.ok("ping"), qPrintable(shared.error()));
-    for (int n = 0; n < 3; ++n) {
+    for (int n = 0; n < module_count; ++n) {
         device[n].address_module_device(n);
         QVERIFY2(device[n].ok("ping"), qPrintable(device[n].error()));
     }
@@ -94,6 +97,27 @@ void tst_sim_usr_devices::each_module_reaches_its_own_device()
     QCOMPARE(device[2].commands(), QList<QByteArray>{"//??"});
     QVERIFY(device[1].commands().isEmpty());
     QVERIFY(shared.raw().isEmpty()); // the serial device heard nothing
+}
+
+// Bulk modules share one socket on port 23: each datagram reaches the device of the address it
+// was sent to, and the reply leaves from that address (a connected link takes no other).
+void tst_sim_usr_devices::bulk_modules_reach_their_own_devices()
+{
+    const auto fourth = link_to(3);
+    const auto fifth = link_to(4);
+    QVERIFY(fourth && fifth);
+    QCOMPARE(fifth->write("//??\r"), 5);
+    QCOMPARE(fourth->write("//rl\r"), 5);
+    const QByteArray to_fourth = receive_for(*fourth, 800);
+    const QByteArray to_fifth = receive_for(*fifth, 200);
+    QVERIFY2(to_fourth.contains("//RL"), to_fourth.constData());
+    QCOMPARE(to_fourth, device[3].sent());
+    QVERIFY2(to_fifth.contains("Current Hotkey Trigger"), to_fifth.constData());
+    QCOMPARE(to_fifth, device[4].sent());
+    QCOMPARE(device[3].commands(), QList<QByteArray>{"//rl"});
+    QCOMPARE(device[4].commands(), QList<QByteArray>{"//??"});
+    for (int n = 0; n < 3; ++n)
+        QVERIFY(device[n].raw().isEmpty());
 }
 
 void tst_sim_usr_devices::state_and_faults_are_per_device()
@@ -146,8 +170,8 @@ void tst_sim_usr_devices::requests_name_an_existing_device_data()
 {
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QByteArray>("reply");
-    QTest::newRow("last module") << QByteArray("device 2 get km") << QByteArray("ok 1");
-    QTest::newRow("no such module") << QByteArray("device 3 ping") << QByteArray("err no device");
+    QTest::newRow("last module") << QByteArray("device 4 get km") << QByteArray("ok 1");
+    QTest::newRow("no such module") << QByteArray("device 5 ping") << QByteArray("err no device");
     QTest::newRow("not a number") << QByteArray("device x ping") << QByteArray("err usage");
     QTest::newRow("no request") << QByteArray("device 1") << QByteArray("err usage");
     QTest::newRow("network side") << QByteArray("device 0 usr list") << QByteArray("err");

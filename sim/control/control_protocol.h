@@ -35,10 +35,14 @@
 //                              chunk: one datagram over the network) |
 //                              off [name]   (all faults, or the one named)
 //   faults                     ok <active faults separated by "; ">|none
+//   hangup <command>           once the device receives this command on the serial line, the
+//                              simulator closes its pseudo-terminal (the program's port fails)
+//                              and opens a new one; reset disarms it
+//   pty                        ok <path of the pseudo-terminal's slave now>
 //   usr ...                    answered by the network side (its own protocol)
 //   device <n> <request>       with --device-per-module: any request above but usr, to the
-//                              device behind module n (0-based, the --usr order); reset and
-//                              clear without it reach every device
+//                              device behind module n (0-based: the --usr order, then the
+//                              --usr-bulk ones); reset and clear without it reach every device
 #pragma once
 
 #include <QByteArray>

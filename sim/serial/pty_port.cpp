@@ -86,6 +86,22 @@ bool PtyPort::open_own(QString *error)
     return start(fd, error);
 }
 
+bool PtyPort::hang_up(QString *error)
+{
+    if (!own_) {
+        *error = QStringLiteral("only a pseudo-terminal of its own can be hung up");
+        return false;
+    }
+    peer_timer_.stop();
+    delete read_notifier_;
+    delete write_notifier_;
+    read_notifier_ = write_notifier_ = nullptr;
+    unwritten_.clear();
+    ::close(fd_);
+    fd_ = -1;
+    return open_own(error);
+}
+
 bool PtyPort::open_path(const QString &path, QString *error)
 {
     const QByteArray name = path.toLocal8Bit();

@@ -26,6 +26,10 @@ public:
 
     QString path() const { return path_; }
 
+    // Closes the pseudo-terminal, as unplugging the line does (the program's end reports an
+    // error), and opens a new one in its place; path() is then the new slave. Own ptys only.
+    bool hang_up(QString *error);
+
     // Written only while the far end is open, as a real line loses what nobody listens to;
     // otherwise a program opening the port later would read stale replies.
     void write(const QByteArray &bytes);

@@ -54,7 +54,8 @@ struct UsrModules::Module
         flood_badlen,
         repeat,
         ignore_writes,
-        stale_name
+        stale_name,
+        conflict
     };
 
     int index = 0;
@@ -153,6 +154,24 @@ bool UsrModules::start(const QStringList &descriptions, const QStringList &bulk_
         return false;
     }
     connect(listener, &QUdpSocket::readyRead, this, &UsrModules::on_listener_readyRead);
+    if (!bulk_ranges.empty()) {
+        // The bulk modules' port 23: one socket for all of them, told apart by the address
+        // each datagram was sent to.
+        bulk_relay = new QUdpSocket(this);
+        if (!bulk_relay->bind(QHostAddress::AnyIPv4, relay_port, share)) {
+            *error = QStringLiteral("binding port %1: %2")
+                         .arg(relay_port)
+                         .arg(bulk_relay->errorString());
+            return false;
+        }
+        // A thousand devices' commands arrive in bursts on this one socket; the kernel caps the
+        // queue at net.core.rmem_max.
+        bulk_relay->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 << 20);
+        connect(bulk_relay, &QUdpSocket::readyRead, this, &UsrModules::on_bulk_relay_readyRead);
+        for (auto &m : modules)
+            if (m->bulk)
+                bulk_by_ip.insert(m->config.ip, m.get());
+    }
 
     for (const Bulk_range &range : bulk_ranges) {
         if (!add_local_range(range.first, range.last, range.lan, error))
@@ -208,8 +227,8 @@ void UsrModules::set_device_input(std::function<void(const QByteArray &)> f)
 
 void UsrModules::device_output(const QByteArray &chunk)
 {
-    if (relay_module && relay_module->relay_socket && !chunk.isEmpty())
-        send(relay_module->relay_socket, chunk, relay_peer, relay_peer_port);
+    if (relay_module)
+        relay_out(*relay_module, chunk, relay_peer, relay_peer_port);
 }
 
 void UsrModules::set_module_device_input(std::function<void(int, const QByteArray &)> f)
@@ -222,14 +241,12 @@ void UsrModules::module_device_output(int module, const QByteArray &chunk)
     if (module < 0 || module >= int(modules.size()))
         return;
     const Module &m = *modules[module];
-    if (m.relay_socket && m.relay_peer_port != 0 && !chunk.isEmpty())
-        send(m.relay_socket, chunk, m.relay_peer, m.relay_peer_port);
+    relay_out(m, chunk, m.relay_peer, m.relay_peer_port);
 }
 
 int UsrModules::relaying_count() const
 {
-    return int(std::count_if(modules.begin(), modules.end(),
-                             [](const std::unique_ptr<Module> &m) { return !m->bulk; }));
+    return int(modules.size());
 }
 
 void UsrModules::on_listener_readyRead()
@@ -324,6 +341,13 @@ void UsrModules::send_search_replies(const QHostAddress &to, quint16 port, const
         QByteArray reply = search_reply(m->config);
         if (m->fault == Module::Fault::badlen)
             reply.append('\0');
+        if (m->fault == Module::Fault::conflict) {
+            // Another device on the same address answers first, with a MAC and name of its own.
+            ModuleConfig other = m->config;
+            other.mac[3] = char(other.mac[3] ^ 0x80);
+            other.name_field = text_field("CONFLICT", 16);
+            reply_from(*m, search_reply(other), to, port);
+        }
         reply_from(*m, reply, to, port);
         if (m->fault == Module::Fault::repeat)
             reply_from(*m, reply, to, port);
@@ -416,23 +440,54 @@ bool UsrModules::bring_up(Module &m, QString *error)
     connect(m.relay_socket, &QUdpSocket::readyRead, this, [this, raw] {
         while (raw->relay_socket && raw->relay_socket->hasPendingDatagrams()) {
             const QNetworkDatagram d = raw->relay_socket->receiveDatagram();
-            if (!d.isValid())
-                continue;
-            raw->relay_peer = d.senderAddress();
-            raw->relay_peer_port = quint16(d.senderPort());
-            if (module_device_input) {
-                module_device_input(raw->index, d.data());
-                continue;
-            }
-            relay_module = raw;
-            relay_peer = d.senderAddress();
-            relay_peer_port = quint16(d.senderPort());
-            if (device_input)
-                device_input(d.data());
+            if (d.isValid())
+                relay_in(*raw, d);
         }
     });
     m.state = Module::State::up;
     return true;
+}
+
+void UsrModules::relay_in(Module &m, const QNetworkDatagram &d)
+{
+    m.relay_peer = d.senderAddress();
+    m.relay_peer_port = quint16(d.senderPort());
+    if (module_device_input) {
+        module_device_input(m.index, d.data());
+        return;
+    }
+    relay_module = &m;
+    relay_peer = d.senderAddress();
+    relay_peer_port = quint16(d.senderPort());
+    if (device_input)
+        device_input(d.data());
+}
+
+void UsrModules::on_bulk_relay_readyRead()
+{
+    while (bulk_relay && bulk_relay->hasPendingDatagrams()) {
+        const QNetworkDatagram d = bulk_relay->receiveDatagram();
+        if (!d.isValid())
+            continue;
+        const auto found = bulk_by_ip.constFind(d.destinationAddress().toIPv4Address());
+        if (found != bulk_by_ip.constEnd() && (*found)->state == Module::State::up)
+            relay_in(**found, d);
+    }
+}
+
+void UsrModules::relay_out(const Module &m, const QByteArray &chunk, const QHostAddress &to,
+                           quint16 port)
+{
+    if (chunk.isEmpty() || port == 0)
+        return;
+    if (m.relay_socket) {
+        send(m.relay_socket, chunk, to, port);
+        return;
+    }
+    if (m.bulk && bulk_relay &&
+        !send_from(int(bulk_relay->socketDescriptor()), m.config.ip, chunk, to, port))
+        qWarning("usr: relaying %lld bytes from %s to %s:%u failed", qlonglong(chunk.size()),
+                 qPrintable(ip_text(m.config.ip)), qPrintable(to.toString()), port);
 }
 
 void UsrModules::take_down(Module &m)
@@ -578,7 +633,7 @@ QByteArray UsrModules::control_fault(const QStringList &words)
     if (words.size() < 4)
         return "err usage: usr fault <n> "
                "none|silent|badlen|slowlogin <ms>|flood-badlen|repeat|ignore-writes|stale-name "
-               "<ms>";
+               "<ms>|conflict";
     bool ok = false;
     const int n = words[2].toInt(&ok);
     if (!ok || n < 0 || n >= int(modules.size()))
@@ -599,6 +654,8 @@ QByteArray UsrModules::control_fault(const QStringList &words)
         fault = Module::Fault::repeat;
     } else if (name == "ignore-writes" && words.size() == 4) {
         fault = Module::Fault::ignore_writes;
+    } else if (name == "conflict" && words.size() == 4) {
+        fault = Module::Fault::conflict;
     } else if (name == "slowlogin" && words.size() == 5) {
         slow_ms = words[4].toInt(&ok);
         if (!ok || slow_ms < 0)
@@ -673,6 +730,9 @@ QByteArray UsrModules::list_text() const
             break;
         case Module::Fault::stale_name:
             fault = QStringLiteral("stale-name:%1").arg(m->stale_name_ms);
+            break;
+        case Module::Fault::conflict:
+            fault = "conflict";
             break;
         }
         const char *state = m->state == Module::State::up           ? "up"

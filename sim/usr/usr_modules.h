@@ -5,7 +5,8 @@
 //
 // Module description (one per --usr option): comma-separated key=value items, all optional.
 //   ip=10.99.0.20          address (default 10.99.0.<20+n>); added to `kmlan` as /32
-//   mac=d8:b0:4c:00:00:01  (default d8:b0:4c:00:00:<n+1>; ':' or '-' or none between bytes)
+//   mac=d8:b0:4c:00:00:01  (default d8:b0:4c followed by n+1 in three bytes; ':' or '-' or
+//                          none between bytes)
 //   name=USR-A             device name, at most 16 UTF-8 bytes (default USR-<letter>)
 //   name_hex=<32 digits>   the 16-byte name field exactly (bytes after a zero survive)
 //   user=admin pass=admin  credentials, at most 6 bytes each
@@ -22,12 +23,13 @@
 // Bulk modules (--usr-bulk "<count>[,key=value...]"): count modules on consecutive addresses
 // and MACs (default from 10.99.16.1 and d8:b0:4c:10:00:00), named <name>-1, <name>-2, ...
 // (default BULK), made local with one route per address block instead of an address and
-// sockets each; they answer searches and logins from the shared listener. Settings and commit
-// frames that name them are recorded as read-only, and their address cannot be set.
+// sockets each; they answer searches and logins from the shared listener and relay port 23
+// through one socket bound to every address. Settings and commit frames that name them are
+// recorded as read-only, and their address cannot be set.
 //
 // By default every module relays port 23 to the one simulated device. With devices of their own
-// (set_module_device_input, before start) each regular module relays to the device of its index
-// instead, and that device's output goes back to whoever last wrote to that module's port 23.
+// (set_module_device_input, before start) each module, bulk ones too, relays to the device of its
+// index instead, and that device's output goes back to whoever last wrote to that module's port 23.
 //
 // Control lines, one reply line each: "ok", "ok <payload>" or "err <reason>".
 //   usr list                  ok <module>;<module>...  in index order: each its description
@@ -40,7 +42,7 @@
 //   usr reset                 every module back to its description, faults off, frames cleared
 //   usr set <n> <key> <value> change a description item now (ip moves the module at once)
 //   usr fault <n> none|silent|badlen|slowlogin <ms>|flood-badlen|repeat|ignore-writes|
-//                 stale-name <ms>
+//                 stale-name <ms>|conflict
 //       silent: no configuration frame is answered or acted on (the relay keeps working);
 //       badlen: search reply 37 bytes, login reply 261, refusal 5;
 //       slowlogin: login replies (both kinds) sent <ms> late;
@@ -48,7 +50,9 @@
 //       repeat: every search reply sent twice;
 //       ignore-writes: settings and commit frames are not acted on (verdict ignored), while
 //       searches and logins are answered;
-//       stale-name: after a restart that changes the name, the old name is reported for <ms>.
+//       stale-name: after a restart that changes the name, the old name is reported for <ms>;
+//       conflict: every search reply is preceded by another one from the same address, with
+//       the MAC's fourth byte flipped in its top bit and the name CONFLICT (an address conflict).
 //
 // Verdicts: ok; malformed: bad-length, bad-header, bad-checksum, bad-command, bad-fixed
 // (settings frame fixed bytes, mode byte or repeated MAC); well formed but not acted on:
@@ -67,6 +71,7 @@
 #include "usr/usr_wire.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QStringList>
@@ -75,6 +80,7 @@
 #include <memory>
 #include <vector>
 
+class QNetworkDatagram;
 class QUdpSocket;
 
 class UsrModules : public QObject
@@ -92,7 +98,7 @@ public:
     // module_device_output(n, ...) answers from module n's port 23.
     void set_module_device_input(std::function<void(int, const QByteArray &)> f);
     void module_device_output(int module, const QByteArray &chunk);
-    // The modules that relay port 23 (every --usr module, no bulk one).
+    // The modules that relay port 23: all of them, the --usr ones first, then the bulk ones.
     int relaying_count() const;
     QByteArray control(const QByteArray &line);
 
@@ -110,6 +116,9 @@ private:
     };
 
     void on_listener_readyRead();
+    void on_bulk_relay_readyRead();
+    void relay_in(Module &m, const QNetworkDatagram &d);
+    void relay_out(const Module &m, const QByteArray &chunk, const QHostAddress &to, quint16 port);
     void read_config_socket(QUdpSocket *socket);
     void handle_frame(const QByteArray &datagram, const QHostAddress &from, quint16 port,
                       const QString &lan);
@@ -135,6 +144,8 @@ private:
 
     std::vector<std::unique_ptr<Module>> modules;
     QUdpSocket *listener = nullptr;
+    QUdpSocket *bulk_relay = nullptr;
+    QHash<quint32, Module *> bulk_by_ip;
     std::vector<Frame> frames;
     std::vector<Bulk_range> bulk_ranges;
     std::function<void(const QByteArray &)> device_input;

@@ -385,8 +385,12 @@ ModuleConfig default_module(int index)
 {
     ModuleConfig m;
     m.ip = (10u << 24) | (99u << 16) | quint32(20 + index);
+    // The low three bytes count, so that the MACs of many modules stay distinct.
+    const quint32 serial = quint32(index + 1);
     m.mac = QByteArray::fromHex("d8b04c000000");
-    m.mac[5] = char(index + 1);
+    m.mac[3] = char(serial >> 16);
+    m.mac[4] = char(serial >> 8);
+    m.mac[5] = char(serial);
     m.name_field = text_field("USR-" + QByteArray(1, char('A' + index % 26)), 16);
     m.user = "admin";
     m.pass = "admin";
