@@ -6,6 +6,7 @@
 #include "link/port_failure.h"
 #include "settingsfile/settings_text.h"
 
+#include <QDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -528,6 +529,8 @@ void DeviceSession::apply_settings_file(const SettingsFileReading &file)
     const int load = ++load_number;
     loaded_file = file;
     stage_link = link_open() ? link_number : 0;
+    for (const std::string &line : loaded_file.not_recognised)
+        write_log_line("Settings file line not recognised: " + line);
     const auto &skipped = loaded_file.skipped;
     for (int id : settings_stage_one) {
         const auto &value = loaded_file.entries[std::size_t(id)];
@@ -575,7 +578,10 @@ void DeviceSession::load_second_part_of_settings()
     std::vector<std::string> names;
     for (int id : skipped)
         names.push_back(settings_entry_name(id));
-    emit message(skipped.empty() ? Severity::information : Severity::warning,
-                 QString::fromStdString(load_summary(names)));
+    const std::string log_path =
+        QDir::toNativeSeparators(QString::fromStdString(log_file_path())).toStdString();
+    const std::size_t unrecognised = loaded_file.not_recognised.size();
+    emit message(skipped.empty() && unrecognised == 0 ? Severity::information : Severity::warning,
+                 QString::fromStdString(load_summary(names, unrecognised, log_path)));
     emit stage_two_sent(skipped);
 }
