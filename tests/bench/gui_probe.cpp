@@ -11,7 +11,7 @@
 //                   through the wizard, into the folder KM_PROBE_SHOTS; KM_PROBE_METHOD serial
 //                   (the three pages) or network (the module dialogs, the last module of the
 //                   list, the main window, the admin settings); a message box that appears is saved
-//                   and noted too
+//                   and noted too; KM_PROBE_SCREEN=1 adds a shot of the whole screen for each
 // KM_PROBE=stalls   the network wizard against the simulated modules (discovery, Refresh, a
 //                   refused and an accepted login, the IP settings read, a static IP change,
 //                   Connect, an Admin Settings name change) with a 10 ms timer on the event
@@ -250,21 +250,44 @@ private:
                 find<QAbstractButton>(dialog, "pushButton_ip_allocation")->click();
             });
         } else if (dialog->inherits("IP_Settings_Dialog")) {
-            // Its fields are filled once the module's reply is in.
+            // Its fields are filled once the module's reply is in; then the same address is
+            // applied again (the wait is shot) before Connect.
+            shoot(dialog, "ip-settings-reading.png");
             auto *address = find<QLineEdit>(dialog, "lineEdit_IPv4_Address");
+            auto *apply = find<QAbstractButton>(dialog, "pushButton_Apply_IP");
             auto *connect = find<QAbstractButton>(dialog, "pushButton_Connect");
-            when([address, connect] { return !address->text().isEmpty() && connect->isEnabled(); },
-                 [this, dialog, connect] {
-                     QTimer::singleShot(300, dialog, [this, dialog, connect] {
+            const auto idle = [address, connect] {
+                return !address->text().isEmpty() && connect->isEnabled();
+            };
+            when(idle,
+                 [this, dialog, apply, connect, idle] {
+                     QTimer::singleShot(300, dialog, [this, dialog, apply, connect, idle] {
                          shoot(dialog, "ip-settings-dialog.png");
-                         connect->click();
+                         apply->click();
+                         QTimer::singleShot(1500, dialog, [this, dialog, connect, idle] {
+                             shoot(dialog, "ip-settings-waiting.png");
+                             when(idle, [connect] { connect->click(); }, "no end of the change",
+                                  40000);
+                         });
                      });
                  },
                  "no IP settings read");
         } else if (dialog->inherits("Change_setting_for_USR_Dialog")) {
             shoot(dialog, "admin-settings-dialog.png");
-            dialog->close();
-            QTimer::singleShot(300, [] { main_window()->close(); });
+            auto *apply = find<QAbstractButton>(dialog, "pushButton_Apply");
+            find<QLineEdit>(dialog, "lineEdit_Name")->setText(QStringLiteral("Desk-Z"));
+            apply->click();
+            QTimer::singleShot(1500, dialog, [this, dialog, apply] {
+                shoot(dialog, "admin-settings-waiting.png");
+                QPointer<QWidget> guard = dialog;
+                when([guard, apply] { return !guard || !guard->isVisible() || apply->isEnabled(); },
+                     [guard] {
+                         if (guard && guard->isVisible())
+                             guard->close();
+                         QTimer::singleShot(300, [] { main_window()->close(); });
+                     },
+                     "no end of the admin change", 40000);
+            });
         } else {
             note("unknown dialog " + QByteArray(dialog->metaObject()->className()));
             dialog->close();
@@ -283,6 +306,15 @@ private:
                                             "layout-page.png"};
         static const char *const next[] = {"pushButton_Mouse_Speed_Settings",
                                            "TopologyAndDisplayBtn"};
+        if (step == 5) {
+            // Off: the device's controls disabled.
+            find<QAbstractButton>(window, "pushButton_OFF_Connection")->click();
+            QTimer::singleShot(500, [window] {
+                shoot(window, "main-window-off.png");
+                window->close();
+            });
+            return;
+        }
         if (step >= 3) {
             shoot_focus_marks(step);
             return;
@@ -305,7 +337,7 @@ private:
         static const char *const files[] = {"focus-page-button.png", "focus-list.png"};
         const int i = step - 3;
         if (i == 2) {
-            window->close();
+            shoot_pages(step);
             return;
         }
         if (i == 1)
@@ -323,6 +355,13 @@ private:
         const QString path = qEnvironmentVariable("KM_PROBE_SHOTS") + u'/' + QLatin1String(file);
         const QPixmap picture = window->screen()->grabWindow(window->winId());
         note((picture.save(path) ? "shot " : "error: cannot save ") + path.toUtf8());
+        if (qgetenv("KM_PROBE_SCREEN") != "1")
+            return;
+        // The whole screen: where the window lies, with its frame and title.
+        const QString whole =
+            qEnvironmentVariable("KM_PROBE_SHOTS") + QStringLiteral("/screen-") + QLatin1String(file);
+        const QPixmap screen = window->screen()->grabWindow(0);
+        note((screen.save(whole) ? "shot " : "error: cannot save ") + whole.toUtf8());
     }
 
     // Stalls: the tick timer attributes every gap to the step under way when it ended.
