@@ -20,18 +20,10 @@
 #include <QUdpSocket>
 
 namespace {
-const QString selected_page_style =
-    QStringLiteral("background-color: rgb(77, 156, 238); border: 2.5px solid rgb(189, 189, 189); "
-                   "border-radius: 10px");
-const QString normal_page_style = QStringLiteral(
-    "QPushButton {background-color: rgb(189, 189, 189);border: 2.5px solid rgb(77, 156, "
-    "238);border-radius: 10px;}QPushButton:hover {background-color: rgb(77, 156, "
-    "238);border-radius: 10px;}QPushButton:pressed {background-color: rgb(189, 189, "
-    "189);border: 2.5px solid rgb(77, 156, 238);border-radius: 10px;}");
-const QString indicator_connected_style =
-    QStringLiteral("background-color: green; border-radius: 10px; height: 20px; width: 20px;");
-const QString indicator_not_connected_style =
-    QStringLiteral("background-color: red; border-radius: 10px; height: 20px; width: 20px;");
+// The state's colour; the indicator's shape is in the application's sheet, which also keeps
+// its size when the focus mark's frame is drawn.
+const QString indicator_connected_style = QStringLiteral("background-color: green;");
+const QString indicator_not_connected_style = QStringLiteral("background-color: red;");
 } // namespace
 
 KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent)
@@ -67,6 +59,7 @@ void KM_Configuration_Tool_Quorin::build_form()
     if (form_built)
         return;
     form_built = true;
+    use_application_look();
     ui->setupUi(this);
     setFixedSize(1305, 693);
     setFocusPolicy(Qt::StrongFocus);
@@ -78,7 +71,6 @@ void KM_Configuration_Tool_Quorin::build_form()
     for (QLabel *value : {ui->label_Current_Hotkey_Trigger_Data, ui->label_Custom_1,
                           ui->label_Custom_2, ui->label_Custom_3, ui->label_Custom_4})
         value->setFocusPolicy(Qt::TabFocus);
-    add_focus_marks(this);
     connect(ui->comboBox_SelectPort, &PortComboBox::popup_about_to_show, this,
             &KM_Configuration_Tool_Quorin::update_port_list);
     on_ConfigurationBtn_clicked();
@@ -135,12 +127,10 @@ void KM_Configuration_Tool_Quorin::show_page(int index)
     ui->stackedWidget->setCurrentIndex(index);
     QPushButton *const buttons[] = {ui->ConfigurationBtn, ui->pushButton_Mouse_Speed_Settings,
                                     ui->TopologyAndDisplayBtn};
-    // Checked tells screen readers the current page; the style sheets give no checked look.
+    // Checked tells screen readers the current page, and gives its button the selected look.
     for (int i = 0; i < 3; ++i) {
         buttons[i]->setCheckable(true);
         buttons[i]->setChecked(i == index);
-        buttons[i]->setStyleSheet(with_focus_mark(
-            i == index ? selected_page_style : normal_page_style, QStringLiteral("QPushButton")));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/event_log.h"
 
+#include <QAbstractButton>
 #include <QFont>
 #include <QIcon>
 
@@ -47,6 +48,9 @@ void configure_message_box(const QString &text, const QMessageBox::Icon &icon, Q
     box->setIcon(icon);
     box->setText(text);
     box->setStandardButtons(QMessageBox::Ok);
+    // A button polished by the application's sheet keeps the font it had then.
+    for (QAbstractButton *button : box->buttons())
+        button->setFont(box->font());
     box->show();
 }
 

@@ -41,9 +41,13 @@ const QRegularExpression
     stamped_line(QStringLiteral("^(.*)   \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"),
                  QRegularExpression::DotMatchesEverythingOption);
 
-const QString selected_style =
-    QStringLiteral("background-color: rgb(77, 156, 238); border: 2.5px solid rgb(189, 189, 189); "
-                   "border-radius: 10px");
+// The fill of a page button as drawn: just inside its frame, beside its text.
+QColor button_fill(QPushButton *button)
+{
+    return button->grab().toImage().pixelColor(6, button->height() / 2);
+}
+const QColor selected_fill(77, 156, 238);
+const QColor normal_fill(189, 189, 189);
 
 // Child-process scenarios: run by the test binary itself with "--child NAME".
 int run_child(const char *name)
@@ -353,8 +357,7 @@ void TestApp::main_window_starts_not_connected()
         QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
     QVERIFY(ui.ConfigurationBtn->isEnabled());
     QCOMPARE(ui.stackedWidget->currentIndex(), 0);
-    QCOMPARE(ui.ConfigurationBtn->styleSheet(),
-             with_focus_mark(selected_style, QStringLiteral("QPushButton")));
+    QCOMPARE(button_fill(ui.ConfigurationBtn), selected_fill);
 
     // The window shows with its connection controls following the indicator.
     probe.show_connected_state();
@@ -435,12 +438,7 @@ void TestApp::page_buttons_switch_pages()
         for (int i = 0; i < 3; ++i) {
             // The current page's button alone is checked, for screen readers.
             QCOMPARE(buttons[i]->isChecked(), i == page);
-            if (i == page)
-                QCOMPARE(buttons[i]->styleSheet(),
-                         with_focus_mark(selected_style, QStringLiteral("QPushButton")));
-            else
-                QVERIFY(buttons[i]->styleSheet().startsWith("QPushButton {background-color: "
-                                                            "rgb(189, 189, 189);"));
+            QCOMPARE(button_fill(buttons[i]), i == page ? selected_fill : normal_fill);
         }
     }
 }

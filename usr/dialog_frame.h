@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QString>
 
+#include "app/desktop_look.h"
 #include "app/messages.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 // The look every dialog shares once its form is built: fixed size, title and icon.
 inline void set_dialog_frame(QDialog *dialog, int width, int height)
 {
+    use_application_look();
     dialog->setFixedSize(width, height);
     dialog->setWindowTitle(QStringLiteral("Quorin® Pylora Utility"));
     dialog->setWindowIcon(QIcon(QStringLiteral(":/img/logos/Pylora_app_icon.png")));

@@ -259,19 +259,21 @@ private:
             const auto idle = [address, connect] {
                 return !address->text().isEmpty() && connect->isEnabled();
             };
-            when(idle,
-                 [this, dialog, apply, connect, idle] {
-                     QTimer::singleShot(300, dialog, [this, dialog, apply, connect, idle] {
-                         shoot(dialog, "ip-settings-dialog.png");
-                         apply->click();
-                         QTimer::singleShot(1500, dialog, [this, dialog, connect, idle] {
-                             shoot(dialog, "ip-settings-waiting.png");
-                             when(idle, [connect] { connect->click(); }, "no end of the change",
-                                  40000);
-                         });
-                     });
-                 },
-                 "no IP settings read");
+            when(
+                idle,
+                [this, dialog, apply, connect, idle] {
+                    QTimer::singleShot(300, dialog, [this, dialog, apply, connect, idle] {
+                        shoot(dialog, "ip-settings-dialog.png");
+                        apply->click();
+                        QTimer::singleShot(1500, dialog, [this, dialog, connect, idle] {
+                            shoot(dialog, "ip-settings-waiting.png");
+                            when(
+                                idle, [connect] { connect->click(); }, "no end of the change",
+                                40000);
+                        });
+                    });
+                },
+                "no IP settings read");
         } else if (dialog->inherits("Change_setting_for_USR_Dialog")) {
             shoot(dialog, "admin-settings-dialog.png");
             auto *apply = find<QAbstractButton>(dialog, "pushButton_Apply");
@@ -358,8 +360,8 @@ private:
         if (qgetenv("KM_PROBE_SCREEN") != "1")
             return;
         // The whole screen: where the window lies, with its frame and title.
-        const QString whole =
-            qEnvironmentVariable("KM_PROBE_SHOTS") + QStringLiteral("/screen-") + QLatin1String(file);
+        const QString whole = qEnvironmentVariable("KM_PROBE_SHOTS") + QStringLiteral("/screen-") +
+                              QLatin1String(file);
         const QPixmap screen = window->screen()->grabWindow(0);
         note((screen.save(whole) ? "shot " : "error: cannot save ") + whole.toUtf8());
     }
