@@ -81,27 +81,106 @@ constexpr Colour colours[] = {
 };
 
 // Every rule names its window first: the dialogs reuse object names of the main window's
-// widgets. A bare sheet of a widget applied to its children too, hence "#x, #x *" for
-// containers; of two rules of equal weight the later one wins, so containers come before
-// what they hold, and states after the looks they change. "solid@clear" without a blank is
-// the forms' own text, and the look depends on it.
+// widgets. A container's look reaches what it holds through the names of its parts, listed
+// one by one: a rule that ends in a name is tried on that widget alone, one that ends in "*"
+// on every widget of the program. Of two rules of equal weight the later one wins, so
+// containers come before what they hold, and states after the looks they change. "solid@clear"
+// without a blank is the forms' own text, and the look depends on it.
 const char *const sheet_template = R"(
 #XNT_Mobile_Setter_UI QPushButton { font-size: 14px; height: 45px; width: 100px; }
-#XNT_Mobile_Setter_UI #centralwidget, #XNT_Mobile_Setter_UI #centralwidget * {
+#XNT_Mobile_Setter_UI #centralwidget, #XNT_Mobile_Setter_UI #leftMenu_2,
+#XNT_Mobile_Setter_UI #label_52, #XNT_Mobile_Setter_UI #frame, #XNT_Mobile_Setter_UI #label,
+#XNT_Mobile_Setter_UI #label_2, #XNT_Mobile_Setter_UI #label_26, #XNT_Mobile_Setter_UI #frame_2,
+#XNT_Mobile_Setter_UI #frame_9, #XNT_Mobile_Setter_UI #label_10,
+#XNT_Mobile_Setter_UI #pushButton_Connection_Indicator, #XNT_Mobile_Setter_UI #pushButton_Refresh,
+#XNT_Mobile_Setter_UI #label_current_Ip, #XNT_Mobile_Setter_UI #label_name_of_USR,
+#XNT_Mobile_Setter_UI #ConfigurationBtn, #XNT_Mobile_Setter_UI #pushButton_Mouse_Speed_Settings,
+#XNT_Mobile_Setter_UI #TopologyAndDisplayBtn, #XNT_Mobile_Setter_UI #label_Select_port,
+#XNT_Mobile_Setter_UI #comboBox_SelectPort, #XNT_Mobile_Setter_UI #label_11,
+#XNT_Mobile_Setter_UI #widget_3, #XNT_Mobile_Setter_UI #pushButton_ON_Connection,
+#XNT_Mobile_Setter_UI #pushButton_OFF_Connection, #XNT_Mobile_Setter_UI #frame_3,
+#XNT_Mobile_Setter_UI #pushButton_Create_Settings_File,
+#XNT_Mobile_Setter_UI #pushButton_Load_Settings_File,
+#XNT_Mobile_Setter_UI #pushButton_Admin_Settings,
+#XNT_Mobile_Setter_UI #pushButton_Connection_Settings, #XNT_Mobile_Setter_UI #stackedWidget,
+#XNT_Mobile_Setter_UI #page_1, #XNT_Mobile_Setter_UI #frame_4, #XNT_Mobile_Setter_UI #frame_26,
+#XNT_Mobile_Setter_UI #label_6, #XNT_Mobile_Setter_UI #label_4,
+#XNT_Mobile_Setter_UI #comboBox_KM_Control, #XNT_Mobile_Setter_UI #label_18,
+#XNT_Mobile_Setter_UI #comboBox_USB_Control, #XNT_Mobile_Setter_UI #frame_7,
+#XNT_Mobile_Setter_UI #label_19, #XNT_Mobile_Setter_UI #label_20,
+#XNT_Mobile_Setter_UI #label_Current_Hotkey_Trigger_Data, #XNT_Mobile_Setter_UI #label_5,
+#XNT_Mobile_Setter_UI #comboBox_Select_Display_Mode, #XNT_Mobile_Setter_UI #label_7,
+#XNT_Mobile_Setter_UI #comboBox_Select_active_port, #XNT_Mobile_Setter_UI #label_3,
+#XNT_Mobile_Setter_UI #comboBox_Enable_or_Disable_Cursor_Roll, #XNT_Mobile_Setter_UI #frame_11,
+#XNT_Mobile_Setter_UI #pushButton_Factory_Reset, #XNT_Mobile_Setter_UI #pushButton_Soft_Reset,
+#XNT_Mobile_Setter_UI #widget_4, #XNT_Mobile_Setter_UI #pushButton_ON_Beep,
+#XNT_Mobile_Setter_UI #pushButton_OFF_Beep, #XNT_Mobile_Setter_UI #line,
+#XNT_Mobile_Setter_UI #frame_5, #XNT_Mobile_Setter_UI #widget,
+#XNT_Mobile_Setter_UI #textEdit_Main_Terminal, #XNT_Mobile_Setter_UI #page_2,
+#XNT_Mobile_Setter_UI #widget_5, #XNT_Mobile_Setter_UI #frame_8, #XNT_Mobile_Setter_UI #frame_10,
+#XNT_Mobile_Setter_UI #label_8, #XNT_Mobile_Setter_UI #label_29, #XNT_Mobile_Setter_UI #frame_13,
+#XNT_Mobile_Setter_UI #frame_22, #XNT_Mobile_Setter_UI #label_16,
+#XNT_Mobile_Setter_UI #comboBox_number_of_setting, #XNT_Mobile_Setter_UI #frame_15,
+#XNT_Mobile_Setter_UI #label_12, #XNT_Mobile_Setter_UI #lineEdit_Mouse_Movement_Name,
+#XNT_Mobile_Setter_UI #frame_16, #XNT_Mobile_Setter_UI #label_13,
+#XNT_Mobile_Setter_UI #lineEdit_Mouse_Movement_X, #XNT_Mobile_Setter_UI #frame_17,
+#XNT_Mobile_Setter_UI #label_14, #XNT_Mobile_Setter_UI #lineEdit_Mouse_Movement_Y,
+#XNT_Mobile_Setter_UI #frame_20,
+#XNT_Mobile_Setter_UI #pushButton_Submit_Custom_Mouse_Movement_Settings,
+#XNT_Mobile_Setter_UI #frame_19, #XNT_Mobile_Setter_UI #frame_18, #XNT_Mobile_Setter_UI #label_15,
+#XNT_Mobile_Setter_UI #frame_12, #XNT_Mobile_Setter_UI #label_47, #XNT_Mobile_Setter_UI #label_48,
+#XNT_Mobile_Setter_UI #label_49, #XNT_Mobile_Setter_UI #label_50,
+#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_1,
+#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_2,
+#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_3,
+#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_4,
+#XNT_Mobile_Setter_UI #frame_21, #XNT_Mobile_Setter_UI #frame_24, #XNT_Mobile_Setter_UI #frame_28,
+#XNT_Mobile_Setter_UI #label_23, #XNT_Mobile_Setter_UI #label_27, #XNT_Mobile_Setter_UI #label_28,
+#XNT_Mobile_Setter_UI #frame_27, #XNT_Mobile_Setter_UI #frame_23, #XNT_Mobile_Setter_UI #label_9,
+#XNT_Mobile_Setter_UI #label_17, #XNT_Mobile_Setter_UI #label_21, #XNT_Mobile_Setter_UI #label_22,
+#XNT_Mobile_Setter_UI #frame_25, #XNT_Mobile_Setter_UI #label_Custom_1,
+#XNT_Mobile_Setter_UI #label_Custom_2, #XNT_Mobile_Setter_UI #label_Custom_3,
+#XNT_Mobile_Setter_UI #label_Custom_4, #XNT_Mobile_Setter_UI #page_4,
+#XNT_Mobile_Setter_UI #frame_14, #XNT_Mobile_Setter_UI #label_24, #XNT_Mobile_Setter_UI #label_25,
+#XNT_Mobile_Setter_UI #tableWidget, #XNT_Mobile_Setter_UI #frame_6,
+#XNT_Mobile_Setter_UI #pushButtonSubmit {
     background-color: @panel; }
 
-#XNT_Mobile_Setter_UI #frame_26, #XNT_Mobile_Setter_UI #frame_26 *,
-#XNT_Mobile_Setter_UI #frame_7, #XNT_Mobile_Setter_UI #frame_7 * {
+#XNT_Mobile_Setter_UI #frame_26, #XNT_Mobile_Setter_UI #label_6, #XNT_Mobile_Setter_UI #label_4,
+#XNT_Mobile_Setter_UI #comboBox_KM_Control, #XNT_Mobile_Setter_UI #label_18,
+#XNT_Mobile_Setter_UI #comboBox_USB_Control, #XNT_Mobile_Setter_UI #frame_7,
+#XNT_Mobile_Setter_UI #label_19, #XNT_Mobile_Setter_UI #label_20,
+#XNT_Mobile_Setter_UI #label_Current_Hotkey_Trigger_Data, #XNT_Mobile_Setter_UI #label_5,
+#XNT_Mobile_Setter_UI #comboBox_Select_Display_Mode, #XNT_Mobile_Setter_UI #label_7,
+#XNT_Mobile_Setter_UI #comboBox_Select_active_port, #XNT_Mobile_Setter_UI #label_3,
+#XNT_Mobile_Setter_UI #comboBox_Enable_or_Disable_Cursor_Roll {
     border: 2px solid @accent; border-radius: 13px; }
-#XNT_Mobile_Setter_UI #frame_8, #XNT_Mobile_Setter_UI #frame_8 * {
+#XNT_Mobile_Setter_UI #frame_8, #XNT_Mobile_Setter_UI #frame_10, #XNT_Mobile_Setter_UI #label_8,
+#XNT_Mobile_Setter_UI #label_29, #XNT_Mobile_Setter_UI #frame_13, #XNT_Mobile_Setter_UI #frame_22,
+#XNT_Mobile_Setter_UI #label_16, #XNT_Mobile_Setter_UI #comboBox_number_of_setting,
+#XNT_Mobile_Setter_UI #frame_15, #XNT_Mobile_Setter_UI #label_12,
+#XNT_Mobile_Setter_UI #lineEdit_Mouse_Movement_Name, #XNT_Mobile_Setter_UI #frame_16,
+#XNT_Mobile_Setter_UI #label_13, #XNT_Mobile_Setter_UI #lineEdit_Mouse_Movement_X,
+#XNT_Mobile_Setter_UI #frame_17, #XNT_Mobile_Setter_UI #label_14,
+#XNT_Mobile_Setter_UI #lineEdit_Mouse_Movement_Y, #XNT_Mobile_Setter_UI #frame_20,
+#XNT_Mobile_Setter_UI #pushButton_Submit_Custom_Mouse_Movement_Settings {
     border: 2px solid @accent; border: 5px solid@clear; border-radius: 13px; }
-#XNT_Mobile_Setter_UI #frame_13, #XNT_Mobile_Setter_UI #frame_13 * {
+#XNT_Mobile_Setter_UI #frame_13, #XNT_Mobile_Setter_UI #frame_22, #XNT_Mobile_Setter_UI #label_16,
+#XNT_Mobile_Setter_UI #comboBox_number_of_setting, #XNT_Mobile_Setter_UI #frame_15,
+#XNT_Mobile_Setter_UI #label_12, #XNT_Mobile_Setter_UI #lineEdit_Mouse_Movement_Name,
+#XNT_Mobile_Setter_UI #frame_16, #XNT_Mobile_Setter_UI #label_13,
+#XNT_Mobile_Setter_UI #lineEdit_Mouse_Movement_X, #XNT_Mobile_Setter_UI #frame_17,
+#XNT_Mobile_Setter_UI #label_14, #XNT_Mobile_Setter_UI #lineEdit_Mouse_Movement_Y,
+#XNT_Mobile_Setter_UI #frame_20,
+#XNT_Mobile_Setter_UI #pushButton_Submit_Custom_Mouse_Movement_Settings {
     border: 5px solid@clear; }
-#XNT_Mobile_Setter_UI #frame_28, #XNT_Mobile_Setter_UI #frame_28 * {
+#XNT_Mobile_Setter_UI #frame_28, #XNT_Mobile_Setter_UI #label_23, #XNT_Mobile_Setter_UI #label_27,
+#XNT_Mobile_Setter_UI #label_28 {
     border-bottom: 4px solid @accent; }
 #XNT_Mobile_Setter_UI #label_23, #XNT_Mobile_Setter_UI #label_27,
 #XNT_Mobile_Setter_UI #label_28 { border-bottom: 2px solid @clear; }
-#XNT_Mobile_Setter_UI #frame_23, #XNT_Mobile_Setter_UI #frame_23 * {
+#XNT_Mobile_Setter_UI #frame_23, #XNT_Mobile_Setter_UI #label_9, #XNT_Mobile_Setter_UI #label_17,
+#XNT_Mobile_Setter_UI #label_21, #XNT_Mobile_Setter_UI #label_22 {
     border-right: 4px solid @accent; }
 #XNT_Mobile_Setter_UI #label_9, #XNT_Mobile_Setter_UI #label_17,
 #XNT_Mobile_Setter_UI #label_21, #XNT_Mobile_Setter_UI #label_22 {
@@ -119,32 +198,43 @@ const char *const sheet_template = R"(
 #XNT_Mobile_Setter_UI #label_49, #XNT_Mobile_Setter_UI #label_50 { color: @text; }
 #XNT_Mobile_Setter_UI #label_29, #XNT_Mobile_Setter_UI #label_25 { color: @hint; }
 
-#XNT_Mobile_Setter_UI #comboBox_KM_Control, #XNT_Mobile_Setter_UI #comboBox_KM_Control *,
-#XNT_Mobile_Setter_UI #comboBox_USB_Control, #XNT_Mobile_Setter_UI #comboBox_USB_Control *,
+#XNT_Mobile_Setter_UI #comboBox_KM_Control, #XNT_Mobile_Setter_UI #comboBox_KM_Control QFrame,
+#XNT_Mobile_Setter_UI #comboBox_KM_Control QAbstractItemView,
+#XNT_Mobile_Setter_UI #comboBox_USB_Control, #XNT_Mobile_Setter_UI #comboBox_USB_Control QFrame,
+#XNT_Mobile_Setter_UI #comboBox_USB_Control QAbstractItemView,
 #XNT_Mobile_Setter_UI #comboBox_Select_Display_Mode,
-#XNT_Mobile_Setter_UI #comboBox_Select_Display_Mode *,
+#XNT_Mobile_Setter_UI #comboBox_Select_Display_Mode QFrame,
+#XNT_Mobile_Setter_UI #comboBox_Select_Display_Mode QAbstractItemView,
 #XNT_Mobile_Setter_UI #comboBox_Select_active_port,
-#XNT_Mobile_Setter_UI #comboBox_Select_active_port *,
+#XNT_Mobile_Setter_UI #comboBox_Select_active_port QFrame,
+#XNT_Mobile_Setter_UI #comboBox_Select_active_port QAbstractItemView,
 #XNT_Mobile_Setter_UI #comboBox_Enable_or_Disable_Cursor_Roll,
-#XNT_Mobile_Setter_UI #comboBox_Enable_or_Disable_Cursor_Roll * {
+#XNT_Mobile_Setter_UI #comboBox_Enable_or_Disable_Cursor_Roll QFrame,
+#XNT_Mobile_Setter_UI #comboBox_Enable_or_Disable_Cursor_Roll QAbstractItemView {
     background-color: @white; border: 5px solid@clear; color: @text; }
 #XNT_Mobile_Setter_UI #comboBox_number_of_setting,
-#XNT_Mobile_Setter_UI #comboBox_number_of_setting * {
+#XNT_Mobile_Setter_UI #comboBox_number_of_setting QFrame,
+#XNT_Mobile_Setter_UI #comboBox_number_of_setting QAbstractItemView {
     color: @text; background-color: @field; border-radius: 0px; }
 #XNT_Mobile_Setter_UI #lineEdit_Mouse_Movement_Name,
 #XNT_Mobile_Setter_UI #lineEdit_Mouse_Movement_X,
 #XNT_Mobile_Setter_UI #lineEdit_Mouse_Movement_Y {
     color: @text; background-color: @field; border: 5px solid@clear; }
 #XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_1,
-#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_1 *,
+#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_1 QFrame,
+#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_1 QAbstractItemView,
 #XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_2,
-#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_2 *,
+#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_2 QFrame,
+#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_2 QAbstractItemView,
 #XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_3,
-#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_3 *,
+#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_3 QFrame,
+#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_3 QAbstractItemView,
 #XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_4,
-#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_4 * {
+#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_4 QFrame,
+#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_4 QAbstractItemView {
     color: @text; background-color: @field; }
-#XNT_Mobile_Setter_UI #comboBox_SelectPort, #XNT_Mobile_Setter_UI #comboBox_SelectPort * {
+#XNT_Mobile_Setter_UI #comboBox_SelectPort, #XNT_Mobile_Setter_UI #comboBox_SelectPort QFrame,
+#XNT_Mobile_Setter_UI #comboBox_SelectPort QAbstractItemView {
     background-color: @button; }
 #XNT_Mobile_Setter_UI #comboBox_SelectPort QAbstractItemView {
     color: @text; selection-background-color: @accent; selection-color: @text; }

@@ -12,6 +12,7 @@
 #include "ui_km_configuration_tool.h"
 
 #include <QApplication>
+
 #include <QHeaderView>
 #include <QIcon>
 #include <QSerialPort>

@@ -3,6 +3,9 @@
 //
 // KM_PROBE=shown    after the first dialog has been painted: note the time and the peak
 //                   memory, end the process at once
+// KM_PROBE=startup  a user's shortest run: once the first dialog has been painted it is closed
+//                   (the program's method dialog with its close button, the baseline's with
+//                   its button); once a main window has been painted it is closed too
 // KM_PROBE=session  RS232 and Continue in the method dialog; once the device is live, every
 //                   page, one settings change, then close the main window (a normal quit)
 // KM_PROBE=idle     as session up to the live device, then nothing more until SIGTERM, which
@@ -138,6 +141,10 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         auto *widget = qobject_cast<QWidget *>(watched);
+        if (mode_ == "startup" && widget && widget->isWindow() && event->type() == QEvent::Paint) {
+            on_startup_paint(widget);
+            return false;
+        }
         if (!widget || !widget->isWindow() || !qobject_cast<QDialog *>(widget))
             return false;
         if (mode_ == "stalls") {
@@ -161,7 +168,7 @@ public:
                 _exit(0);
             });
         }
-        if (mode_ != "shown" && event->type() == QEvent::Show && !chosen_ &&
+        if (mode_ != "shown" && mode_ != "startup" && event->type() == QEvent::Show && !chosen_ &&
             widget->inherits("Select_connection_method_Dialog")) {
             chosen_ = true;
             QTimer::singleShot(0, widget, [widget, this] {
@@ -174,6 +181,22 @@ public:
     }
 
 private:
+    void on_startup_paint(QWidget *window)
+    {
+        if (!handled_.insert(window).second)
+            return;
+        QPointer<QWidget> guard = window;
+        QTimer::singleShot(0, window, [guard] {
+            if (!guard)
+                return;
+            auto *dialog = qobject_cast<QDialog *>(guard.data());
+            if (dialog && !dialog->inherits("Select_connection_method_Dialog"))
+                dialog->accept();
+            else
+                guard->close();
+        });
+    }
+
     void wait_until_live()
     {
         QWidget *window = main_window();
