@@ -12,7 +12,6 @@
 #include "ui_km_configuration_tool.h"
 
 #include <QApplication>
-
 #include <QHeaderView>
 #include <QIcon>
 #include <QSerialPort>
