@@ -3,6 +3,7 @@
 #include "app/desktop_look.h"
 #include "support/surfaces.h"
 #include "support/text_fit.h"
+#include "usr/dialog_frame.h"
 
 #include <QStyleOptionButton>
 
@@ -76,6 +77,8 @@ private slots:
     void disabled_buttons_are_readable();
     void any_button_disabled_stays_readable_data();
     void any_button_disabled_stays_readable();
+    void status_line_is_clear_of_the_buttons_data();
+    void status_line_is_clear_of_the_buttons();
 
 private:
     std::unique_ptr<SerialSession> session;
@@ -201,6 +204,64 @@ void tst_text_fit::any_button_disabled_stays_readable()
     }
     QVERIFY2(unreadable.isEmpty(),
              qPrintable(QLatin1Char('\n') + unreadable.join(QLatin1Char('\n'))));
+}
+
+void tst_text_fit::status_line_is_clear_of_the_buttons_data()
+{
+    QTest::addColumn<SurfaceSource>("surface");
+    QTest::addColumn<QString>("text");
+
+    const SurfaceSource login = dialog<Credentials_Dialog>(surface_module_ip);
+    const SurfaceSource ip = dialog<IP_Settings_Dialog>(logged_in_record(
+        surface_module_ip, QStringLiteral("admin"), QStringLiteral("admin"), QStringLiteral("80")));
+    const SurfaceSource admin = dialog<Change_setting_for_USR_Dialog>(
+        surface_module_ip, surface_module_ip, QStringLiteral("255.255.255.0"),
+        QStringLiteral("10.99.0.1"), QStringLiteral("80"), QStringLiteral("admin"),
+        QStringLiteral("admin"), QStringLiteral("USR-TCP232-E2-01"));
+    const QString wait = QStringLiteral("Please wait for changes to be made (13 s)");
+    const QString busy =
+        QStringLiteral("The change is under way and cannot be cancelled; please wait");
+    QTest::newRow("login: logging in") << login << QStringLiteral("Logging in…");
+    QTest::newRow("IP settings: reading") << ip << QStringLiteral("Reading the module's settings…");
+    QTest::newRow("IP settings: waiting") << ip << wait;
+    QTest::newRow("IP settings: busy") << ip << busy;
+    QTest::newRow("admin settings: waiting") << admin << wait;
+    QTest::newRow("admin settings: busy") << admin << busy;
+}
+
+// The progress line of a module dialog, at its longest, lies inside the dialog, overlaps no
+// button and is shown whole; the rows above it stay where they were.
+void tst_text_fit::status_line_is_clear_of_the_buttons()
+{
+    QFETCH(SurfaceSource, surface);
+    QFETCH(QString, text);
+
+    const std::shared_ptr<QWidget> root = show_surface(surface, *session);
+    auto *status = root->findChild<QLabel *>(QStringLiteral("label_status"));
+    QVERIFY(status);
+    const QList<QPushButton *> buttons = root->findChildren<QPushButton *>();
+    QMap<QWidget *, QRect> before;
+    for (QWidget *w : root->findChildren<QWidget *>())
+        before[w] = w->geometry();
+
+    set_status(status, text);
+    QTRY_VERIFY(status->isVisible());
+    QApplication::processEvents();
+    const QRect line(status->mapTo(root.get(), QPoint(0, 0)), status->size());
+    QVERIFY2(root->rect().contains(line), qPrintable(QStringLiteral("%1 x %2 at %3, %4")
+                                                         .arg(line.width())
+                                                         .arg(line.height())
+                                                         .arg(line.x())
+                                                         .arg(line.y())));
+    for (QPushButton *button : buttons) {
+        const QRect area(button->mapTo(root.get(), QPoint(0, 0)), button->size());
+        QVERIFY2(!line.intersects(area), qPrintable(button->objectName()));
+    }
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QCOMPARE(it.key()->geometry(), it.value());
+    const QStringList cut = cut_texts(status);
+    set_status(status, QString());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(tst_text_fit)
