@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <QPalette>
+#include <QPushButton>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -431,4 +433,36 @@ void fit_window_to(QWidget &window, const QRect &available)
         return;
     window.setFixedSize(fitted);
     window.move(available.topLeft());
+}
+
+namespace {
+
+class ReturnPressesButton : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || key->isAutoRepeat())
+            return QObject::eventFilter(watched, event);
+        // The key comes here when the focused widget did not take it.
+        auto *button = qobject_cast<QPushButton *>(QApplication::focusWidget());
+        if (!button || !button->isEnabled() || button->window() != watched)
+            return QObject::eventFilter(watched, event);
+        button->animateClick();
+        return true;
+    }
+};
+
+} // namespace
+
+void press_focused_button_on_return(QWidget &window)
+{
+    window.installEventFilter(new ReturnPressesButton(&window));
 }

@@ -19,3 +19,7 @@ class QWidget;
 // that part's corner; a window that fits is left alone. For large scale factors, where the
 // designed size exceeds a common screen.
 void fit_window_to(QWidget &window, const QRect &available);
+
+// Return and Enter press the focused push button of a window that is not a dialog (dialogs
+// do so themselves), as Space does.
+void press_focused_button_on_return(QWidget &window);

@@ -71,6 +71,7 @@ void KM_Configuration_Tool_Quorin::build_form()
     for (QLabel *value : {ui->label_Current_Hotkey_Trigger_Data, ui->label_Custom_1,
                           ui->label_Custom_2, ui->label_Custom_3, ui->label_Custom_4})
         value->setFocusPolicy(Qt::TabFocus);
+    press_focused_button_on_return(*this);
     connect(ui->comboBox_SelectPort, &PortComboBox::popup_about_to_show, this,
             &KM_Configuration_Tool_Quorin::update_port_list);
     on_ConfigurationBtn_clicked();

@@ -97,6 +97,10 @@ private slots:
     void resource_images_decode();
     void page_buttons_switch_pages_data();
     void page_buttons_switch_pages();
+    void return_presses_the_focused_button_data();
+    void return_presses_the_focused_button();
+    void return_in_the_confirmation_dialog_data();
+    void return_in_the_confirmation_dialog();
     void refresh_button_enable_and_disable();
     void not_connected_check_does_nothing_once_answered();
     void normal_close_writes_the_stop_line();
@@ -441,6 +445,71 @@ void TestApp::page_buttons_switch_pages()
             QCOMPARE(button_fill(buttons[i]), i == page ? selected_fill : normal_fill);
         }
     }
+}
+
+void TestApp::return_presses_the_focused_button_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("keypad");
+    QTest::newRow("Return") << int(Qt::Key_Return) << false;
+    QTest::newRow("Enter") << int(Qt::Key_Enter) << true;
+}
+
+// As Space does, in the main window, where no button is a dialog's default.
+void TestApp::return_presses_the_focused_button()
+{
+    QFETCH(int, key);
+    QFETCH(bool, keypad);
+    auto window = window_without_link();
+    MainWindowProbe probe(*window);
+    auto &ui = probe.ui();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    const Qt::KeyboardModifiers modifiers = keypad ? Qt::KeypadModifier : Qt::NoModifier;
+    ui.pushButton_Mouse_Speed_Settings->setEnabled(true);
+    ui.pushButton_Mouse_Speed_Settings->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(ui.pushButton_Mouse_Speed_Settings, Qt::Key(key), modifiers);
+    QTRY_COMPARE(ui.stackedWidget->currentIndex(), 1);
+
+    // A disabled button stays unpressed; a list that has the focus keeps the key.
+    ui.ConfigurationBtn->setFocus(Qt::TabFocusReason);
+    ui.ConfigurationBtn->setEnabled(false);
+    QTest::keyClick(window.get(), Qt::Key(key), modifiers);
+    ui.ConfigurationBtn->setEnabled(true);
+    ui.comboBox_SelectPort->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(ui.comboBox_SelectPort, Qt::Key(key), modifiers);
+    QTest::qWait(200);
+    QCOMPARE(ui.stackedWidget->currentIndex(), 1);
+}
+
+void TestApp::return_in_the_confirmation_dialog_data()
+{
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("on Confirm") << "pushButton_OK"
+                                << "OK";
+    QTest::newRow("on Cancel") << "pushButton_Cancel"
+                               << "Cancel";
+    // Cancel is the default when neither button has the focus.
+    QTest::newRow("no button focused") << QString() << "Cancel";
+}
+
+void TestApp::return_in_the_confirmation_dialog()
+{
+    QFETCH(QString, focused);
+    QFETCH(QString, result);
+    Yes_No_Dialog dialog(QStringLiteral("Perform factory reset?"), QStringLiteral("Confirm"),
+                         QStringLiteral("Cancel"), nullptr);
+    auto *label = new QLabel(&dialog);
+    label->setFocusPolicy(Qt::StrongFocus);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QWidget *target = focused.isEmpty() ? static_cast<QWidget *>(label)
+                                        : dialog.findChild<QPushButton *>(focused);
+    QVERIFY(target);
+    target->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(target, Qt::Key_Return);
+    QTRY_COMPARE(dialog.get_result(), result);
 }
 
 void TestApp::refresh_button_enable_and_disable()
