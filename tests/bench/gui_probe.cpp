@@ -153,7 +153,8 @@ public:
             return false;
         }
         if (mode_ == "shots") {
-            if (event->type() == QEvent::Show && handled_.insert(widget).second)
+            if (event->type() == QEvent::Show &&
+                (handled_.insert(widget).second || widget->inherits("Credentials_Dialog")))
                 QTimer::singleShot(700, widget, [this, widget] { on_dialog_shown(widget); });
             return false;
         }
@@ -265,8 +266,14 @@ private:
                  },
                  "no end of the module search");
         } else if (dialog->inherits("Credentials_Dialog")) {
-            // The simulated modules' credentials.
+            // A wrong password first (its message is shot), then the simulated modules'
+            // credentials.
             find<QLineEdit>(dialog, "lineEdit_username")->setText(QStringLiteral("admin"));
+            if (logins_++ == 0) {
+                find<QLineEdit>(dialog, "lineEdit_password")->setText(QStringLiteral("wrong"));
+                find<QAbstractButton>(dialog, "pushButton_ip_allocation")->click();
+                return;
+            }
             find<QLineEdit>(dialog, "lineEdit_password")->setText(QStringLiteral("admin"));
             QTimer::singleShot(300, dialog, [this, dialog] {
                 shoot(dialog, "login-dialog.png");
