@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QIcon>
+#include <QScrollArea>
 #include <QSerialPort>
 #include <QStackedWidget>
 #include <QTextCursor>
@@ -120,6 +121,41 @@ KM_Configuration_Tool_Quorin::~KM_Configuration_Tool_Quorin()
         close_serial_link();
     }
     close_log();
+}
+
+void KM_Configuration_Tool_Quorin::fit_to_screen(const QRect &available)
+{
+    const QSize frame = frameGeometry().size() - size();
+    const QSize room = available.size() - frame;
+    if (width() <= room.width() && height() <= room.height())
+        return;
+    if (!pages_scroll) {
+        pages_scroll = true;
+        QHBoxLayout *columns = ui->horizontalLayout_2;
+        const int at = columns->indexOf(ui->stackedWidget);
+        const int stretch = columns->stretch(at);
+        delete columns->takeAt(at);
+        auto *scroll = new QScrollArea(ui->centralwidget);
+        scroll->setObjectName(QStringLiteral("scrollArea_pages"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(ui->stackedWidget);
+        columns->insertWidget(at, scroll, stretch);
+        // The configuration page gives up the terminal's width; the others keep the room
+        // they ask for and scroll.
+        const auto only_current_page_counts = [this](int current) {
+            for (int i = 0; i < ui->stackedWidget->count(); ++i) {
+                QSizePolicy::Policy policy = QSizePolicy::Ignored;
+                if (i == current)
+                    policy = i == 0 ? QSizePolicy::Preferred : QSizePolicy::Minimum;
+                ui->stackedWidget->widget(i)->setSizePolicy(policy, policy);
+            }
+        };
+        only_current_page_counts(ui->stackedWidget->currentIndex());
+        connect(ui->stackedWidget, &QStackedWidget::currentChanged, this, only_current_page_counts);
+        ui->centralwidget->layout()->activate();
+    }
+    fit_window_to(*this, available);
 }
 
 void KM_Configuration_Tool_Quorin::show_page(int index)

@@ -5,6 +5,9 @@
 #include "support/text_fit.h"
 #include "usr/dialog_frame.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScrollArea>
 #include <QStyleOptionButton>
 
 #include <cmath>
@@ -79,6 +82,9 @@ private slots:
     void any_button_disabled_stays_readable();
     void status_line_is_clear_of_the_buttons_data();
     void status_line_is_clear_of_the_buttons();
+    // Last: the window stays fitted to the small screen.
+    void window_fits_a_1024_by_768_screen_data();
+    void window_fits_a_1024_by_768_screen();
 
 private:
     std::unique_ptr<SerialSession> session;
@@ -262,6 +268,44 @@ void tst_text_fit::status_line_is_clear_of_the_buttons()
     const QStringList cut = cut_texts(status);
     set_status(status, QString());
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+}
+
+void tst_text_fit::window_fits_a_1024_by_768_screen_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("configuration page") << 0;
+    QTest::newRow("mouse speed page") << 1;
+    QTest::newRow("layout page") << 2;
+}
+
+// The window lies inside the screen and every text of the page is whole: the terminal narrows
+// and a page too wide for what is left scrolls.
+void tst_text_fit::window_fits_a_1024_by_768_screen()
+{
+    QFETCH(int, page);
+    KM_Configuration_Tool_Quorin &window = session->window();
+    const QRect screen(0, 0, 1024, 768);
+    window.fit_to_screen(screen);
+    main_window_page(page)(*session);
+    QTRY_VERIFY2(screen.contains(window.frameGeometry()),
+                 qPrintable(QStringLiteral("%1 x %2")
+                                .arg(window.frameGeometry().width())
+                                .arg(window.frameGeometry().height())));
+    QApplication::processEvents();
+    // What the page scrolls is checked once scrolled into view, as a user would see it.
+    auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("scrollArea_pages"));
+    QVERIFY(scroll);
+    QStringList cut = cut_texts(session->ui().leftMenu_2);
+    for (QWidget *w : session->ui().stackedWidget->currentWidget()->findChildren<QWidget *>()) {
+        const bool shows_text = qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w) ||
+                                qobject_cast<QComboBox *>(w) || qobject_cast<QLineEdit *>(w);
+        if (!w->isVisible() || !shows_text)
+            continue;
+        scroll->ensureWidgetVisible(w, 0, 0);
+        QApplication::processEvents();
+        cut << cut_texts(w);
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(QLatin1Char('\n') + cut.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(tst_text_fit)
