@@ -1,8 +1,10 @@
 #include "app/desktop_look.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QFont>
 #include <QFontDatabase>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QPalette>
@@ -10,6 +12,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTreeView>
 #include <QWidget>
 
 namespace {
@@ -467,4 +470,17 @@ protected:
 void press_focused_button_on_return(QWidget &window)
 {
     window.installEventFilter(new ReturnPressesButton(&window));
+}
+
+void show_file_columns_whole(QFileDialog &dialog)
+{
+    auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!view)
+        return;
+    QHeaderView *header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    dialog.resize(dialog.size().expandedTo(QSize(800, 460)));
 }

@@ -23,3 +23,8 @@ void fit_window_to(QWidget &window, const QRect &available);
 // Return and Enter press the focused push button of a window that is not a dialog (dialogs
 // do so themselves), as Space does.
 void press_focused_button_on_return(QWidget &window);
+
+class QFileDialog;
+// The file dialog's size, type and date columns as wide as their texts, the name column taking
+// the rest of a dialog wide enough for all four.
+void show_file_columns_whole(QFileDialog &dialog);
