@@ -245,6 +245,8 @@ const char *const sheet_template = R"(
     background-color: @button; }
 #XNT_Mobile_Setter_UI #comboBox_SelectPort QAbstractItemView {
     color: @text; selection-background-color: @accent; selection-color: @text; }
+#XNT_Mobile_Setter_UI QComboBox::item:selected, #Select_hardware_Dialog QComboBox::item:selected {
+    color: @text; background-color: @accent; }
 #XNT_Mobile_Setter_UI #comboBox_SelectPort::item { color: @text; }
 #XNT_Mobile_Setter_UI #comboBox_SelectPort::item:selected {
     color: @text; background-color: @accent; }

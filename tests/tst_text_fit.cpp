@@ -80,6 +80,8 @@ private slots:
     void disabled_buttons_are_readable();
     void any_button_disabled_stays_readable_data();
     void any_button_disabled_stays_readable();
+    void list_popup_marks_the_item_under_the_pointer_data();
+    void list_popup_marks_the_item_under_the_pointer();
     void status_line_is_clear_of_the_buttons_data();
     void status_line_is_clear_of_the_buttons();
     // Last: the window stays fitted to the small screen.
@@ -210,6 +212,43 @@ void tst_text_fit::any_button_disabled_stays_readable()
     }
     QVERIFY2(unreadable.isEmpty(),
              qPrintable(QLatin1Char('\n') + unreadable.join(QLatin1Char('\n'))));
+}
+
+void tst_text_fit::list_popup_marks_the_item_under_the_pointer_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("white list") << "comboBox_Select_Display_Mode";
+    QTest::newRow("grey list") << "comboBox_mouse_movement_resolution_setting_1";
+    QTest::newRow("port list") << "comboBox_SelectPort";
+}
+
+// The item the pointer is over is drawn on the selection blue, the others are not.
+void tst_text_fit::list_popup_marks_the_item_under_the_pointer()
+{
+    QFETCH(QString, name);
+    auto *list = session->window().findChild<QComboBox *>(name);
+    QVERIFY(list);
+    main_window_page(name.contains(QLatin1String("resolution")) ? 1 : 0)(*session);
+    list->showPopup();
+    QAbstractItemView *view = list->view();
+    QTRY_VERIFY(view->isVisible());
+    QVERIFY(list->count() > 0);
+    const int row = list->count() - 1;
+    const QModelIndex hovered = view->model()->index(row, 0);
+    QTest::mouseMove(view->viewport(), view->visualRect(hovered).center());
+    QTRY_COMPARE(view->currentIndex().row(), row);
+    const QImage shot = view->viewport()->grab().toImage();
+    const auto fill = [&shot, view](int r) {
+        const QRect item = view->visualRect(view->model()->index(r, 0));
+        return shot.pixelColor(qMin(item.right(), shot.width() - 1) - 3, item.center().y());
+    };
+    const QColor selection(77, 156, 238);
+    const QColor marked = fill(row);
+    const QColor other = list->count() > 1 ? fill(0) : QColor();
+    list->hidePopup();
+    QCOMPARE(marked, selection);
+    if (other.isValid())
+        QVERIFY(other != selection);
 }
 
 void tst_text_fit::status_line_is_clear_of_the_buttons_data()
