@@ -76,6 +76,9 @@ void KM_Configuration_Tool_Quorin::build_form()
     connect(ui->comboBox_SelectPort, &PortComboBox::popup_about_to_show, this,
             &KM_Configuration_Tool_Quorin::update_port_list);
     on_ConfigurationBtn_clicked();
+    // The window opens with its first control focused, so that the focus mark shows where
+    // Tab starts.
+    ui->ConfigurationBtn->setFocus(Qt::OtherFocusReason);
     // Assistive tools toggle a checkable button without clicking it: a page button checked
     // that way shows its page, and the current page's button stays checked.
     QPushButton *const page_buttons[] = {ui->ConfigurationBtn, ui->pushButton_Mouse_Speed_Settings,

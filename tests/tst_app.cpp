@@ -11,6 +11,7 @@
 #include "support/modal_driver.h"
 #include "ui_select_connection_method_dialog.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -362,6 +363,9 @@ void TestApp::main_window_starts_not_connected()
     QVERIFY(ui.ConfigurationBtn->isEnabled());
     QCOMPARE(ui.stackedWidget->currentIndex(), 0);
     QCOMPARE(button_fill(ui.ConfigurationBtn), selected_fill);
+    // The focus, and so its mark, starts on the first control rather than on the window.
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QCOMPARE(QApplication::focusWidget(), ui.ConfigurationBtn);
 
     // The window shows with its connection controls following the indicator.
     probe.show_connected_state();
