@@ -240,7 +240,10 @@ void tst_text_fit::list_popup_marks_the_item_under_the_pointer()
     const QImage shot = view->viewport()->grab().toImage();
     const auto fill = [&shot, view](int r) {
         const QRect item = view->visualRect(view->model()->index(r, 0));
-        return shot.pixelColor(qMin(item.right(), shot.width() - 1) - 3, item.center().y());
+        // The image is in device pixels, the item's place in the view's.
+        const qreal scale = shot.devicePixelRatio();
+        const int x = qMin(item.right(), view->viewport()->width() - 1) - 3;
+        return shot.pixelColor(QPoint(x, item.center().y()) * scale);
     };
     const QColor selection(77, 156, 238);
     const QColor marked = fill(row);
