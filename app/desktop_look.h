@@ -7,6 +7,10 @@
 // get a text colour that stays readable on the buttons' grey.
 void adapt_look_to_platform();
 
+// The program's one style sheet, set on the application once; every window and dialog calls
+// it as it is built, so that each looks the same however it came to be made.
+void use_application_look();
+
 class QRect;
 class QWidget;
 
@@ -16,13 +20,11 @@ class QWidget;
 // designed size exceeds a common screen.
 void fit_window_to(QWidget &window, const QRect &available);
 
-class QString;
+// Return and Enter press the focused push button of a window that is not a dialog (dialogs
+// do so themselves), as Space does.
+void press_focused_button_on_return(QWidget &window);
 
-// The focus mark: a dashed black frame (thin, on a light yellow fill, for combo boxes), unlike
-// the selected page button's blue fill. Returns
-// the style sheet with a rule for the focused state of class_name (a Qt class the widget
-// inherits) added last, so that it wins over the sheet's own states; a sheet of bare
-// declarations keeps applying as before.
-QString with_focus_mark(const QString &sheet, const QString &class_name);
-// Gives every widget under root that takes focus with Tab the focus mark.
-void add_focus_marks(QWidget *root);
+class QFileDialog;
+// The file dialog's size, type and date columns as wide as their texts, the name column taking
+// the rest of a dialog wide enough for all four.
+void show_file_columns_whole(QFileDialog &dialog);

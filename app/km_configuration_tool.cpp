@@ -14,24 +14,17 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QIcon>
+#include <QScrollArea>
 #include <QSerialPort>
 #include <QStackedWidget>
 #include <QTextCursor>
 #include <QUdpSocket>
 
 namespace {
-const QString selected_page_style =
-    QStringLiteral("background-color: rgb(77, 156, 238); border: 2.5px solid rgb(189, 189, 189); "
-                   "border-radius: 10px");
-const QString normal_page_style = QStringLiteral(
-    "QPushButton {background-color: rgb(189, 189, 189);border: 2.5px solid rgb(77, 156, "
-    "238);border-radius: 10px;}QPushButton:hover {background-color: rgb(77, 156, "
-    "238);border-radius: 10px;}QPushButton:pressed {background-color: rgb(189, 189, "
-    "189);border: 2.5px solid rgb(77, 156, 238);border-radius: 10px;}");
-const QString indicator_connected_style =
-    QStringLiteral("background-color: green; border-radius: 10px; height: 20px; width: 20px;");
-const QString indicator_not_connected_style =
-    QStringLiteral("background-color: red; border-radius: 10px; height: 20px; width: 20px;");
+// The state's colour; the indicator's shape is in the application's sheet, which also keeps
+// its size when the focus mark's frame is drawn.
+const QString indicator_connected_style = QStringLiteral("background-color: green;");
+const QString indicator_not_connected_style = QStringLiteral("background-color: red;");
 } // namespace
 
 KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent)
@@ -53,6 +46,7 @@ void KM_Configuration_Tool_Quorin::build_form()
     if (form_built)
         return;
     form_built = true;
+    use_application_look();
     ui->setupUi(this);
     setFixedSize(1305, 693);
     setFocusPolicy(Qt::StrongFocus);
@@ -64,10 +58,13 @@ void KM_Configuration_Tool_Quorin::build_form()
     for (QLabel *value : {ui->label_Current_Hotkey_Trigger_Data, ui->label_Custom_1,
                           ui->label_Custom_2, ui->label_Custom_3, ui->label_Custom_4})
         value->setFocusPolicy(Qt::TabFocus);
-    add_focus_marks(this);
+    press_focused_button_on_return(*this);
     connect(ui->comboBox_SelectPort, &PortComboBox::popup_about_to_show, this,
             &KM_Configuration_Tool_Quorin::update_port_list);
     on_ConfigurationBtn_clicked();
+    // The window opens with its first control focused, so that the focus mark shows where
+    // Tab starts.
+    ui->ConfigurationBtn->setFocus(Qt::OtherFocusReason);
     // Assistive tools toggle a checkable button without clicking it: a page button checked
     // that way shows its page, and the current page's button stays checked.
     QPushButton *const page_buttons[] = {ui->ConfigurationBtn, ui->pushButton_Mouse_Speed_Settings,
@@ -115,18 +112,51 @@ KM_Configuration_Tool_Quorin::~KM_Configuration_Tool_Quorin()
     close_log();
 }
 
+void KM_Configuration_Tool_Quorin::fit_to_screen(const QRect &available)
+{
+    const QSize frame = frameGeometry().size() - size();
+    const QSize room = available.size() - frame;
+    if (width() <= room.width() && height() <= room.height())
+        return;
+    if (!pages_scroll) {
+        pages_scroll = true;
+        QHBoxLayout *columns = ui->horizontalLayout_2;
+        const int at = columns->indexOf(ui->stackedWidget);
+        const int stretch = columns->stretch(at);
+        delete columns->takeAt(at);
+        auto *scroll = new QScrollArea(ui->centralwidget);
+        scroll->setObjectName(QStringLiteral("scrollArea_pages"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(ui->stackedWidget);
+        columns->insertWidget(at, scroll, stretch);
+        // The configuration page gives up the terminal's width; the others keep the room
+        // they ask for and scroll.
+        const auto only_current_page_counts = [this](int current) {
+            for (int i = 0; i < ui->stackedWidget->count(); ++i) {
+                QSizePolicy::Policy policy = QSizePolicy::Ignored;
+                if (i == current)
+                    policy = i == 0 ? QSizePolicy::Preferred : QSizePolicy::Minimum;
+                ui->stackedWidget->widget(i)->setSizePolicy(policy, policy);
+            }
+        };
+        only_current_page_counts(ui->stackedWidget->currentIndex());
+        connect(ui->stackedWidget, &QStackedWidget::currentChanged, this, only_current_page_counts);
+        ui->centralwidget->layout()->activate();
+    }
+    fit_window_to(*this, available);
+}
+
 void KM_Configuration_Tool_Quorin::show_page(int index)
 {
     // First: a page button unchecked below sees that its page is no longer current.
     ui->stackedWidget->setCurrentIndex(index);
     QPushButton *const buttons[] = {ui->ConfigurationBtn, ui->pushButton_Mouse_Speed_Settings,
                                     ui->TopologyAndDisplayBtn};
-    // Checked tells screen readers the current page; the style sheets give no checked look.
+    // Checked tells screen readers the current page, and gives its button the selected look.
     for (int i = 0; i < 3; ++i) {
         buttons[i]->setCheckable(true);
         buttons[i]->setChecked(i == index);
-        buttons[i]->setStyleSheet(with_focus_mark(
-            i == index ? selected_page_style : normal_page_style, QStringLiteral("QPushButton")));
     }
 }
 

@@ -18,6 +18,6 @@ int main(int argc, char *argv[])
     KM_Configuration_Tool_Quorin window;
     window.show();
     if (const QScreen *screen = window.screen())
-        fit_window_to(window, screen->availableGeometry());
+        window.fit_to_screen(screen->availableGeometry());
     return app.exec();
 }

@@ -2,8 +2,12 @@
 
 #include "app/event_log.h"
 
+#include <QAbstractButton>
 #include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QIcon>
+#include <QSpacerItem>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +43,24 @@ QStringList messages_written()
     return written;
 }
 
+namespace {
+
+// A short text makes a narrow box, whose title the window manager then cuts: the box is kept
+// as wide as its title needs beside the title bar's icon and buttons.
+void keep_title_whole(QMessageBox *box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box->layout());
+    if (!grid || box->property("km_title_room").toBool())
+        return;
+    box->setProperty("km_title_room", true);
+    const QFontMetrics metrics(box->font());
+    const int width = metrics.horizontalAdvance(box->windowTitle()) + 8 * metrics.height();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+} // namespace
+
 void configure_message_box(const QString &text, const QMessageBox::Icon &icon, QMessageBox *box)
 {
     box->setFont(QFont(QStringLiteral("Segoe UI"), 12));
@@ -47,6 +69,10 @@ void configure_message_box(const QString &text, const QMessageBox::Icon &icon, Q
     box->setIcon(icon);
     box->setText(text);
     box->setStandardButtons(QMessageBox::Ok);
+    // A button polished by the application's sheet keeps the font it had then.
+    for (QAbstractButton *button : box->buttons())
+        button->setFont(box->font());
+    keep_title_whole(box);
     box->show();
 }
 
@@ -73,7 +99,9 @@ void show_error_box(QWidget *parent, const QString &title, const QString &text)
         write_to_stderr(text);
         return;
     }
-    QMessageBox::warning(parent, title, text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    keep_title_whole(&box);
+    box.exec();
 }
 
 void fatal_warning(QWidget *parent, const QString &text)
@@ -84,6 +112,7 @@ void fatal_warning(QWidget *parent, const QString &text)
     }
     QMessageBox box(QMessageBox::Warning, QStringLiteral(" "), text, QMessageBox::Ok, parent);
     box.setDefaultButton(static_cast<QPushButton *>(nullptr));
+    keep_title_whole(&box);
     box.exec();
     // exit() runs the static destructors (the log stream is flushed and closed) but not
     // the destructors of objects on the stack, so the log keeps no stop line.

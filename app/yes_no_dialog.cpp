@@ -10,6 +10,7 @@ Yes_No_Dialog::Yes_No_Dialog(const QString &message, const QString &ok_text,
                              const QString &cancel_text, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::Yes_No_Dialog>())
 {
+    use_application_look();
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("Quorin® Pylora Utility"));
     setWindowIcon(QIcon(QStringLiteral(":/img/logos/Pylora_app_icon.png")));
@@ -20,7 +21,6 @@ Yes_No_Dialog::Yes_No_Dialog(const QString &message, const QString &ok_text,
     // The safe answer is the default and has the focus: Return confirms only once the OK button
     // has been chosen with Tab.
     ui->pushButton_Cancel->setFocus(Qt::OtherFocusReason);
-    add_focus_marks(this);
 }
 
 Yes_No_Dialog::~Yes_No_Dialog() = default;

@@ -1,7 +1,6 @@
 // The 4 x 4 display layout grid: model, drawing, drag and drop, active-ports colouring.
 #include "app/km_configuration_tool.h"
 
-#include "app/desktop_look.h"
 #include "app/event_log.h"
 #include "app/scoped_flag.h"
 #include "device/topology_text.h"
@@ -246,15 +245,14 @@ void KM_Configuration_Tool_Quorin::on_tableWidget_cellPressed(int row, int colum
         return;
     }
     const QColor colour = item->background().color();
-    table->setStyleSheet(with_focus_mark(
+    table->setStyleSheet(
         QStringLiteral("QTableWidget::item:selected { background-color: rgba(%1, %2, %3, %4); "
                        "border: 5px solid black;} QTableWidget {background-color: rgb(109, 109, "
                        "105); gridline-color: rgb(159, 159, 159);}")
             .arg(colour.red())
             .arg(colour.green())
             .arg(colour.blue())
-            .arg(128),
-        QStringLiteral("QTableWidget")));
+            .arg(128));
     select_grid_cell(row, column);
     enable_cell_drag();
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);

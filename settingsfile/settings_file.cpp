@@ -8,8 +8,10 @@
 #include "settingsfile/settings_text.h"
 #include "ui_km_configuration_tool.h"
 
+#include "app/desktop_look.h"
 #include <QDir>
 #include <QFile>
+
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -38,6 +40,7 @@ QString SettingsFile::ask_save_path()
     // A name typed without a suffix gets ".txt", so that the load dialog's filter shows it;
     // the dialog asks before replacing that file.
     dialog.setDefaultSuffix(QStringLiteral("txt"));
+    show_file_columns_whole(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     QString path = dialog.selectedFiles().value(0);
@@ -56,9 +59,10 @@ bool SettingsFile::ask_load_path(QString *path)
         return true;
     }
     QFileDialog dialog(nullptr);
-    dialog.setWindowTitle(QStringLiteral("Select file"));
+    dialog.setWindowTitle(QStringLiteral("Load Settings File"));
     dialog.setNameFilter(text_files_filter);
     dialog.setDirectory(dialog_folder());
+    show_file_columns_whole(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     *path = dialog.selectedFiles().value(0);

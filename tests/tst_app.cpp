@@ -11,6 +11,7 @@
 #include "support/modal_driver.h"
 #include "ui_select_connection_method_dialog.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -41,9 +42,13 @@ const QRegularExpression
     stamped_line(QStringLiteral("^(.*)   \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"),
                  QRegularExpression::DotMatchesEverythingOption);
 
-const QString selected_style =
-    QStringLiteral("background-color: rgb(77, 156, 238); border: 2.5px solid rgb(189, 189, 189); "
-                   "border-radius: 10px");
+// The fill of a page button as drawn: just inside its frame, beside its text.
+QColor button_fill(QPushButton *button)
+{
+    return button->grab().toImage().pixelColor(6, button->height() / 2);
+}
+const QColor selected_fill(77, 156, 238);
+const QColor normal_fill(189, 189, 189);
 
 // Child-process scenarios: run by the test binary itself with "--child NAME".
 int run_child(const char *name)
@@ -93,6 +98,10 @@ private slots:
     void resource_images_decode();
     void page_buttons_switch_pages_data();
     void page_buttons_switch_pages();
+    void return_presses_the_focused_button_data();
+    void return_presses_the_focused_button();
+    void return_in_the_confirmation_dialog_data();
+    void return_in_the_confirmation_dialog();
     void refresh_button_enable_and_disable();
     void not_connected_check_does_nothing_once_answered();
     void normal_close_writes_the_stop_line();
@@ -353,8 +362,10 @@ void TestApp::main_window_starts_not_connected()
         QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
     QVERIFY(ui.ConfigurationBtn->isEnabled());
     QCOMPARE(ui.stackedWidget->currentIndex(), 0);
-    QCOMPARE(ui.ConfigurationBtn->styleSheet(),
-             with_focus_mark(selected_style, QStringLiteral("QPushButton")));
+    QCOMPARE(button_fill(ui.ConfigurationBtn), selected_fill);
+    // The focus, and so its mark, starts on the first control rather than on the window.
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QCOMPARE(QApplication::focusWidget(), ui.ConfigurationBtn);
 
     // The window shows with its connection controls following the indicator.
     probe.show_connected_state();
@@ -435,14 +446,74 @@ void TestApp::page_buttons_switch_pages()
         for (int i = 0; i < 3; ++i) {
             // The current page's button alone is checked, for screen readers.
             QCOMPARE(buttons[i]->isChecked(), i == page);
-            if (i == page)
-                QCOMPARE(buttons[i]->styleSheet(),
-                         with_focus_mark(selected_style, QStringLiteral("QPushButton")));
-            else
-                QVERIFY(buttons[i]->styleSheet().startsWith("QPushButton {background-color: "
-                                                            "rgb(189, 189, 189);"));
+            QCOMPARE(button_fill(buttons[i]), i == page ? selected_fill : normal_fill);
         }
     }
+}
+
+void TestApp::return_presses_the_focused_button_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("keypad");
+    QTest::newRow("Return") << int(Qt::Key_Return) << false;
+    QTest::newRow("Enter") << int(Qt::Key_Enter) << true;
+}
+
+// As Space does, in the main window, where no button is a dialog's default.
+void TestApp::return_presses_the_focused_button()
+{
+    QFETCH(int, key);
+    QFETCH(bool, keypad);
+    auto window = window_without_link();
+    MainWindowProbe probe(*window);
+    auto &ui = probe.ui();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    const Qt::KeyboardModifiers modifiers = keypad ? Qt::KeypadModifier : Qt::NoModifier;
+    ui.pushButton_Mouse_Speed_Settings->setEnabled(true);
+    ui.pushButton_Mouse_Speed_Settings->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(ui.pushButton_Mouse_Speed_Settings, Qt::Key(key), modifiers);
+    QTRY_COMPARE(ui.stackedWidget->currentIndex(), 1);
+
+    // A disabled button stays unpressed; a list that has the focus keeps the key.
+    ui.ConfigurationBtn->setFocus(Qt::TabFocusReason);
+    ui.ConfigurationBtn->setEnabled(false);
+    QTest::keyClick(window.get(), Qt::Key(key), modifiers);
+    ui.ConfigurationBtn->setEnabled(true);
+    ui.comboBox_SelectPort->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(ui.comboBox_SelectPort, Qt::Key(key), modifiers);
+    QTest::qWait(200);
+    QCOMPARE(ui.stackedWidget->currentIndex(), 1);
+}
+
+void TestApp::return_in_the_confirmation_dialog_data()
+{
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("on Confirm") << "pushButton_OK"
+                                << "OK";
+    QTest::newRow("on Cancel") << "pushButton_Cancel"
+                               << "Cancel";
+    // Cancel is the default when neither button has the focus.
+    QTest::newRow("no button focused") << QString() << "Cancel";
+}
+
+void TestApp::return_in_the_confirmation_dialog()
+{
+    QFETCH(QString, focused);
+    QFETCH(QString, result);
+    Yes_No_Dialog dialog(QStringLiteral("Perform factory reset?"), QStringLiteral("Confirm"),
+                         QStringLiteral("Cancel"), nullptr);
+    auto *label = new QLabel(&dialog);
+    label->setFocusPolicy(Qt::StrongFocus);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QWidget *target = focused.isEmpty() ? static_cast<QWidget *>(label)
+                                        : dialog.findChild<QPushButton *>(focused);
+    QVERIFY(target);
+    target->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(target, Qt::Key_Return);
+    QTRY_COMPARE(dialog.get_result(), result);
 }
 
 void TestApp::refresh_button_enable_and_disable()

@@ -1,6 +1,5 @@
 // The layout grid of the main window: start-up drawing, active-ports colouring, pressing
 // cells, real drags taken back into the model, neighbour counts and refused placements.
-#include "app/desktop_look.h"
 #include "support/main_window_probe.h"
 #include "support/modal_driver.h"
 
@@ -227,8 +226,7 @@ void TestLayoutGrid::pressing_a_cell()
         QVERIFY(!table->verticalHeader()->sectionsMovable());
         QVERIFY(!table->selectionModel()->isSelected(index));
     } else {
-        QCOMPARE(table->styleSheet(),
-                 with_focus_mark(selection_style.arg(rgb), QStringLiteral("QTableWidget")));
+        QCOMPARE(table->styleSheet(), selection_style.arg(rgb));
         QCOMPARE(table->selectionMode(), QAbstractItemView::ExtendedSelection);
         QVERIFY(table->dragEnabled());
         QCOMPARE(table->dragDropMode(), QAbstractItemView::InternalMove);

@@ -473,16 +473,19 @@ void TestSettingsFile::name_without_suffix_gets_txt_and_dialogs_open_where_it_we
     QVERIFY(QFile::exists(folder + QStringLiteral("/room-12.cfg")));
     QCOMPARE(seen.directory, folder); // the save dialog opened where the last save went
 
-    // The load dialog opens there too; cancelled, it loads nothing.
+    // The load dialog, titled like the save dialog, opens there too; cancelled, it loads
+    // nothing.
     driver.then([&](QWidget *w) {
         if (auto *dialog = qobject_cast<QFileDialog *>(w)) {
             seen.directory = dialog->directory().absolutePath();
+            seen.title = dialog->windowTitle();
             dialog->reject();
         }
     });
     probe->on_pushButton_Load_Settings_File_clicked();
     QVERIFY(driver.wait_done());
     QCOMPARE(seen.directory, folder);
+    QCOMPARE(seen.title, QStringLiteral("Load Settings File"));
 }
 
 QTEST_MAIN(TestSettingsFile)

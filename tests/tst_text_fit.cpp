@@ -3,7 +3,11 @@
 #include "app/desktop_look.h"
 #include "support/surfaces.h"
 #include "support/text_fit.h"
+#include "usr/dialog_frame.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScrollArea>
 #include <QStyleOptionButton>
 
 #include <cmath>
@@ -76,6 +80,13 @@ private slots:
     void disabled_buttons_are_readable();
     void any_button_disabled_stays_readable_data();
     void any_button_disabled_stays_readable();
+    void list_popup_marks_the_item_under_the_pointer_data();
+    void list_popup_marks_the_item_under_the_pointer();
+    void status_line_is_clear_of_the_buttons_data();
+    void status_line_is_clear_of_the_buttons();
+    // Last: the window stays fitted to the small screen.
+    void window_fits_a_1024_by_768_screen_data();
+    void window_fits_a_1024_by_768_screen();
 
 private:
     std::unique_ptr<SerialSession> session;
@@ -201,6 +212,142 @@ void tst_text_fit::any_button_disabled_stays_readable()
     }
     QVERIFY2(unreadable.isEmpty(),
              qPrintable(QLatin1Char('\n') + unreadable.join(QLatin1Char('\n'))));
+}
+
+void tst_text_fit::list_popup_marks_the_item_under_the_pointer_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("white list") << "comboBox_Select_Display_Mode";
+    QTest::newRow("grey list") << "comboBox_mouse_movement_resolution_setting_1";
+    QTest::newRow("port list") << "comboBox_SelectPort";
+}
+
+// The item the pointer is over is drawn on the selection blue, the others are not.
+void tst_text_fit::list_popup_marks_the_item_under_the_pointer()
+{
+    QFETCH(QString, name);
+    auto *list = session->window().findChild<QComboBox *>(name);
+    QVERIFY(list);
+    main_window_page(name.contains(QLatin1String("resolution")) ? 1 : 0)(*session);
+    list->showPopup();
+    QAbstractItemView *view = list->view();
+    QTRY_VERIFY(view->isVisible());
+    QVERIFY(list->count() > 0);
+    const int row = list->count() - 1;
+    const QModelIndex hovered = view->model()->index(row, 0);
+    QTest::mouseMove(view->viewport(), view->visualRect(hovered).center());
+    QTRY_COMPARE(view->currentIndex().row(), row);
+    const QImage shot = view->viewport()->grab().toImage();
+    const auto fill = [&shot, view](int r) {
+        const QRect item = view->visualRect(view->model()->index(r, 0));
+        // The image is in device pixels, the item's place in the view's.
+        const qreal scale = shot.devicePixelRatio();
+        const int x = qMin(item.right(), view->viewport()->width() - 1) - 3;
+        return shot.pixelColor(QPoint(x, item.center().y()) * scale);
+    };
+    const QColor selection(77, 156, 238);
+    const QColor marked = fill(row);
+    const QColor other = list->count() > 1 ? fill(0) : QColor();
+    list->hidePopup();
+    QCOMPARE(marked, selection);
+    if (other.isValid())
+        QVERIFY(other != selection);
+}
+
+void tst_text_fit::status_line_is_clear_of_the_buttons_data()
+{
+    QTest::addColumn<SurfaceSource>("surface");
+    QTest::addColumn<QString>("text");
+
+    const SurfaceSource login = dialog<Credentials_Dialog>(surface_module_ip);
+    const SurfaceSource ip = dialog<IP_Settings_Dialog>(logged_in_record(
+        surface_module_ip, QStringLiteral("admin"), QStringLiteral("admin"), QStringLiteral("80")));
+    const SurfaceSource admin = dialog<Change_setting_for_USR_Dialog>(
+        surface_module_ip, surface_module_ip, QStringLiteral("255.255.255.0"),
+        QStringLiteral("10.99.0.1"), QStringLiteral("80"), QStringLiteral("admin"),
+        QStringLiteral("admin"), QStringLiteral("USR-TCP232-E2-01"));
+    const QString wait = QStringLiteral("Please wait for changes to be made (13 s)");
+    const QString busy =
+        QStringLiteral("The change is under way and cannot be cancelled; please wait");
+    QTest::newRow("login: logging in") << login << QStringLiteral("Logging in…");
+    QTest::newRow("IP settings: reading") << ip << QStringLiteral("Reading the module's settings…");
+    QTest::newRow("IP settings: waiting") << ip << wait;
+    QTest::newRow("IP settings: busy") << ip << busy;
+    QTest::newRow("admin settings: waiting") << admin << wait;
+    QTest::newRow("admin settings: busy") << admin << busy;
+}
+
+// The progress line of a module dialog, at its longest, lies inside the dialog, overlaps no
+// button and is shown whole; the rows above it stay where they were.
+void tst_text_fit::status_line_is_clear_of_the_buttons()
+{
+    QFETCH(SurfaceSource, surface);
+    QFETCH(QString, text);
+
+    const std::shared_ptr<QWidget> root = show_surface(surface, *session);
+    auto *status = root->findChild<QLabel *>(QStringLiteral("label_status"));
+    QVERIFY(status);
+    const QList<QPushButton *> buttons = root->findChildren<QPushButton *>();
+    QMap<QWidget *, QRect> before;
+    for (QWidget *w : root->findChildren<QWidget *>())
+        before[w] = w->geometry();
+
+    set_status(status, text);
+    QTRY_VERIFY(status->isVisible());
+    QApplication::processEvents();
+    const QRect line(status->mapTo(root.get(), QPoint(0, 0)), status->size());
+    QVERIFY2(root->rect().contains(line), qPrintable(QStringLiteral("%1 x %2 at %3, %4")
+                                                         .arg(line.width())
+                                                         .arg(line.height())
+                                                         .arg(line.x())
+                                                         .arg(line.y())));
+    for (QPushButton *button : buttons) {
+        const QRect area(button->mapTo(root.get(), QPoint(0, 0)), button->size());
+        QVERIFY2(!line.intersects(area), qPrintable(button->objectName()));
+    }
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QCOMPARE(it.key()->geometry(), it.value());
+    const QStringList cut = cut_texts(status);
+    set_status(status, QString());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+}
+
+void tst_text_fit::window_fits_a_1024_by_768_screen_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("configuration page") << 0;
+    QTest::newRow("mouse speed page") << 1;
+    QTest::newRow("layout page") << 2;
+}
+
+// The window lies inside the screen and every text of the page is whole: the terminal narrows
+// and a page too wide for what is left scrolls.
+void tst_text_fit::window_fits_a_1024_by_768_screen()
+{
+    QFETCH(int, page);
+    KM_Configuration_Tool_Quorin &window = session->window();
+    const QRect screen(0, 0, 1024, 768);
+    window.fit_to_screen(screen);
+    main_window_page(page)(*session);
+    QTRY_VERIFY2(screen.contains(window.frameGeometry()),
+                 qPrintable(QStringLiteral("%1 x %2")
+                                .arg(window.frameGeometry().width())
+                                .arg(window.frameGeometry().height())));
+    QApplication::processEvents();
+    // What the page scrolls is checked once scrolled into view, as a user would see it.
+    auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("scrollArea_pages"));
+    QVERIFY(scroll);
+    QStringList cut = cut_texts(session->ui().leftMenu_2);
+    for (QWidget *w : session->ui().stackedWidget->currentWidget()->findChildren<QWidget *>()) {
+        const bool shows_text = qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w) ||
+                                qobject_cast<QComboBox *>(w) || qobject_cast<QLineEdit *>(w);
+        if (!w->isVisible() || !shows_text)
+            continue;
+        scroll->ensureWidgetVisible(w, 0, 0);
+        QApplication::processEvents();
+        cut << cut_texts(w);
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(QLatin1Char('\n') + cut.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(tst_text_fit)

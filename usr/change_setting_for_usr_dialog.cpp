@@ -37,7 +37,7 @@ Change_setting_for_USR_Dialog::Change_setting_for_USR_Dialog(
     ui->setupUi(this);
     set_dialog_frame(this, 425, 341);
     ui->lineEdit_Password->setEchoMode(QLineEdit::Password);
-    status = add_status_label(this, 250);
+    status = add_status_label(this);
     countdown = new QTimer(this);
     countdown->setInterval(250);
     connect(countdown, &QTimer::timeout, this, &Change_setting_for_USR_Dialog::show_waiting);

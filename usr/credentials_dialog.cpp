@@ -16,7 +16,7 @@ Credentials_Dialog::Credentials_Dialog(const QString &usr_IP, QWidget *parent)
     set_dialog_frame(this, 405, 205);
     ui->label_current_ip->setText(usr_IP);
     ui->lineEdit_password->setEchoMode(QLineEdit::Password);
-    status = add_status_label(this, 250);
+    status = add_status_label(this);
 }
 
 Credentials_Dialog::~Credentials_Dialog() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBoxLayout>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QIcon>
@@ -7,6 +8,7 @@
 #include <QMessageBox>
 #include <QString>
 
+#include "app/desktop_look.h"
 #include "app/messages.h"
 
 #include <algorithm>
@@ -14,19 +16,27 @@
 // The look every dialog shares once its form is built: fixed size, title and icon.
 inline void set_dialog_frame(QDialog *dialog, int width, int height)
 {
+    use_application_look();
     dialog->setFixedSize(width, height);
     dialog->setWindowTitle(QStringLiteral("Quorin® Pylora Utility"));
     dialog->setWindowIcon(QIcon(QStringLiteral(":/img/logos/Pylora_app_icon.png")));
 }
 
-// A line of progress text at the bottom left of a fixed-size dialog, beside its buttons,
-// outside the form's layout; empty (and hidden) while nothing is under way.
-inline QLabel *add_status_label(QDialog *dialog, int width)
+// A line of progress text in a row of its own above the dialog's row of buttons (the last
+// item of its layout); empty and hidden while nothing is under way, its row kept, so that
+// nothing moves when it shows.
+inline QLabel *add_status_label(QDialog *dialog)
 {
     auto *label = new QLabel(dialog);
     label->setObjectName(QStringLiteral("label_status"));
-    label->setGeometry(12, dialog->height() - 44, width, 32);
+    label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setRetainSizeWhenHidden(true);
+    label->setSizePolicy(policy);
+    label->setFixedHeight(label->fontMetrics().lineSpacing() + 2);
+    if (auto *rows = qobject_cast<QBoxLayout *>(dialog->layout()))
+        rows->insertWidget(rows->count() - 1, label);
     label->hide();
     return label;
 }

@@ -38,7 +38,7 @@ IP_Settings_Dialog::IP_Settings_Dialog(const USR_module_record &record, QWidget 
 {
     ui->setupUi(this);
     set_dialog_frame(this, 500, 450);
-    status = add_status_label(this, 300);
+    status = add_status_label(this);
     countdown = new QTimer(this);
     countdown->setInterval(250);
     connect(countdown, &QTimer::timeout, this, &IP_Settings_Dialog::show_waiting);

@@ -1,5 +1,6 @@
 #include "wizard/select_connection_method_dialog.h"
 
+#include "app/desktop_look.h"
 #include "app/event_log.h"
 #include "app/messages.h"
 #include "app/resource_images.h"
@@ -10,6 +11,7 @@
 Select_connection_method_Dialog::Select_connection_method_Dialog(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::Select_connection_method_Dialog>())
 {
+    use_application_look();
     ui->setupUi(this);
     setFixedSize(405, 170);
     setWindowTitle(QStringLiteral("Quorin® Pylora Utility"));

@@ -3,6 +3,9 @@
 //
 // KM_PROBE=shown    after the first dialog has been painted: note the time and the peak
 //                   memory, end the process at once
+// KM_PROBE=startup  a user's shortest run: once the first dialog has been painted it is closed
+//                   (the program's method dialog with its close button, the baseline's with
+//                   its button); once a main window has been painted it is closed too
 // KM_PROBE=session  RS232 and Continue in the method dialog; once the device is live, every
 //                   page, one settings change, then close the main window (a normal quit)
 // KM_PROBE=idle     as session up to the live device, then nothing more until SIGTERM, which
@@ -11,7 +14,7 @@
 //                   through the wizard, into the folder KM_PROBE_SHOTS; KM_PROBE_METHOD serial
 //                   (the three pages) or network (the module dialogs, the last module of the
 //                   list, the main window, the admin settings); a message box that appears is saved
-//                   and noted too
+//                   and noted too; KM_PROBE_SCREEN=1 adds a shot of the whole screen for each
 // KM_PROBE=stalls   the network wizard against the simulated modules (discovery, Refresh, a
 //                   refused and an accepted login, the IP settings read, a static IP change,
 //                   Connect, an Admin Settings name change) with a 10 ms timer on the event
@@ -138,6 +141,10 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         auto *widget = qobject_cast<QWidget *>(watched);
+        if (mode_ == "startup" && widget && widget->isWindow() && event->type() == QEvent::Paint) {
+            on_startup_paint(widget);
+            return false;
+        }
         if (!widget || !widget->isWindow() || !qobject_cast<QDialog *>(widget))
             return false;
         if (mode_ == "stalls") {
@@ -146,7 +153,8 @@ public:
             return false;
         }
         if (mode_ == "shots") {
-            if (event->type() == QEvent::Show && handled_.insert(widget).second)
+            if (event->type() == QEvent::Show &&
+                (handled_.insert(widget).second || widget->inherits("Credentials_Dialog")))
                 QTimer::singleShot(700, widget, [this, widget] { on_dialog_shown(widget); });
             return false;
         }
@@ -161,7 +169,7 @@ public:
                 _exit(0);
             });
         }
-        if (mode_ != "shown" && event->type() == QEvent::Show && !chosen_ &&
+        if (mode_ != "shown" && mode_ != "startup" && event->type() == QEvent::Show && !chosen_ &&
             widget->inherits("Select_connection_method_Dialog")) {
             chosen_ = true;
             QTimer::singleShot(0, widget, [widget, this] {
@@ -174,6 +182,22 @@ public:
     }
 
 private:
+    void on_startup_paint(QWidget *window)
+    {
+        if (!handled_.insert(window).second)
+            return;
+        QPointer<QWidget> guard = window;
+        QTimer::singleShot(0, window, [guard] {
+            if (!guard)
+                return;
+            auto *dialog = qobject_cast<QDialog *>(guard.data());
+            if (dialog && !dialog->inherits("Select_connection_method_Dialog"))
+                dialog->accept();
+            else
+                guard->close();
+        });
+    }
+
     void wait_until_live()
     {
         QWidget *window = main_window();
@@ -242,29 +266,60 @@ private:
                  },
                  "no end of the module search");
         } else if (dialog->inherits("Credentials_Dialog")) {
-            // The simulated modules' credentials.
+            // A wrong password first (its message is shot), then the simulated modules'
+            // credentials.
             find<QLineEdit>(dialog, "lineEdit_username")->setText(QStringLiteral("admin"));
+            if (logins_++ == 0) {
+                find<QLineEdit>(dialog, "lineEdit_password")->setText(QStringLiteral("wrong"));
+                find<QAbstractButton>(dialog, "pushButton_ip_allocation")->click();
+                return;
+            }
             find<QLineEdit>(dialog, "lineEdit_password")->setText(QStringLiteral("admin"));
             QTimer::singleShot(300, dialog, [this, dialog] {
                 shoot(dialog, "login-dialog.png");
                 find<QAbstractButton>(dialog, "pushButton_ip_allocation")->click();
             });
         } else if (dialog->inherits("IP_Settings_Dialog")) {
-            // Its fields are filled once the module's reply is in.
+            // Its fields are filled once the module's reply is in; then the same address is
+            // applied again (the wait is shot) before Connect.
+            shoot(dialog, "ip-settings-reading.png");
             auto *address = find<QLineEdit>(dialog, "lineEdit_IPv4_Address");
+            auto *apply = find<QAbstractButton>(dialog, "pushButton_Apply_IP");
             auto *connect = find<QAbstractButton>(dialog, "pushButton_Connect");
-            when([address, connect] { return !address->text().isEmpty() && connect->isEnabled(); },
-                 [this, dialog, connect] {
-                     QTimer::singleShot(300, dialog, [this, dialog, connect] {
-                         shoot(dialog, "ip-settings-dialog.png");
-                         connect->click();
-                     });
-                 },
-                 "no IP settings read");
+            const auto idle = [address, connect] {
+                return !address->text().isEmpty() && connect->isEnabled();
+            };
+            when(
+                idle,
+                [this, dialog, apply, connect, idle] {
+                    QTimer::singleShot(300, dialog, [this, dialog, apply, connect, idle] {
+                        shoot(dialog, "ip-settings-dialog.png");
+                        apply->click();
+                        QTimer::singleShot(1500, dialog, [this, dialog, connect, idle] {
+                            shoot(dialog, "ip-settings-waiting.png");
+                            when(
+                                idle, [connect] { connect->click(); }, "no end of the change",
+                                40000);
+                        });
+                    });
+                },
+                "no IP settings read");
         } else if (dialog->inherits("Change_setting_for_USR_Dialog")) {
             shoot(dialog, "admin-settings-dialog.png");
-            dialog->close();
-            QTimer::singleShot(300, [] { main_window()->close(); });
+            auto *apply = find<QAbstractButton>(dialog, "pushButton_Apply");
+            find<QLineEdit>(dialog, "lineEdit_Name")->setText(QStringLiteral("Desk-Z"));
+            apply->click();
+            QTimer::singleShot(1500, dialog, [this, dialog, apply] {
+                shoot(dialog, "admin-settings-waiting.png");
+                QPointer<QWidget> guard = dialog;
+                when([guard, apply] { return !guard || !guard->isVisible() || apply->isEnabled(); },
+                     [guard] {
+                         if (guard && guard->isVisible())
+                             guard->close();
+                         QTimer::singleShot(300, [] { main_window()->close(); });
+                     },
+                     "no end of the admin change", 40000);
+            });
         } else {
             note("unknown dialog " + QByteArray(dialog->metaObject()->className()));
             dialog->close();
@@ -283,6 +338,15 @@ private:
                                             "layout-page.png"};
         static const char *const next[] = {"pushButton_Mouse_Speed_Settings",
                                            "TopologyAndDisplayBtn"};
+        if (step == 5) {
+            // Off: the device's controls disabled.
+            find<QAbstractButton>(window, "pushButton_OFF_Connection")->click();
+            QTimer::singleShot(500, [window] {
+                shoot(window, "main-window-off.png");
+                window->close();
+            });
+            return;
+        }
         if (step >= 3) {
             shoot_focus_marks(step);
             return;
@@ -305,7 +369,7 @@ private:
         static const char *const files[] = {"focus-page-button.png", "focus-list.png"};
         const int i = step - 3;
         if (i == 2) {
-            window->close();
+            shoot_pages(step);
             return;
         }
         if (i == 1)
@@ -323,6 +387,13 @@ private:
         const QString path = qEnvironmentVariable("KM_PROBE_SHOTS") + u'/' + QLatin1String(file);
         const QPixmap picture = window->screen()->grabWindow(window->winId());
         note((picture.save(path) ? "shot " : "error: cannot save ") + path.toUtf8());
+        if (qgetenv("KM_PROBE_SCREEN") != "1")
+            return;
+        // The whole screen: where the window lies, with its frame and title.
+        const QString whole = qEnvironmentVariable("KM_PROBE_SHOTS") + QStringLiteral("/screen-") +
+                              QLatin1String(file);
+        const QPixmap screen = window->screen()->grabWindow(0);
+        note((screen.save(whole) ? "shot " : "error: cannot save ") + whole.toUtf8());
     }
 
     // Stalls: the tick timer attributes every gap to the step under way when it ended.
