@@ -4,11 +4,11 @@
 
 #include "app/desktop_look.h"
 #include "app/event_log.h"
+#include "app/grid_keyboard.h"
 #include "app/messages.h"
 #include "app/port_combo_box.h"
 #include "app/resource_images.h"
 #include "app/screen_reader_notice.h"
-#include "device/grid_keyboard.h"
 #include "ui_km_configuration_tool.h"
 
 #include <QApplication>

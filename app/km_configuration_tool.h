@@ -1,9 +1,9 @@
 #pragma once
 
-#include "device/layout_cell.h"
+#include "app/layout_cell.h"
+#include "app/link_object_bin.h"
+#include "app/settings_file.h"
 #include "device/reply_text.h"
-#include "link/link_object_bin.h"
-#include "settingsfile/settings_file.h"
 #include "usr/usr_module_record.h"
 #include "wizard/select_connection_method_dialog.h"
 
@@ -102,7 +102,7 @@ private:
     void show_indicator_text(bool connected);
     void return_focus_to_refresh();
 
-    // Serial link: link/serial_link.cpp
+    // Serial link: app/main_window_serial_link.cpp
     void fill_port_list();
     void open_serial_link(const std::string &port_name);
     void close_serial_link();
@@ -113,7 +113,7 @@ private:
     // After the first query on a newly opened port: says so when the device stays silent.
     void arm_answer_check();
 
-    // Network link: link/network_link.cpp
+    // Network link: app/main_window_network_link.cpp
     void open_network_link();
     void close_network_link();
     QString usr_name() const;
@@ -130,11 +130,11 @@ private:
     // Records the method whose link is being opened.
     void take_method(const Select_connection_method_Dialog::Choice &choice);
 
-    // Command transmission: link/command_transmission.cpp
+    // Command transmission: app/main_window_transmission.cpp
     void send_command(std::string &command);
     void write_bytes(const QByteArray &bytes);
 
-    // Status query cycle: device/query_cycle.cpp
+    // Status query cycle: app/main_window_query_cycle.cpp
     // The settings, status and layout queries ("//rl", "//??", "//BP"), in this order.
     void send_start_queries();
     void send_status_query();
@@ -154,7 +154,7 @@ private:
     bool network_cycle_open = false;
     int network_cycle_number = 0; // tells a cycle's wait from a later cycle's
 
-    // Reply parsing: device/reply_parsing.cpp
+    // Reply parsing: app/main_window_replies.cpp
     std::string find_value(const std::string &key, const std::string &text);
     std::string find_first_word(const std::string &key, const std::string &text);
     std::string find_layout_code(const std::string &key);
@@ -171,7 +171,7 @@ private:
     void apply_channel_resolutions();
     void apply_device_replies();
 
-    // Configuration commands: device/config_commands.cpp
+    // Configuration commands: app/main_window_config_commands.cpp
     std::string km_control_command() const;
     std::string usb_control_command() const;
     std::string active_ports_command() const;
@@ -183,7 +183,7 @@ private:
     void apply_buzzer_state(const std::string &value);
     void set_buzzer_buttons(bool buzzer_on);
 
-    // Layout grid: device/layout_grid.cpp
+    // Layout grid: app/main_window_layout_grid.cpp
     void set_grid_cell(int row, int column, const QString &text, const QBrush &brush);
     void init_layout_grid();
     void add_layout_cell(int row, int column, const QString &text, const QBrush &brush);
@@ -202,11 +202,11 @@ private:
     // The cells of a hidden page are hidden from screen readers too.
     void show_grid_rows(bool shown);
 
-    // Topology commands: device/topology.cpp
+    // Topology commands: app/main_window_topology.cpp
     QString topology_command(); // refills channel_topology_text
     void update_layout_from_reply();
 
-    // Custom mouse movement settings: device/mouse_settings.cpp
+    // Custom mouse movement settings: app/main_window_mouse_settings.cpp
     void show_custom_setting(int index);
     bool validate_custom_setting();
     bool check_range(QLineEdit *line_edit, int min, int max);
@@ -215,11 +215,11 @@ private:
     void remove_custom_resolution_items(int first, int last);
     std::string custom_setting_command(int n) const;
 
-    // Channel resolution settings: device/resolution_settings.cpp
+    // Channel resolution settings: app/main_window_resolutions.cpp
     std::string resolution_command(char channel_digit, const QComboBox *list) const;
     void send_resolution(char channel_digit, const QComboBox *list);
 
-    // Settings file: settingsfile/settings_loading.cpp
+    // Settings file: app/main_window_settings_loading.cpp
     // Puts one entry into the page and sends it; false when it was skipped (not in its
     // command's shape, or the page has no state for it): then nothing is sent.
     bool apply_settings_entry(int id, const std::string &value);
@@ -253,7 +253,7 @@ private:
     qint32 failed_update_count = 0; // updates given up after their retries
     QList<QSerialPortInfo> available_ports;
     // The link objects are children of the window, so one still waiting for its deletion
-    // goes with it; released into link_bin (see link/link_object_bin.h).
+    // goes with it; released into link_bin (see app/link_object_bin.h).
     LinkObjectBin link_bin;
     link_object_ptr<QSerialPort> serial_port{nullptr, ReleaseToBin{&link_bin}};
     QList<QLabel *> custom_labels;

@@ -1,7 +1,7 @@
 // The bin the window's link objects are released into: deleted at once outside their signals,
 // kept alive (cut off from their receivers) to the end of a handling, deleted once deferred
 // deletions run.
-#include "link/link_object_bin.h"
+#include "app/link_object_bin.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -1,5 +1,5 @@
 // The layout's text form: cell numbers both ways and the channel a cell is encoded under.
-#include "device/topology_text.h"
+#include "app/topology_text.h"
 
 #include <QTest>
 

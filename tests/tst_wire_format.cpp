@@ -1,7 +1,7 @@
 // Wire format of commands and the guarded operations of the links.
 #include "app/event_log.h"
-#include "link/guarded.h"
-#include "link/wire_format.h"
+#include "app/guarded.h"
+#include "app/wire_format.h"
 #include "support/modal_driver.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 // The layout reply and the cell number texts without a window.
-#include "device/topology_text.h"
+#include "app/topology_text.h"
 
 #include <algorithm>
 #include <cctype>

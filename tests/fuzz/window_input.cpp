@@ -3,8 +3,8 @@
 #include "fuzz_support.h"
 #include "support/main_window_probe.h"
 
+#include "app/topology_text.h"
 #include "device/reply_text.h"
-#include "device/topology_text.h"
 #include "settingsfile/settings_text.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 // The settings file: the 23 labelled lines, the save and open dialogs, reading and the two
 // load stages.
-#include "settingsfile/settings_file.h"
+#include "app/settings_file.h"
 
 #include "app/event_log.h"
 #include "app/km_configuration_tool.h"

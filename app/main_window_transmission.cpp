@@ -1,8 +1,8 @@
 // The one send operation for every device command.
 #include "app/km_configuration_tool.h"
 
-#include "link/guarded.h"
-#include "link/wire_format.h"
+#include "app/guarded.h"
+#include "app/wire_format.h"
 
 #include <QSerialPort>
 #include <QUdpSocket>

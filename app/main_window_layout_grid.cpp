@@ -3,7 +3,7 @@
 
 #include "app/event_log.h"
 #include "app/scoped_flag.h"
-#include "device/topology_text.h"
+#include "app/topology_text.h"
 #include "ui_km_configuration_tool.h"
 
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "device/grid_keyboard.h"
+#include "app/grid_keyboard.h"
 
 #include <QKeyEvent>
 #include <QTableWidget>

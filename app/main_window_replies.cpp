@@ -4,8 +4,8 @@
 #include "app/event_log.h"
 #include "app/messages.h"
 #include "app/scoped_flag.h"
+#include "app/topology_text.h"
 #include "device/reply_text.h"
-#include "device/topology_text.h"
 #include "ui_km_configuration_tool.h"
 
 #include <QMessageBox>

@@ -1,6 +1,6 @@
-#include "link/wire_format.h"
+#include "app/wire_format.h"
 
-#include "link/guarded.h"
+#include "app/guarded.h"
 
 std::string text_to_hex(const std::string &text)
 {

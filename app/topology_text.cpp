@@ -1,4 +1,4 @@
-#include "device/topology_text.h"
+#include "app/topology_text.h"
 
 #include <algorithm>
 #include <array>

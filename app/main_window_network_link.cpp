@@ -2,8 +2,8 @@
 // device's serial line.
 #include "app/km_configuration_tool.h"
 
+#include "app/guarded.h"
 #include "app/messages.h"
-#include "link/guarded.h"
 #include "ui_km_configuration_tool.h"
 
 #include <QHostAddress>

@@ -2,11 +2,11 @@
 #include "app/km_configuration_tool.h"
 
 #include "app/event_log.h"
+#include "app/guarded.h"
 #include "app/messages.h"
 #include "app/scoped_flag.h"
+#include "app/topology_text.h"
 #include "device/mouse_text.h"
-#include "device/topology_text.h"
-#include "link/guarded.h"
 #include "settingsfile/settings_text.h"
 #include "ui_km_configuration_tool.h"
 

@@ -3,8 +3,8 @@
 
 #include "app/messages.h"
 #include "app/scoped_flag.h"
-#include "device/topology_text.h"
-#include "link/wire_format.h"
+#include "app/topology_text.h"
+#include "app/wire_format.h"
 #include "ui_km_configuration_tool.h"
 
 #include <array>

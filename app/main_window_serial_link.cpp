@@ -2,10 +2,10 @@
 #include "app/km_configuration_tool.h"
 
 #include "app/event_log.h"
+#include "app/guarded.h"
 #include "app/messages.h"
 #include "app/scoped_flag.h"
 #include "app/screen_reader_notice.h"
-#include "link/guarded.h"
 #include "link/port_failure.h"
 #include "ui_km_configuration_tool.h"
 

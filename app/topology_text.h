@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/layout_cell.h"
+#include "app/layout_cell.h"
 #include "device/layout_code.h"
 
 #include <QBrush>
