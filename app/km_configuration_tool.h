@@ -211,8 +211,9 @@ private:
     bool validate_custom_setting();
     bool check_range(QLineEdit *line_edit, int min, int max);
     // Throws std::out_of_range, adding nothing, when text is shorter than offset.
-    void add_custom_resolution_items(const std::string &text, int offset);
-    void remove_custom_resolution_items(int first, int last);
+    void add_custom_resolution_items(const std::string &text, std::size_t offset);
+    // Takes the four custom items out of every resolution list; only a full set.
+    void remove_custom_resolution_items();
     std::string custom_setting_command(int n) const;
 
     // Channel resolution settings: app/main_window_resolutions.cpp

@@ -4,6 +4,7 @@
 
 #include "app/messages.h"
 #include "app/scoped_flag.h"
+#include "device/device_settings.h"
 #include "device/mouse_text.h"
 #include "ui_km_configuration_tool.h"
 
@@ -12,7 +13,7 @@
 namespace {
 
 // Index of the first custom item in the resolution lists; slot C<n> sits at n + 8.
-constexpr int first_custom_item = 9;
+constexpr int first_custom_item = device_rules::fixed_resolution_items;
 // Wait after a custom setting is sent before the device is read again.
 constexpr int custom_setting_refresh_ms = 800;
 
@@ -63,8 +64,9 @@ bool KM_Configuration_Tool_Quorin::validate_custom_setting()
             break;
         }
     }
-    return check_range(ui->lineEdit_Mouse_Movement_X, 1, 500) &&
-           check_range(ui->lineEdit_Mouse_Movement_Y, 1, 500);
+    using namespace device_rules;
+    return check_range(ui->lineEdit_Mouse_Movement_X, speed_min, speed_max) &&
+           check_range(ui->lineEdit_Mouse_Movement_Y, speed_min, speed_max);
 }
 
 bool KM_Configuration_Tool_Quorin::check_range(QLineEdit *line_edit, int min, int max)
@@ -99,7 +101,8 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Submit_Custom_Mouse_Movement_Se
     QTimer::singleShot(custom_setting_refresh_ms, this, &KM_Configuration_Tool_Quorin::refresh_UI);
 }
 
-void KM_Configuration_Tool_Quorin::add_custom_resolution_items(const std::string &text, int offset)
+void KM_Configuration_Tool_Quorin::add_custom_resolution_items(const std::string &text,
+                                                               std::size_t offset)
 {
     // Throws before any list is touched when the text is too short.
     const QString name = QString::fromStdString(custom_item_name(text, offset));
@@ -107,13 +110,14 @@ void KM_Configuration_Tool_Quorin::add_custom_resolution_items(const std::string
         list->addItem(name);
 }
 
-void KM_Configuration_Tool_Quorin::remove_custom_resolution_items(int first, int last)
+void KM_Configuration_Tool_Quorin::remove_custom_resolution_items()
 {
-    if (ui->comboBox_mouse_movement_resolution_setting_1->count() < 13)
+    if (ui->comboBox_mouse_movement_resolution_setting_1->count() <
+        device_rules::all_resolution_items)
         return;
     // Removing the selected item moves the index; that must not reach the device.
     const ScopedFlag quiet(controls_live, false, true);
-    for (int i = last; i >= first; --i) {
+    for (int i = device_rules::all_resolution_items - 1; i >= first_custom_item; --i) {
         for (QComboBox *list : std::as_const(resolution_combos))
             list->removeItem(i);
     }
@@ -124,6 +128,7 @@ std::string KM_Configuration_Tool_Quorin::custom_setting_command(int n) const
     if (settings_reply_text.empty() || n < 1 || n > 4)
         return {};
     const QComboBox *list = ui->comboBox_mouse_movement_resolution_setting_1;
-    const std::string name = n + 8 < list->count() ? list->itemText(n + 8).toStdString() : "";
+    const int item = first_custom_item + n - 1;
+    const std::string name = item < list->count() ? list->itemText(item).toStdString() : "";
     return stored_custom_setting_command(n, slot_text_in_reply(settings_reply_text, n), name);
 }

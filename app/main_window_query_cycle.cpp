@@ -74,7 +74,7 @@ void KM_Configuration_Tool_Quorin::refresh_UI()
 {
     const ScopedFlag quiet(controls_live, false, true);
     reply_buffer.clear();
-    remove_custom_resolution_items(9, 12);
+    remove_custom_resolution_items();
     is_connected = false;
     send_start_queries();
 }

@@ -5,6 +5,7 @@
 #include "app/messages.h"
 #include "app/scoped_flag.h"
 #include "app/topology_text.h"
+#include "device/device_settings.h"
 #include "device/reply_text.h"
 #include "ui_km_configuration_tool.h"
 
@@ -16,8 +17,6 @@
 namespace {
 
 constexpr int apply_retry_limit = 5;
-constexpr int custom_name_offset = 8;
-constexpr int fixed_resolution_items = 9;
 
 bool contains(const std::string &text, const char *key)
 {
@@ -162,16 +161,16 @@ void KM_Configuration_Tool_Quorin::apply_settings_reply()
     std::string slot_texts[4];
     for (int i = 0; i < 4; ++i) {
         slot_texts[i] = find_value(slot_keys[i], text);
-        if (slot_texts[i].size() < std::size_t(custom_name_offset))
+        if (slot_texts[i].size() < device_rules::slot_name_offset)
             throw std::out_of_range(std::string("custom slot ") + slot_keys[i]);
     }
     // One set of names: any that an earlier update left (one no refresh took out) goes first.
     for (QComboBox *list : std::as_const(resolution_combos)) {
-        while (list->count() > fixed_resolution_items)
+        while (list->count() > device_rules::fixed_resolution_items)
             list->removeItem(list->count() - 1);
     }
     for (const std::string &slot : slot_texts)
-        add_custom_resolution_items(slot, custom_name_offset);
+        add_custom_resolution_items(slot, device_rules::slot_name_offset);
     for (int i = 0; i < 4; ++i)
         set_label_text(custom_labels[i], slot_texts[i]);
 

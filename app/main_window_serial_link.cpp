@@ -179,7 +179,7 @@ void KM_Configuration_Tool_Quorin::on_comboBox_SelectPort_currentIndexChanged()
     disable_setting_controls();
     show_disconnected_state();
     reply_buffer.clear();
-    remove_custom_resolution_items(9, 12);
+    remove_custom_resolution_items();
     open_serial_link(ui->comboBox_SelectPort->currentText().toStdString());
     send_start_queries();
 }

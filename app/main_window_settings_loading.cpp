@@ -6,6 +6,7 @@
 #include "app/messages.h"
 #include "app/scoped_flag.h"
 #include "app/topology_text.h"
+#include "device/device_settings.h"
 #include "device/mouse_text.h"
 #include "settingsfile/settings_text.h"
 #include "ui_km_configuration_tool.h"
@@ -21,9 +22,8 @@ namespace {
 
 constexpr int second_stage_delay_ms = 2000;
 constexpr std::size_t custom_command_name_offset = 15;
-// The resolution lists: nine fixed items, then the four custom names.
-constexpr int first_custom_item = 9;
-constexpr int custom_items_end = 13;
+constexpr int first_custom_item = device_rules::fixed_resolution_items;
+constexpr int custom_items_end = device_rules::all_resolution_items;
 
 // A channel number from an entry: 0 leaves the list as it is; a number the list has no
 // item for would leave it without a current item.
@@ -50,7 +50,7 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Load_Settings_File_clicked()
     settings_file.load(*this, 1);
     if (!settings_file.loaded) {
         // Nothing was applied: read the device again, its custom names with the rest.
-        remove_custom_resolution_items(9, 12);
+        remove_custom_resolution_items();
         reply_buffer.clear();
         send_start_queries();
         controls_live = true;

@@ -5,6 +5,7 @@
 #include "app/event_log.h"
 #include "app/km_configuration_tool.h"
 #include "app/messages.h"
+#include "settingsfile/settings_document.h"
 #include "settingsfile/settings_text.h"
 #include "ui_km_configuration_tool.h"
 
@@ -19,11 +20,17 @@ namespace {
 
 const QString text_files_filter = QStringLiteral("Text files (*.txt)");
 
-// Entries applied in stage one and in stage two, in this order.
-const std::vector<int> stage_one_entries = {0, 5, 6, 7, 8, 9, 10, 11, 12};
-const std::vector<int> stage_two_entries = {1, 3, 4, 13, 14, 15, 16, 17, 18, 2};
-
 } // namespace
+
+template <typename Ids>
+void SettingsFile::apply_entries(KM_Configuration_Tool_Quorin &window, const Ids &ids)
+{
+    for (int id : ids) {
+        const char *const label = settings_entry_label(id);
+        if (holds(label) && !window.apply_settings_entry(id, entry_value(label)))
+            skipped.push_back(id);
+    }
+}
 
 QString SettingsFile::dialog_folder() const
 {
@@ -160,7 +167,7 @@ void SettingsFile::load(KM_Configuration_Tool_Quorin &window, int stage)
                                           "device closed before the second part was sent"));
             return;
         }
-        apply_entries(window, stage_two_entries);
+        apply_entries(window, settings_stage_two);
         outcome = Outcome::applied;
         const bool whole = skipped.empty() && unrecognised.empty();
         show_message(summary(), whole ? QMessageBox::Information : QMessageBox::Warning);
@@ -188,18 +195,9 @@ void SettingsFile::load(KM_Configuration_Tool_Quorin &window, int stage)
     unrecognised = unrecognised_lines(text);
     for (const std::string &line : unrecognised)
         write_log_line("Settings file line not recognised: " + line);
-    apply_entries(window, stage_one_entries);
+    apply_entries(window, settings_stage_one);
     loaded = true;
     outcome = Outcome::stage_two_due;
-}
-
-void SettingsFile::apply_entries(KM_Configuration_Tool_Quorin &window, const std::vector<int> &ids)
-{
-    for (int id : ids) {
-        const char *const label = settings_entry_label(id);
-        if (holds(label) && !window.apply_settings_entry(id, entry_value(label)))
-            skipped.push_back(id);
-    }
 }
 
 QString SettingsFile::summary() const

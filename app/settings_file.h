@@ -65,7 +65,8 @@ public:
 
 private:
     // Applies the entries the file holds, in the order given; those not taken go to skipped.
-    void apply_entries(KM_Configuration_Tool_Quorin &window, const std::vector<int> &ids);
+    template <typename Ids>
+    void apply_entries(KM_Configuration_Tool_Quorin &window, const Ids &ids);
     QString dialog_folder() const;
     QString ask_save_path();
     bool ask_load_path(QString *path);

@@ -1,12 +1,14 @@
 #include "device/mouse_text.h"
 
+#include "device/device_settings.h"
+
 #include <algorithm>
 
 namespace {
 
 // The fixed-size buffers the device's firmware formats these commands into.
 constexpr std::size_t movement_command_limit = 99;
-constexpr std::size_t stored_command_limit = 49;
+constexpr std::size_t stored_command_limit = device_rules::stored_slot_limit;
 
 std::string cut(std::string text, std::size_t limit)
 {

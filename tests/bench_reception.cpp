@@ -96,7 +96,7 @@ void BenchReception::full_update()
     // Each update follows a refresh that took the custom names out of the lists.
     QBENCHMARK
     {
-        p.remove_custom_resolution_items(9, 12);
+        p.remove_custom_resolution_items();
         p.apply_device_replies();
     }
     QCOMPARE(p.apply_retry_count(), 0);

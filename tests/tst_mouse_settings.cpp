@@ -344,7 +344,7 @@ void TestMouseSettings::removal_needs_all_custom_items()
     Unlinked w;
     w.add_custom_items(QStringList{"A", "B", "C", "D"}.mid(0, custom_items));
     w.probe().controls_live() = false;
-    w.probe().remove_custom_resolution_items(9, 12);
+    w.probe().remove_custom_resolution_items();
     for (QComboBox *list : w.probe().resolution_combos())
         QCOMPARE(list->count(), count_after);
     QCOMPARE(w.item_texts(8), QStringList(4, "1920x4320"));

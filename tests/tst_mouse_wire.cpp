@@ -20,7 +20,7 @@ bool prepare(SerialSession &s)
     if (!s.start() || !s.wait_for_queries() || !s.wait_until_live())
         return false;
     MainWindowProbe probe = s.probe();
-    probe.remove_custom_resolution_items(9, 12);
+    probe.remove_custom_resolution_items();
     probe.controls_live() = false;
     for (const char *name : {"ONE", "TWO", "THREE", "TOP"})
         probe.add_custom_resolution_items(std::string("010 010 ") + name, 8);
@@ -127,7 +127,7 @@ void TestMouseWire::program_made_list_changes_send_nothing()
         probe.controls_live() = false;
         probe.resolution_combos()[2]->setCurrentIndex(12);
         probe.controls_live() = true;
-        probe.remove_custom_resolution_items(9, 12);
+        probe.remove_custom_resolution_items();
         QVERIFY(probe.resolution_combos()[2]->currentIndex() < 9);
         QVERIFY(probe.controls_live());
     } else {

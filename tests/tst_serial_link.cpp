@@ -180,7 +180,7 @@ void TestSerialLink::port_change_reopens_and_requeries()
     pretend_connected(probe);
     probe.reply_buffer() = QStringLiteral("old text");
     // The custom entries of the old port's device: 9 fixed entries and 4 names in each list.
-    probe.remove_custom_resolution_items(9, 12);
+    probe.remove_custom_resolution_items();
     for (const char *slot : {"050 050 SLOW", "120 080 SLOW MOVE", "200 200 FAST", "400 400 TURBO"})
         probe.add_custom_resolution_items(slot, 8);
     for (QComboBox *list : probe.resolution_combos())

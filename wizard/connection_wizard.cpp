@@ -51,7 +51,7 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Connection_Settings_clicked()
     if (wanted.rs232) {
         take_method(wanted);
         fill_port_list();
-        remove_custom_resolution_items(9, 12);
+        remove_custom_resolution_items();
         ui->comboBox_SelectPort->show();
         ui->label_Select_port->show();
         ui->label_current_Ip->hide();
@@ -112,7 +112,7 @@ bool KM_Configuration_Tool_Quorin::set_up_network_link(
     usr_module = settings->module_record();
     show_disconnected_state();
     usr_ip = usr_module->address;
-    remove_custom_resolution_items(9, 12);
+    remove_custom_resolution_items();
     ui->label_Select_port->hide();
     ui->comboBox_SelectPort->hide();
     ui->label_current_Ip->show();

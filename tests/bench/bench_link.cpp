@@ -116,7 +116,7 @@ void BenchLink::network_datagram()
     QList<double> latencies;
     for (int i = 0; i < runs; ++i) {
         p.expect_settings_reply() = p.expect_status_reply() = p.expect_layout_reply() = true;
-        p.remove_custom_resolution_items(9, 12); // as the refresh before each cycle does
+        p.remove_custom_resolution_items(); // as the refresh before each cycle does
         send(typical_settings);
         send(typical_status);
         QVERIFY(QTest::qWaitFor([&] { return !program->hasPendingDatagrams(); }, 1000));
