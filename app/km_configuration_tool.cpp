@@ -35,7 +35,7 @@ KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent)
     on_pushButton_Connection_Settings_clicked();
 
     // The device may have answered while the wizard's dialogs were open.
-    if (!ui->pushButton_ON_Connection->isEnabled())
+    if (indicator_connected)
         send_start_queries();
 }
 
@@ -316,7 +316,7 @@ void KM_Configuration_Tool_Quorin::return_focus_to_refresh()
 void KM_Configuration_Tool_Quorin::is_not_Connected_Message()
 {
     // The device has answered since the ON that armed the check (OFF may have followed).
-    if (!ui->pushButton_ON_Connection->isEnabled() || answered_since_check)
+    if (indicator_connected || answered_since_check)
         return;
     fatal_warning(this, QStringLiteral("Check if the device is on the same network as the PC"));
 }

@@ -124,7 +124,7 @@ private:
     qint32 connection_check_number = 0;
     bool answered_since_check = false;
 
-    // Connection wizard: wizard/connection_wizard.cpp
+    // Connection wizard: app/main_window_wizard.cpp
     // The network branch: false when the user ended it before its link opened.
     bool set_up_network_link(const Select_connection_method_Dialog::Choice &wanted);
     // Records the method whose link is being opened.
@@ -181,7 +181,9 @@ private:
     void apply_mouse_mode(const std::string &value);
     void apply_cursor_rolling(const std::string &value);
     void apply_buzzer_state(const std::string &value);
-    void set_buzzer_buttons(bool buzzer_on);
+    // Shows the state on the ON/OFF pair (the one that would change it is enabled).
+    void set_buzzer_buttons(bool on);
+    bool buzzer_on = false; // as the device last reported or was told
 
     // Layout grid: app/main_window_layout_grid.cpp
     void set_grid_cell(int row, int column, const QString &text, const QBrush &brush);

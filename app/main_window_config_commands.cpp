@@ -43,8 +43,7 @@ std::string KM_Configuration_Tool_Quorin::cursor_rolling_command() const
 
 std::string KM_Configuration_Tool_Quorin::buzzer_command() const
 {
-    // The buzzer state lives only in the buttons: a disabled ON button means the buzzer is on.
-    return ui->pushButton_ON_Beep->isEnabled() ? "//B0" : "//B1";
+    return buzzer_on ? "//B1" : "//B0";
 }
 
 // Replies and stored commands carry the value as is, line-end bytes included, so only the
@@ -66,10 +65,11 @@ void KM_Configuration_Tool_Quorin::apply_buzzer_state(const std::string &value)
     set_buzzer_buttons(value == "on" || value == "//B1");
 }
 
-void KM_Configuration_Tool_Quorin::set_buzzer_buttons(bool buzzer_on)
+void KM_Configuration_Tool_Quorin::set_buzzer_buttons(bool on)
 {
-    ui->pushButton_ON_Beep->setEnabled(!buzzer_on);
-    ui->pushButton_OFF_Beep->setEnabled(buzzer_on);
+    buzzer_on = on;
+    ui->pushButton_ON_Beep->setEnabled(!on);
+    ui->pushButton_OFF_Beep->setEnabled(on);
 }
 
 void KM_Configuration_Tool_Quorin::on_comboBox_Select_Display_Mode_currentIndexChanged()
