@@ -210,6 +210,7 @@ private:
 
     // Custom mouse movement settings: app/main_window_mouse_settings.cpp
     void show_custom_setting(int index);
+    void show_slot_text(int index, const std::string &text);
     bool validate_custom_setting();
     bool check_range(QLineEdit *line_edit, int min, int max);
     // Throws std::out_of_range, adding nothing, when text is shorter than offset.
@@ -260,6 +261,9 @@ private:
     LinkObjectBin link_bin;
     link_object_ptr<QSerialPort> serial_port{nullptr, ReleaseToBin{&link_bin}};
     QList<QLabel *> custom_labels;
+    // The custom slots' texts as the device reported them or a file set them; the labels
+    // show them.
+    std::array<std::string, 4> custom_slot_texts;
     QList<QComboBox *> resolution_combos;
     bool custom_submit_ready = true;
     link_object_ptr<QUdpSocket> udp_socket{nullptr, ReleaseToBin{&link_bin}};

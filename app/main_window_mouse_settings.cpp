@@ -31,12 +31,19 @@ void KM_Configuration_Tool_Quorin::on_comboBox_number_of_setting_currentIndexCha
 
 void KM_Configuration_Tool_Quorin::show_custom_setting(int index)
 {
-    if (index < 0 || index >= custom_labels.size())
+    if (index < 0 || index >= int(custom_slot_texts.size()))
         return;
-    const CustomSettingFields fields = custom_setting_fields(custom_labels[index]->text());
+    const CustomSettingFields fields =
+        custom_setting_fields(QString::fromStdString(custom_slot_texts[std::size_t(index)]));
     ui->lineEdit_Mouse_Movement_X->setText(fields.x);
     ui->lineEdit_Mouse_Movement_Y->setText(fields.y);
     ui->lineEdit_Mouse_Movement_Name->setText(fields.name);
+}
+
+void KM_Configuration_Tool_Quorin::show_slot_text(int index, const std::string &text)
+{
+    custom_slot_texts.at(std::size_t(index)) = text;
+    set_label_text(custom_labels[index], text);
 }
 
 bool KM_Configuration_Tool_Quorin::validate_custom_setting()

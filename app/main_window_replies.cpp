@@ -172,7 +172,7 @@ void KM_Configuration_Tool_Quorin::apply_settings_reply()
     for (const std::string &slot : slot_texts)
         add_custom_resolution_items(slot, device_rules::slot_name_offset);
     for (int i = 0; i < 4; ++i)
-        set_label_text(custom_labels[i], slot_texts[i]);
+        show_slot_text(i, slot_texts[i]);
 
     apply_channel_resolutions();
     apply_buzzer_state(find_value("Buzzer: ", text));

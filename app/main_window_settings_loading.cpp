@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <QUdpSocket>
 
-#include <algorithm>
 #include <array>
 
 namespace {
@@ -186,9 +185,7 @@ bool KM_Configuration_Tool_Quorin::put_entry_into_page(int id, const std::string
                 return false;
             positions[std::size_t(channel - 1)] = *position;
         }
-        std::array<std::pair<int, int>, 4> sorted = positions;
-        std::sort(sorted.begin(), sorted.end());
-        if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+        if (!is_showable_layout(positions))
             return false;
         place_channels(positions[0], positions[1], positions[2], positions[3]);
         return true;
@@ -200,7 +197,7 @@ bool KM_Configuration_Tool_Quorin::put_entry_into_page(int id, const std::string
     case 16:
     case 17:
     case 18:
-        custom_labels[id - 15]->setText(QString::fromStdString(value));
+        show_slot_text(id - 15, value);
         return true;
     default:
         return false;

@@ -131,8 +131,8 @@ SettingsFile::current_entries(KM_Configuration_Tool_Quorin &w) const
         values.push_back(w.resolution_command(char('1' + n), w.resolution_combos[n]));
     for (int n = 1; n <= 4; ++n)
         values.push_back(w.custom_setting_command(n));
-    for (const QLabel *label : std::as_const(w.custom_labels))
-        values.push_back(label->text().toStdString());
+    for (const std::string &slot : w.custom_slot_texts)
+        values.push_back(slot);
     values.push_back(w.topology_command().toStdString());
     for (int n = 1; n <= 4; ++n) {
         std::string value;

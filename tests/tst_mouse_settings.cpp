@@ -204,7 +204,7 @@ void TestMouseSettings::slot_choice_fills_the_fields()
     QFETCH(QString, y);
     QFETCH(QString, name);
     Unlinked w;
-    w.ui().label_Custom_2->setText(label);
+    w.probe().apply_entry_to_page(16, label.toStdString());
     w.fill_fields("old", "9", "9");
     w.ui().comboBox_number_of_setting->setCurrentIndex(1);
     QCOMPARE(w.ui().lineEdit_Mouse_Movement_X->text(), x);

@@ -395,7 +395,7 @@ void TestSettingsFile::save_writes_the_page_state()
     // Saving over it replaces it whole, after the dialog's own question; a slot text that
     // came with the device's carriage return is still one line.
     probe->apply_buzzer_state("off");
-    probe->custom_labels()[0]->setText(QStringLiteral("050 050 SLOW\r"));
+    probe->apply_entry_to_page(15, "050 050 SLOW\r");
     driver.clear_messages();
     driver.then(choose_file(path, &seen)).then_message([](QWidget *w) {
         if (auto *box = qobject_cast<QMessageBox *>(w))
@@ -409,7 +409,7 @@ void TestSettingsFile::save_writes_the_page_state()
     expected.replace("Buzzer: //B1", "Buzzer: //B0");
     QCOMPARE(read_all(path), expected);
     probe->apply_buzzer_state("on");
-    probe->custom_labels()[0]->setText(QStringLiteral("050 050 SLOW"));
+    probe->apply_entry_to_page(15, "050 050 SLOW");
 }
 
 void TestSettingsFile::cancelled_save_writes_nothing()

@@ -88,6 +88,9 @@ public:
         }
         for (auto &[label, text] : labels)
             label->setText(text);
+        for (std::string &slot : p.custom_slot_texts())
+            slot.clear();
+        p.buzzer_on() = false;
         for (auto &[edit, text] : edits)
             edit->setText(text);
         p.ui().textEdit_Main_Terminal->clear();

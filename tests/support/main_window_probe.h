@@ -38,6 +38,8 @@ public:
     KM_PROBE_FIELD(available_ports)
     KM_PROBE_FIELD(serial_port)
     KM_PROBE_FIELD(custom_labels)
+    KM_PROBE_FIELD(custom_slot_texts)
+    KM_PROBE_FIELD(buzzer_on)
     KM_PROBE_FIELD(resolution_combos)
     KM_PROBE_FIELD(custom_submit_ready)
     KM_PROBE_FIELD(udp_socket)
