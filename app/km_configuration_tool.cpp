@@ -103,7 +103,7 @@ void KM_Configuration_Tool_Quorin::build_form()
 
 KM_Configuration_Tool_Quorin::~KM_Configuration_Tool_Quorin()
 {
-    if (method_dialog.network_method_chosen()) {
+    if (link_method.tcp_ip) {
         if (udp_socket)
             close_network_link();
     } else if (serial_port) {

@@ -276,6 +276,8 @@ private:
     QString usr_ip;
     SettingsFile settings_file;
     Select_connection_method_Dialog method_dialog;
+    // The method of the open link (or of the last one): taken when its link opens.
+    Select_connection_method_Dialog::Choice link_method;
     // The module of the network link: what it reported or confirmed. Set by the wizard when
     // its link opens; empty before the first network set-up.
     std::optional<USR_module_record> usr_module;

@@ -60,11 +60,11 @@ void KM_Configuration_Tool_Quorin::close_network_link()
 void KM_Configuration_Tool_Quorin::on_pushButton_ON_Connection_clicked()
 {
     // No method chosen yet (the first dialog was closed): ask for one.
-    if (!method_dialog.network_method_chosen() && !method_dialog.serial_method_chosen()) {
+    if (!link_method.tcp_ip && !link_method.rs232) {
         on_pushButton_Connection_Settings_clicked();
         return;
     }
-    if (method_dialog.network_method_chosen()) {
+    if (link_method.tcp_ip) {
         open_network_link();
         arm_connection_check();
     } else {

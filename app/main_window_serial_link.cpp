@@ -159,9 +159,9 @@ void KM_Configuration_Tool_Quorin::close_serial_link()
 
 void KM_Configuration_Tool_Quorin::close_link()
 {
-    if (!method_dialog.network_method_chosen() && serial_port)
+    if (!link_method.tcp_ip && serial_port)
         close_serial_link();
-    else if (method_dialog.network_method_chosen() && udp_socket)
+    else if (link_method.tcp_ip && udp_socket)
         close_network_link();
 }
 

@@ -71,7 +71,7 @@ void KM_Configuration_Tool_Quorin::load_second_part_of_settings()
 
 QObject *KM_Configuration_Tool_Quorin::open_link_object() const
 {
-    if (method_dialog.network_method_chosen())
+    if (link_method.tcp_ip)
         return socket_open_count == 1 ? udp_socket.get() : nullptr;
     return serial_open_count == 1 ? serial_port.get() : nullptr;
 }

@@ -21,7 +21,7 @@ void KM_Configuration_Tool_Quorin::write_bytes(const QByteArray &bytes)
     if (bytes.isEmpty())
         return;
     // The target follows the chosen method; opening one link always closes the other.
-    if (method_dialog.network_method_chosen()) {
+    if (link_method.tcp_ip) {
         if (udp_socket)
             udp_socket->write(bytes);
     } else if (serial_port) {

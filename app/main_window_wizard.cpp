@@ -126,6 +126,7 @@ bool KM_Configuration_Tool_Quorin::set_up_network_link(
 void KM_Configuration_Tool_Quorin::take_method(
     const Select_connection_method_Dialog::Choice &choice)
 {
+    link_method = choice;
     method_dialog.restore(choice);
     // A check armed by ON belongs to the link that ON opened.
     ++connection_check_number;
