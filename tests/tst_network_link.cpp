@@ -58,6 +58,7 @@ public:
         driver.then_choose(QStringLiteral("radioButton_TCP_IP"),
                            QStringLiteral("pushButton_continue"));
         probe().method_dialog().exec();
+        probe().take_method(probe().method_dialog().choice());
         probe().usr_ip() = address;
         window->show();
         return probe().method_dialog().network_method_chosen();

@@ -65,6 +65,7 @@ public:
         driver.then_choose(QStringLiteral("radioButton_TCP_IP"),
                            QStringLiteral("pushButton_continue"));
         probe().method_dialog().exec();
+        probe().take_method(probe().method_dialog().choice());
         if (!probe().method_dialog().network_method_chosen() ||
             !device.bind(QHostAddress(QHostAddress::LocalHost), 23))
             return false;

@@ -787,6 +787,7 @@ void TestSettingsWire::saves_start_no_update()
                              QStringLiteral("pushButton_continue"));
         p.method_dialog().exec();
         QVERIFY(p.method_dialog().network_method_chosen());
+        p.take_method(p.method_dialog().choice());
         p.usr_ip() = module_address;
         window->show();
         QVERIFY(click_button(p.ui().pushButton_ON_Connection));

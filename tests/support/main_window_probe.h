@@ -74,6 +74,7 @@ public:
     KM_PROBE_CALL(close_link)
     KM_PROBE_CALL(open_network_link)
     KM_PROBE_CALL(close_network_link)
+    KM_PROBE_CALL(take_method)
     KM_PROBE_CALL(send_command)
     KM_PROBE_CALL(write_bytes)
     // Query cycle and reply parsing
