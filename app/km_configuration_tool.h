@@ -3,6 +3,7 @@
 #include "app/layout_cell.h"
 #include "app/link_object_bin.h"
 #include "app/settings_file.h"
+#include "device/layout_code.h"
 #include "device/reply_text.h"
 #include "usr/usr_module_record.h"
 #include "wizard/select_connection_method_dialog.h"
@@ -195,7 +196,6 @@ private:
     void set_cell_colour(int i, const QBrush &brush);
     void redraw_grid();
     void scan_grid();
-    int count_neighbours(const LayoutCell &cell) const;
     void select_grid_cell(int row, int column);
     void deselect_grid_cell(int row, int column);
     void enable_cell_drag();
@@ -207,6 +207,8 @@ private:
     // Topology commands: app/main_window_topology.cpp
     QString topology_command(); // refills channel_topology_text
     void update_layout_from_reply();
+    // Each channel's cell in the grid; nothing while a channel has none.
+    std::optional<ChannelLayout> grid_layout() const;
 
     // Custom mouse movement settings: app/main_window_mouse_settings.cpp
     void show_custom_setting(int index);

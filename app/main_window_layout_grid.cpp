@@ -146,18 +146,6 @@ void KM_Configuration_Tool_Quorin::scan_grid()
     }
 }
 
-int KM_Configuration_Tool_Quorin::count_neighbours(const LayoutCell &cell) const
-{
-    static constexpr std::array<std::pair<int, int>, 4> offsets{{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}};
-    int count = 0;
-    for (const auto &[row_offset, column_offset] : offsets) {
-        const std::pair<int, int> next{cell.row + row_offset, cell.column + column_offset};
-        if (is_inside_grid(next) && ui->tableWidget->item(next.first, next.second))
-            ++count;
-    }
-    return count;
-}
-
 void KM_Configuration_Tool_Quorin::select_grid_cell(int row, int column)
 {
     ui->tableWidget->selectionModel()->select(ui->tableWidget->model()->index(row, column),

@@ -7,6 +7,7 @@
 #include "app/wire_format.h"
 #include "ui_km_configuration_tool.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 
@@ -26,6 +27,23 @@ QString KM_Configuration_Tool_Quorin::topology_command()
     return command;
 }
 
+std::optional<ChannelLayout> KM_Configuration_Tool_Quorin::grid_layout() const
+{
+    ChannelLayout layout;
+    std::array<bool, 4> placed{};
+    for (const LayoutCell &cell : std::as_const(layout_cells)) {
+        for (int channel = 1; channel <= 4; ++channel) {
+            if (cell.text == QStringLiteral("Channel %1").arg(channel)) {
+                layout[std::size_t(channel - 1)] = {cell.row, cell.column};
+                placed[std::size_t(channel - 1)] = true;
+            }
+        }
+    }
+    if (std::find(placed.begin(), placed.end(), false) != placed.end())
+        return std::nullopt;
+    return layout;
+}
+
 void KM_Configuration_Tool_Quorin::update_layout_from_reply()
 {
     // Every code is read before the grid changes, so a truncated reply changes nothing.
@@ -35,12 +53,8 @@ void KM_Configuration_Tool_Quorin::update_layout_from_reply()
 
 void KM_Configuration_Tool_Quorin::on_pushButtonSubmit_clicked()
 {
-    // Four cells form one orthogonally connected group exactly when they touch in three pairs
-    // (a chain or branch) or four (a square); each pair is counted from both sides.
-    int neighbours = 0;
-    for (const LayoutCell &cell : std::as_const(layout_cells))
-        neighbours += count_neighbours(cell);
-    if (layout_cells.isEmpty() || (neighbours != 6 && neighbours != 8)) {
+    const std::optional<ChannelLayout> layout = grid_layout();
+    if (!layout || !is_connected_layout(*layout)) {
         show_message(QStringLiteral("Failed to update, connect all displays"),
                      QMessageBox::Warning);
         return;

@@ -102,8 +102,6 @@ private slots:
     void pressing_a_cell();
     void drag_is_taken_into_the_model_data();
     void drag_is_taken_into_the_model();
-    void count_neighbours_data();
-    void count_neighbours();
     void placement_is_drawn_with_active_ports();
     void placement_outside_the_grid_is_refused_data();
     void placement_outside_the_grid_is_refused();
@@ -279,34 +277,6 @@ void TestLayoutGrid::drag_is_taken_into_the_model()
     QCOMPARE(probe->cell_change_count(), 0);
     // The redraw makes fresh cells in the grid's own font.
     QCOMPARE(table->item(to.first, to.second)->font().pointSize(), 18);
-}
-
-void TestLayoutGrid::count_neighbours_data()
-{
-    QTest::addColumn<QList<Position>>("channels");
-    QTest::addColumn<Position>("cell");
-    QTest::addColumn<int>("expected");
-
-    QTest::newRow("corner with both neighbours")
-        << QList<Position>{{0, 0}, {0, 1}, {1, 0}, {3, 3}} << Position{0, 0} << 2;
-    QTest::newRow("corner alone") << QList<Position>{{3, 3}, {0, 0}, {0, 1}, {0, 2}}
-                                  << Position{3, 3} << 0;
-    QTest::newRow("surrounded empty cell")
-        << QList<Position>{{0, 1}, {1, 0}, {1, 2}, {2, 1}} << Position{1, 1} << 4;
-    QTest::newRow("diagonals do not count")
-        << QList<Position>{{0, 0}, {0, 2}, {2, 0}, {2, 2}} << Position{1, 1} << 0;
-    QTest::newRow("bottom edge") << QList<Position>{{3, 0}, {3, 1}, {3, 2}, {2, 1}}
-                                 << Position{3, 1} << 3;
-}
-
-void TestLayoutGrid::count_neighbours()
-{
-    QFETCH(QList<Position>, channels);
-    QFETCH(Position, cell);
-    QFETCH(int, expected);
-
-    probe->place_channels(channels[0], channels[1], channels[2], channels[3]);
-    QCOMPARE(probe->count_neighbours(LayoutCell{cell.first, cell.second, {}, {}}), expected);
 }
 
 void TestLayoutGrid::placement_is_drawn_with_active_ports()

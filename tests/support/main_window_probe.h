@@ -120,7 +120,6 @@ public:
     KM_PROBE_CALL(apply_active_ports)
     KM_PROBE_CALL(redraw_grid)
     KM_PROBE_CALL(scan_grid)
-    KM_PROBE_CALL(count_neighbours)
     KM_PROBE_CALL(topology_command)
     KM_PROBE_CALL(update_layout_from_reply)
     KM_PROBE_CALL(set_current_layout_from_buff)
