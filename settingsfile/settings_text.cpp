@@ -1,5 +1,7 @@
 #include "settingsfile/settings_text.h"
 
+#include "device/device_settings.h"
+
 #include <algorithm>
 #include <regex>
 #include <set>
@@ -74,9 +76,6 @@ const std::array<const char *, 15> entry_shapes = {
     R"(//B[01])",                                                        // 14 Buzzer
 };
 
-// The stored custom setting is cut to this many bytes when it is written.
-constexpr std::size_t stored_custom_limit = 49;
-
 // X and Y as the device reported them, whatever their value (a slot it holds unset reads
 // "000 000"): the 1 to 500 of a speed typed on the page is not asked of a stored slot, so
 // that every slot the save writes loads back. The name is the device's own, as the
@@ -84,7 +83,7 @@ constexpr std::size_t stored_custom_limit = 49;
 bool custom_setting_fits(const std::smatch &match, const std::string &value)
 {
     const std::string name = match[3].str();
-    return value.size() <= stored_custom_limit && name.find('\0') == std::string::npos;
+    return value.size() <= device_rules::stored_slot_limit && name.find('\0') == std::string::npos;
 }
 
 bool topology_fits(const std::smatch &match)

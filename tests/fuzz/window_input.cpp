@@ -4,6 +4,7 @@
 #include "support/main_window_probe.h"
 
 #include "app/topology_text.h"
+#include "device/device_settings.h"
 #include "device/reply_text.h"
 #include "settingsfile/settings_text.h"
 
@@ -23,7 +24,6 @@ namespace {
 
 constexpr qint64 time_step_ms = 50;
 constexpr qint64 settle_ms = 10000;
-constexpr int fixed_resolution_items = 9;
 
 // One window for every input: building it costs far more than an input. Before each input it
 // is put back into the state its construction left (without a link), so that an input runs the
@@ -75,9 +75,9 @@ public:
         p.network_cycle_open() = false;
         for (auto &text : p.channel_topology_text())
             text.clear();
-        while (p.resolution_combos().first()->count() > fixed_resolution_items)
+        while (p.resolution_combos().first()->count() > device_rules::fixed_resolution_items)
             for (QComboBox *list : p.resolution_combos())
-                list->removeItem(fixed_resolution_items);
+                list->removeItem(device_rules::fixed_resolution_items);
         {
             // The port list must never change here: a change opens the selected port.
             std::vector<QSignalBlocker> blockers;
@@ -127,8 +127,8 @@ void check_controls(const MainWindowProbe &p)
     }
     const QList<QComboBox *> &lists = p.resolution_combos();
     const QComboBox *first = lists.first();
-    if (first->count() < fixed_resolution_items ||
-        (first->count() - fixed_resolution_items) % 4 != 0)
+    if (first->count() < device_rules::fixed_resolution_items ||
+        (first->count() - device_rules::fixed_resolution_items) % 4 != 0)
         __builtin_trap();
     for (const QComboBox *list : lists) {
         if (list->count() != first->count())
