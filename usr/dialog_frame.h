@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "app/messages.h"
+#include "app/screen_reader_notice.h"
 
 #include <algorithm>
 
@@ -31,10 +32,19 @@ inline QLabel *add_status_label(QDialog *dialog, int width)
     return label;
 }
 
-inline void set_status(QLabel *label, const QString &text)
+// Screen readers hear a wait start and end: they read a dialog's labels only as it opens.
+// announce false: an update of the wait that showed already (its countdown).
+inline void set_status(QLabel *label, const QString &text, bool announce = true)
 {
+    const bool was_shown = label->isVisibleTo(label->window()) && !label->text().isEmpty();
     label->setText(text);
     label->setVisible(!text.isEmpty());
+    if (!label->window()->isVisible())
+        return;
+    if (!text.isEmpty() && (announce || !was_shown))
+        announce_to_screen_reader(label->window(), text);
+    else if (text.isEmpty() && was_shown)
+        announce_to_screen_reader(label->window(), QStringLiteral("Done"));
 }
 
 // The wait for a change under way, with the whole seconds left until ends_ms (monotonic).
@@ -43,5 +53,6 @@ inline void show_change_countdown(QLabel *label, qint64 ends_ms)
     const qint64 left_ms = std::max<qint64>(ends_ms - QDeadlineTimer::current().deadline(), 0);
     set_status(
         label,
-        QStringLiteral("Please wait for changes to be made (%1 s)").arg((left_ms + 999) / 1000));
+        QStringLiteral("Please wait for changes to be made (%1 s)").arg((left_ms + 999) / 1000),
+        false);
 }

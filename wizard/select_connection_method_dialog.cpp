@@ -11,6 +11,7 @@ Select_connection_method_Dialog::Select_connection_method_Dialog(QWidget *parent
     : QDialog(parent), ui(std::make_unique<Ui::Select_connection_method_Dialog>())
 {
     ui->setupUi(this);
+    ui->frame_2->setAccessibleName(QStringLiteral("Connection method"));
     setFixedSize(405, 170);
     setWindowTitle(QStringLiteral("Quorin® Pylora Utility"));
     setWindowIcon(resource_png_icon(QStringLiteral(":/img/logos/Pylora_app_icon.png")));
