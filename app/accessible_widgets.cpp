@@ -33,6 +33,13 @@ QString plain_label_text(const QLabel *label)
     return text;
 }
 
+// QComboBox::view() would make the open list of every list asked about.
+bool is_open(const QComboBox *list)
+{
+    const auto *view = list->findChild<QAbstractItemView *>();
+    return view && view->isVisible();
+}
+
 // A list box as one object with a read-only text: the bridge of this toolkit version names a
 // list by its current text and offers no selection, so screen readers find no value in it.
 // The open list (its view) is a window of its own and reports itself.
@@ -44,7 +51,7 @@ public:
         // Keys change the value of a closed list without opening it: say the new value.
         QPointer<QComboBox> guarded(list);
         QObject::connect(list, &QComboBox::currentIndexChanged, list, [guarded] {
-            if (guarded && guarded->hasFocus() && !guarded->view()->isVisible())
+            if (guarded && guarded->hasFocus() && !is_open(guarded))
                 announce_to_screen_reader(guarded->window(), spoken_list_value(guarded));
         });
     }
@@ -78,7 +85,7 @@ public:
     {
         QAccessible::State s = QAccessibleWidget::state();
         s.expandable = true;
-        s.expanded = list()->view()->isVisible();
+        s.expanded = is_open(list());
         return s;
     }
 
@@ -145,17 +152,30 @@ bool is_secret_text_event(const QAccessibleEvent *event)
     return field && field->echoMode() != QLineEdit::Normal;
 }
 
-bool is_hidden_state_change(const QAccessibleEvent *event)
+// A change of a hidden control: its state, value, name or text. Screen readers read them as
+// it shows; sent one by one they fill the reader's queue (a form built or a connection made
+// behind the page shown sends hundreds), and the reader drops what the user should hear.
+bool is_hidden_change(const QAccessibleEvent *event)
 {
-    if (event->type() != QAccessible::StateChanged)
+    switch (event->type()) {
+    case QAccessible::ObjectCreated:
+    case QAccessible::ObjectDestroyed:
+    case QAccessible::ObjectShow:
+    case QAccessible::ObjectHide:
+    case QAccessible::ObjectReorder:
+    case QAccessible::ParentChanged:
+    case QAccessible::Focus:
         return false;
+    default:
+        break;
+    }
     const QObject *object = event->object();
     return object && object->isWidgetType() && !static_cast<const QWidget *>(object)->isVisible();
 }
 
 void filtered_update(QAccessibleEvent *event)
 {
-    if (is_secret_text_event(event) || is_hidden_state_change(event))
+    if (is_secret_text_event(event) || is_hidden_change(event))
         return;
     // The toolkit has applied a table's model change to its interface before it called the
     // handler; delivering it again would apply it twice.

@@ -10,8 +10,8 @@ class QString;
 //   of the focused list's value is announced, as screen readers find no selection in it;
 // - a page stack that is a plain container, and named frames of radio buttons as groups;
 // - no text event from a password field leaves the process;
-// - no state change of a hidden control (on a hidden page) goes onto the bus: it would only
-//   fill the screen reader's queue, and it reads the states as the page shows.
+// - no change of a hidden control (on a hidden page, in a window not yet shown) goes onto
+//   the bus: it would only fill the screen reader's queue, which reads them as they show.
 void install_accessible_widgets();
 
 // The list's value as spoken: its current text, or the placeholder while it has none.

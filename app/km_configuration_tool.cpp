@@ -15,10 +15,10 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QLabel>
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QSerialPort>
 #include <QStackedWidget>
 #include <QTextCursor>

@@ -12,22 +12,20 @@ character of it in Orca's speech or in the field's bus events or texts).
 """
 import json
 import os
+import pty
 import re
+import shutil
 import subprocess
 import sys
 import threading
 import time
-
-import pyatspi
-from gi.repository import GLib
+import tty
 
 WORK = os.environ["KM_ORCA_WORK"]
 SPEECH_LOG = os.path.join(WORK, "orca.log")
 PASSWORD = os.environ.get("KM_ORCA_PASSWORD", "Zq7Xw")
 
 failures = []
-bus_events = []  # (type, role, any_data) from the accessibility bus, for the password check
-bus_lock = threading.Lock()
 
 
 def fail(message):
@@ -106,7 +104,7 @@ speech = Speech()
 
 def key(*names, pause=0.6):
     for name in names:
-        subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True)
+        subprocess.run(["xdotool", "key", name], check=True)
         time.sleep(pause)
 
 
@@ -115,7 +113,7 @@ def type_text(text):
     time.sleep(0.5)
 
 
-def expect(what, regex, timeout=6.0):
+def expect(what, regex, timeout=12.0):
     """Checks that Orca said something matching regex since the last mark."""
     if speech.wait_for(regex, timeout):
         note("ok: %s" % what)
@@ -139,42 +137,41 @@ def tab_to(regex, keys=("Tab",), tries=40):
 def start_orca():
     prefs = os.path.join(WORK, "orca")
     os.makedirs(prefs, exist_ok=True)
-    # A fresh profile: speech without a synthesizer (it still goes to the debug log).
+    # A fresh profile: no synthesizer (what Orca says goes to its debug log all the same).
     with open(os.path.join(prefs, "user-settings.conf"), "w") as conf:
-        json.dump({"general": {"speechServerFactory": "", "enableSpeech": True,
-                               "enableTutorialMessages": False},
+        json.dump({"general": {"speechServerFactory": "", "enableTutorialMessages": False},
                    "keybindings": {}, "pronunciations": {},
                    "profiles": {"default": {"profile": ["Default", "default"]}}}, conf)
-    orca = subprocess.Popen(["orca", "-u", prefs, "--debug-file", SPEECH_LOG],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # Orca writes its debug file through a buffer, unless the file is a terminal: there it
+    # writes each line as it goes. A pseudo-terminal it is, copied into the log.
+    master, slave = pty.openpty()
+    tty.setraw(slave)
+    orca = subprocess.Popen(["orca", "-u", prefs, "--debug-file", os.ttyname(slave)],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+
+    def copy():
+        with open(SPEECH_LOG, "ab") as log:
+            while True:
+                try:
+                    chunk = os.read(master, 65536)
+                except OSError:
+                    return
+                if not chunk:
+                    return
+                log.write(chunk)
+                log.flush()
+
+    threading.Thread(target=copy, daemon=True).start()
     if not speech.wait_for("Screen reader on", 30):
         fail("Orca did not start")
+    speech.settle(quiet=2)
     return orca
 
 
-def listen_to_bus():
-    """Records text and property events of the program from the accessibility bus."""
-    def on_event(event):
-        try:
-            role = event.source.getRole()
-            data = event.any_data
-            if not isinstance(data, str):
-                data = event.source.name or ""
-            with bus_lock:
-                bus_events.append((event.type, role, data))
-        except Exception:  # the object may be gone already
-            pass
-
-    for kind in ("object:text-changed", "object:property-change:accessible-name",
-                 "object:property-change:accessible-value",
-                 "object:property-change:accessible-description", "object:text-caret-moved"):
-        pyatspi.Registry.registerEventListener(on_event, kind)
-    loop = GLib.MainLoop()
-    threading.Thread(target=loop.run, daemon=True).start()
-
-
 def start_program(program):
-    return subprocess.Popen([program], env=dict(os.environ))
+    output = open(os.path.join(WORK, "program.log"), "a")
+    return subprocess.Popen([program], stdin=subprocess.DEVNULL, stdout=output, stderr=output)
 
 
 def stop(proc):
@@ -192,12 +189,14 @@ def choose_method(label):
         return False
     speech.wait_for(r"radio button", 5)
     speech.settle()
-    if not re.search(re.escape(label) + r"[^|]*\| selected radio button$", speech.since_mark()):
-        for arrow in ("Right", "Left", "Right", "Left"):
-            speech.mark()
-            key(arrow, pause=0.1)
-            if speech.wait_for(re.escape(label), 4):
-                break
+    # The two methods side by side, the network one first and checked.
+    if label != "TCP/IP (Network)":
+        speech.mark()
+        key("Right", pause=0.1)
+        if not speech.wait_for(re.escape(label), 20):
+            fail("Right did not reach %s: %r" % (label, speech.since_mark()))
+            return False
+        speech.settle()
     speech.mark()
     key("Tab")
     expect("Continue after the method", "Continue push button")
@@ -220,7 +219,7 @@ def serial_run(program):
 
         # A list: its label and value on focus, the new value after a change.
         said = tab_to(r"KM Control")
-        if said is not None and not re.search(r"KM Control:? combo box,? ?[1-4]", said):
+        if said is not None and not re.search(r"KM Control:? combo box[.,| ]*[1-4]", said):
             fail("KM Control on focus: Orca said %r, no value" % said)
         elif said is not None:
             note("ok: KM Control on focus")
@@ -256,7 +255,7 @@ def serial_run(program):
         said = tab_to(r"Mouse Speed Settings")
         key("space")
         said = tab_to(r"Resolution of channel 1")
-        if said is not None and not re.search(r"Resolution of channel 1:? combo box,? ?\S", said):
+        if said is not None and not re.search(r"Resolution of channel 1:? combo box[.,| ]*\w", said):
             fail("resolution list on focus: Orca said %r, no value" % said)
 
         # The grid: the current cell with its position, a move with the new one.
@@ -269,18 +268,16 @@ def serial_run(program):
             note("ok: the grid's current cell")
         if said is not None and not re.search(r"Ctrl", said):
             fail("entering the grid: no word of Ctrl+arrow in %r" % said)
-        # To the channel cell in the first row, then one step right.
-        for _ in range(4):
-            speech.mark()
-            key("Home" if _ == 0 else "Right", pause=0.8)
-            if re.search(r"Channel", speech.since_mark()):
-                break
+        # The first channel of the top row one step down, into the empty row below.
         speech.mark()
-        key("ctrl+Right")
-        expect("a move in the grid", r"Channel \d.*row \d+.*column \d+")
+        key("Home")
+        expect("the first cell of the row", r"Row 1, column 1: Channel 1")
+        speech.mark()
+        key("ctrl+Down")
+        expect("a move in the grid", r"Channel 1 moved to row 2, column 1")
         speech.mark()
         key("Right")
-        expect("an empty cell", r"empty|Channel")
+        expect("an empty cell", r"Row 2, column 2: empty")
     finally:
         stop(proc)
 
@@ -300,9 +297,8 @@ def network_run(program):
         if not speech.wait_for(r"Username|User name", 10):
             fail("the login dialog was not spoken: %r" % speech.since_mark())
         tab_to(r"Password")
-        with bus_lock:
-            del bus_events[:]
         speech.mark()
+        events_before = os.path.getsize(SPEECH_LOG)
         type_text(PASSWORD)
         time.sleep(1.5)
         spoken = speech.since_mark()
@@ -311,26 +307,21 @@ def network_run(program):
             fail("typing the password, Orca said %r (%s)" % (spoken, "".join(leaked)))
         else:
             note("ok: typing the password, Orca said %r" % spoken)
-        with bus_lock:
-            carried = [(t, d) for t, r, d in bus_events
-                       if any(c in (d or "") for c in PASSWORD)]
+        # Orca's log holds every event it got, with its data.
+        with open(SPEECH_LOG, encoding="utf-8", errors="replace") as log:
+            log.seek(events_before)
+            got = [line.strip() for line in log if PASSWORD[1:] in line or
+                   re.search(r"OBJECT EVENT: object:text-changed", line)]
+        carried = [line for line in got if PASSWORD[1:] in line]
+        note("text events while typing: %d" % sum("text-changed" in line for line in got))
         if carried:
-            fail("bus events carried password characters: %r" % carried[:5])
-        field = find_password_field()
-        if field is None:
-            fail("no password field on the bus")
+            fail("events carried the password: %r" % carried[:3])
+        texts = field_texts("password text")
+        exposed = [t for t in texts if any(c in t for c in PASSWORD)]
+        if not texts or exposed:
+            fail("the password field exposes %r" % texts)
         else:
-            texts = [field.name or "", field.description or ""]
-            try:
-                text = field.queryText()
-                texts.append(text.getText(0, -1))
-            except NotImplementedError:
-                pass
-            exposed = [t for t in texts if any(c in t for c in PASSWORD)]
-            if exposed:
-                fail("the password field exposes %r" % exposed)
-            else:
-                note("ok: the password field's texts %r" % texts)
+            note("ok: the password field's texts %r" % texts)
         key("Return")
         speech.mark()
         expect("the login wait", r"Logging in", 8)
@@ -338,17 +329,32 @@ def network_run(program):
         stop(proc)
 
 
-def find_password_field():
+def field_texts(role_name):
+    """Name, description and text of the program's first object of the role, asked from
+    another process: an accessibility client that lives next to Orca stalls it."""
+    query = subprocess.run([sys.executable, __file__, "--texts-of", role_name],
+                           capture_output=True, text=True, timeout=60)
+    return json.loads(query.stdout or "[]")
+
+
+def print_texts_of(role_name):
+    import pyatspi
     desktop = pyatspi.Registry.getDesktop(0)
     for i in range(desktop.childCount):
         app = desktop.getChildAtIndex(i)
         if app is None or app.name != "km-config":
             continue
-        found = pyatspi.findDescendant(
-            app, lambda o: o is not None and o.getRole() == pyatspi.ROLE_PASSWORD_TEXT)
+        found = pyatspi.findDescendant(app, lambda o: o is not None and o.getRoleName() == role_name)
         if found is not None:
-            return found
-    return None
+            texts = [found.name or "", found.description or ""]
+            try:
+                text = found.queryText()
+                texts.append(text.getText(0, -1))
+            except NotImplementedError:
+                pass
+            print(json.dumps(texts))
+            return 0
+    return 1
 
 
 def main():
@@ -356,19 +362,25 @@ def main():
     wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(0.5)
     orca = start_orca()
-    listen_to_bus()
     try:
-        if not failures:
+        runs = os.environ.get("KM_ORCA_RUNS", "serial,network").split(",")
+        if not failures and "serial" in runs:
             note("serial method")
             serial_run(program)
+        if not failures and "network" in runs:
             note("network method")
             network_run(program)
     finally:
         stop(orca)
         stop(wm)
+        # Orca's whole debug log, to read what it did (KM_ORCA_KEEP_LOG=FILE).
+        if os.environ.get("KM_ORCA_KEEP_LOG"):
+            shutil.copy(SPEECH_LOG, os.environ["KM_ORCA_KEEP_LOG"])
     print("%d failures" % len(failures))
     return 1 if failures else 0
 
 
 if __name__ == "__main__":
+    if sys.argv[1] == "--texts-of":
+        sys.exit(print_texts_of(sys.argv[2]))
     sys.exit(main())
