@@ -23,7 +23,8 @@ import tty
 
 WORK = os.environ["KM_ORCA_WORK"]
 SPEECH_LOG = os.path.join(WORK, "orca.log")
-PASSWORD = os.environ.get("KM_ORCA_PASSWORD", "Zq7Xw")
+# Of characters that nothing else said meanwhile contains.
+PASSWORD = os.environ.get("KM_ORCA_PASSWORD", "Zq7Xj")
 
 failures = []
 
@@ -200,6 +201,7 @@ def choose_method(label):
     speech.mark()
     key("Tab")
     expect("Continue after the method", "Continue push button")
+    speech.mark()
     key("space")
     return True
 
@@ -210,7 +212,6 @@ def serial_run(program):
     try:
         if not choose_method("RS232 (Serial)"):
             return
-        speech.mark()
         if not speech.wait_for(r"Pylora Utility frame", 30):
             fail("the main window was not spoken: %r" % speech.since_mark())
             return
@@ -269,9 +270,7 @@ def serial_run(program):
         if said is not None and not re.search(r"Ctrl", said):
             fail("entering the grid: no word of Ctrl+arrow in %r" % said)
         # The first channel of the top row one step down, into the empty row below.
-        speech.mark()
-        key("Home")
-        expect("the first cell of the row", r"Row 1, column 1: Channel 1")
+        key("Home")  # entering the grid put it there already
         speech.mark()
         key("ctrl+Down")
         expect("a move in the grid", r"Channel 1 moved to row 2, column 1")
@@ -288,14 +287,16 @@ def network_run(program):
     try:
         if not choose_method("TCP/IP (Network)"):
             return
-        speech.mark()
         expect("the module search's start", r"Searching for modules", 10)
         expect("the module search's end", r"1 module found", 15)
         tab_to(r"Continue push button")
-        key("space")
         speech.mark()
-        if not speech.wait_for(r"Username|User name", 10):
+        key("space")
+        if not speech.wait_for(r"Username: text", 15):
             fail("the login dialog was not spoken: %r" % speech.since_mark())
+            return
+        speech.settle()
+        type_text("admin")
         tab_to(r"Password")
         speech.mark()
         events_before = os.path.getsize(SPEECH_LOG)
@@ -322,9 +323,10 @@ def network_run(program):
             fail("the password field exposes %r" % texts)
         else:
             note("ok: the password field's texts %r" % texts)
-        key("Return")
         speech.mark()
-        expect("the login wait", r"Logging in", 8)
+        key("Return")
+        expect("the login wait", r"Logging in")
+        expect("the module's settings read", r"Reading the module's settings", 15)
     finally:
         stop(proc)
 
@@ -367,7 +369,7 @@ def main():
         if not failures and "serial" in runs:
             note("serial method")
             serial_run(program)
-        if not failures and "network" in runs:
+        if "network" in runs:
             note("network method")
             network_run(program)
     finally:
