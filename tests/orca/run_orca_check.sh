@@ -23,15 +23,16 @@ if [[ ${KM_ORCA_INSIDE:-} != 1 ]]; then
 fi
 
 work=$(mktemp -d)
-n=90
-while [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1400x800x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself (tests run side by side) and writes its number once ready.
+Xvfb -displayfd 3 -screen 0 1400x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-for _ in $(seq 100); do
-    [[ -S /tmp/.X11-unix/X$n ]] && break
+for _ in $(seq 200); do
+    [[ -s $work/display ]] && break
     sleep 0.05
 done
+n=$(tr -d '[:space:]' <"$work/display")
+[[ -n $n ]] || { echo "run_orca_check: Xvfb did not start" >&2; exit 1; }
 mkdir -p "$work/home" "$work/runtime" "$work/orca"
 chmod 700 "$work/runtime"
 export DISPLAY=":$n" HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
