@@ -37,8 +37,8 @@ mkdir -p "$work/home" "$work/runtime" "$work/orca"
 chmod 700 "$work/runtime"
 export DISPLAY=":$n" HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
 export XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0 GTK_MODULES=gail:atk-bridge
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
 export KM_ORCA_WORK=$work
 status=0
-dbus-run-session -- ${KM_ORCA_DRIVER:-/usr/bin/python3 $here/orca_check.py} "$program" || status=$?
+dbus-run-session -- /usr/bin/python3 "$here/orca_check.py" "$program" || status=$?
 exit $status
