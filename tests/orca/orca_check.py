@@ -314,9 +314,11 @@ def network_run(program):
             got = [line.strip() for line in log if PASSWORD[1:] in line or
                    re.search(r"OBJECT EVENT: object:text-changed", line)]
         carried = [line for line in got if PASSWORD[1:] in line]
-        note("text events while typing: %d" % sum("text-changed" in line for line in got))
-        if carried:
-            fail("events carried the password: %r" % carried[:3])
+        text_events = [line for line in got if "text-changed" in line]
+        if carried or text_events:
+            fail("typing the password sent %r" % (carried + text_events)[:3])
+        else:
+            note("ok: typing the password sent no text event")
         texts = field_texts("password text")
         exposed = [t for t in texts if any(c in t for c in PASSWORD)]
         if not texts or exposed:
