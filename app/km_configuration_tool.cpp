@@ -103,6 +103,13 @@ void KM_Configuration_Tool_Quorin::build_form()
 
 KM_Configuration_Tool_Quorin::~KM_Configuration_Tool_Quorin()
 {
+    end_session();
+}
+
+void KM_Configuration_Tool_Quorin::end_session()
+{
+    if (std::exchange(session_ended, true))
+        return;
     if (method_dialog.network_method_chosen()) {
         if (udp_socket)
             close_network_link();

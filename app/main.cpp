@@ -5,6 +5,13 @@
 #include <QApplication>
 #include <QScreen>
 
+namespace {
+// Never deleted: at exit the process's memory goes back at once, while the window's
+// destructors would take a good part of the start-up's time. Reachable from here, so that
+// leak checkers do not count it.
+KM_Configuration_Tool_Quorin *main_window = nullptr;
+} // namespace
+
 int main(int argc, char *argv[])
 {
     // Decided before any application object: a run from the command line creates no window
@@ -15,9 +22,12 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("km-config"));
     QApplication::setApplicationVersion(QStringLiteral(KM_VERSION));
     adapt_look_to_platform();
-    KM_Configuration_Tool_Quorin window;
-    window.show();
-    if (const QScreen *screen = window.screen())
-        window.fit_to_screen(screen->availableGeometry());
-    return app.exec();
+    main_window = new KM_Configuration_Tool_Quorin;
+    main_window->show();
+    if (const QScreen *screen = main_window->screen())
+        main_window->fit_to_screen(screen->availableGeometry());
+    const int status = QApplication::exec();
+    // What the destructor would do beyond freeing memory: the link closed, the log's stop line.
+    main_window->end_session();
+    return status;
 }
