@@ -47,7 +47,7 @@ void KM_Configuration_Tool_Quorin::build_form()
         return;
     form_built = true;
     use_application_look();
-    ui->setupUi(this);
+    set_up_form([this] { ui->setupUi(this); });
     setFixedSize(1305, 693);
     setFocusPolicy(Qt::StrongFocus);
     setWindowTitle(QStringLiteral("Quorin® Pylora Utility"));

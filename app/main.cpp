@@ -5,6 +5,12 @@
 #include <QApplication>
 #include <QScreen>
 
+#ifdef KM_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+
+#include <thread>
+#endif
+
 namespace {
 // Never deleted: at exit the process's memory goes back at once, while the window's
 // destructors would take a good part of the start-up's time. Reachable from here, so that
@@ -18,7 +24,16 @@ int main(int argc, char *argv[])
     // and loads no platform plugin.
     if (command_line_requested(argc, argv))
         return run_command_line(argc, argv);
+#ifdef KM_HAVE_FONTCONFIG
+    // Reading the font configuration is a large part of the start-up; the first font the
+    // program looks up needs it, the platform plugin's start does not. Joined before that
+    // lookup, so that fontconfig never loads it twice.
+    std::thread font_configuration([] { FcInit(); });
     QApplication app(argc, argv);
+    font_configuration.join();
+#else
+    QApplication app(argc, argv);
+#endif
     QApplication::setApplicationName(QStringLiteral("km-config"));
     QApplication::setApplicationVersion(QStringLiteral(KM_VERSION));
     adapt_look_to_platform();
