@@ -67,21 +67,24 @@ void IP_Settings_Dialog::read_from_module()
 
 void IP_Settings_Dialog::take_report()
 {
-    // One login answers all the readers; a login that failed is told once.
-    USR_configurator &reader = *configurator;
-    record.static_IP = reader.get_static_IP();
-    if (record.static_IP == QLatin1String("-1")) {
+    // One login answers all the fields; a login that failed is told once.
+    const usr::Login_outcome outcome = configurator->last_login();
+    using Kind = usr::Login_outcome::Kind;
+    if (outcome.kind == Kind::refused)
+        show_message(QStringLiteral("Bad credentials"), QMessageBox::Warning);
+    if (outcome.kind == Kind::accepted) {
+        record.static_IP = outcome.module.static_IP;
+        record.subnet_mask = outcome.module.subnet_mask;
+        record.gateway = outcome.module.gateway;
+        record.ip_allocation = outcome.module.ip_allocation;
+    } else {
+        report_failure(QStringLiteral("Get static IP error"));
+        record.static_IP = QStringLiteral("-1");
         record.subnet_mask = record.static_IP;
         record.gateway = record.static_IP;
-    } else {
-        record.subnet_mask = reader.get_subnet_mask();
-        record.gateway = reader.get_gateway();
-        const QString allocation = reader.get_ip_allocation();
-        if (allocation == QLatin1String("00") || allocation == QLatin1String("80"))
-            record.ip_allocation = allocation;
     }
-    record.name = reader.get_name_of_USR();
-    record.MAC_hex = reader.get_MAC_hex();
+    record.name = outcome.module.name;
+    record.MAC_hex = outcome.module.MAC_hex;
 }
 
 void IP_Settings_Dialog::settings_read()

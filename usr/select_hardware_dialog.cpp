@@ -3,8 +3,6 @@
 #include "app/messages.h"
 #include "ui_select_hardware_dialog.h"
 #include "usr/dialog_frame.h"
-#include "usr/module_list.h"
-#include "usr/usr_frames.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -17,7 +15,7 @@ Select_hardware_Dialog::Select_hardware_Dialog(bool ending_program, QWidget *par
 {
     ui->setupUi(this);
     set_dialog_frame(this, 405, 341);
-    connect(&searcher, &USR_searcher::search_finished, this, &Select_hardware_Dialog::fill);
+    connect(&search, &usr::Module_search::finished, this, &Select_hardware_Dialog::fill);
     search_and_fill();
 }
 
@@ -30,13 +28,14 @@ void Select_hardware_Dialog::search_and_fill()
     ui->pushButton_Continue->setEnabled(false);
     ui->comboBox->clear();
     ui->comboBox->setPlaceholderText(QStringLiteral("Searching for modules…"));
-    searcher.search_USR_in_network();
+    search.start();
 }
 
-void Select_hardware_Dialog::fill(int result)
+void Select_hardware_Dialog::fill(const QList<usr::Search_reply> &replies)
 {
     ui->comboBox->setPlaceholderText(QString());
-    if (result != 1) {
+    found = replies;
+    if (replies.isEmpty()) {
         show_message(QStringLiteral("No hardware online"), QMessageBox::Warning);
         if (ending_program) {
             // Without a module the network method cannot work; like the other fatal ends
@@ -48,21 +47,8 @@ void Select_hardware_Dialog::fill(int result)
         return;
     }
 
-    const QStringList replies = searcher.get_replies();
-    const QList<QHostAddress> senders = searcher.get_senders();
-    const QList<int> interfaces = searcher.get_reply_interfaces();
-    reply_interfaces.clear();
-    QList<usr::Module_entry> received;
-    for (int i = 0; i < replies.size(); ++i) {
-        // The search keeps only whole replies, so every field is there.
-        const QByteArray reply = usr::from_hex(replies[i]);
-        const QString address = senders[i].toString();
-        const QString name = usr::decode_name(usr::search_reply_name_field(reply));
-        received.append({address + QStringLiteral("   ") + name, address});
-        reply_interfaces.insert(address, interfaces.value(i, -1));
-    }
-    for (const usr::Module_entry &entry : usr::unique_module_entries(received))
-        ui->comboBox->addItem(entry.label, entry.address);
+    for (const usr::Search_reply &reply : replies)
+        ui->comboBox->addItem(reply.address + QStringLiteral("   ") + reply.name, reply.address);
 
     // The open list is as wide as its longest entry, even where the closed box cuts it.
     ui->comboBox->view()->setMinimumWidth(ui->comboBox->view()->sizeHintForColumn(0) + 8);
@@ -73,6 +59,12 @@ void Select_hardware_Dialog::fill(int result)
     chosen_IP = ui->comboBox->currentData().toString();
 }
 
+int Select_hardware_Dialog::get_chosen_interface() const
+{
+    const usr::Search_reply *chosen = get_chosen_reply();
+    return chosen ? chosen->interface_index : -1;
+}
+
 void Select_hardware_Dialog::on_comboBox_currentIndexChanged(int index)
 {
     if (list_ready)
@@ -81,7 +73,7 @@ void Select_hardware_Dialog::on_comboBox_currentIndexChanged(int index)
 
 void Select_hardware_Dialog::on_pushButton_Refresh_clicked()
 {
-    if (searcher.is_busy())
+    if (search.is_busy())
         return;
     search_and_fill();
     closed_by_user = false;
@@ -89,7 +81,7 @@ void Select_hardware_Dialog::on_pushButton_Refresh_clicked()
 
 void Select_hardware_Dialog::on_pushButton_Continue_clicked()
 {
-    if (searcher.is_busy())
+    if (search.is_busy())
         return;
     closed_by_user = false;
     hide();
@@ -97,14 +89,14 @@ void Select_hardware_Dialog::on_pushButton_Continue_clicked()
 
 void Select_hardware_Dialog::reject()
 {
-    searcher.cancel();
+    search.cancel();
     closed_by_user = true;
     QDialog::reject();
 }
 
 void Select_hardware_Dialog::closeEvent(QCloseEvent *event)
 {
-    searcher.cancel();
+    search.cancel();
     closed_by_user = true;
     QDialog::closeEvent(event);
 }
