@@ -114,6 +114,7 @@ private slots:
 
     void ip_settings_read_at_construction_data();
     void ip_settings_read_at_construction();
+    void ip_settings_read_refused();
     void ip_settings_refuse_bad_addresses_data();
     void ip_settings_refuse_bad_addresses();
     void ip_change_finds_module_again_data();
@@ -547,6 +548,22 @@ void tst_usr_dialogs::ip_settings_read_at_construction()
     modal.then_close();
     dialog.exec();
     QVERIFY(dialog.is_closed_by_user());
+    QCOMPARE(frame_hex().size(), 2);
+}
+
+void tst_usr_dialogs::ip_settings_read_refused()
+{
+    // The dialog shows what the login's outcome says: the refusal, then the settings it
+    // could not read; the fields hold "-1" and the record keeps its allocation.
+    IP_Settings_Dialog dialog(logged_in_record(module0_ip, "admin", "wrong", "80"));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_busy(), 10000);
+    QCOMPARE(modal.messages(), (QStringList{"Bad credentials", "Get static IP error"}));
+    for (const char *edit :
+         {"lineEdit_IPv4_Address", "lineEdit_Subnet_Mask", "lineEdit_Default_Gateway"})
+        QCOMPARE(child<QLineEdit>(&dialog, edit)->text(), QStringLiteral("-1"));
+    QCOMPARE(dialog.module_record().ip_allocation, QStringLiteral("80"));
+    QCOMPARE(dialog.module_record().MAC_hex, QStringLiteral("d8b04c000001"));
+    QVERIFY(child<QPushButton>(&dialog, "pushButton_Connect")->isEnabled());
     QCOMPARE(frame_hex().size(), 2);
 }
 
