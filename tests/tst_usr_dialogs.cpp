@@ -102,6 +102,7 @@ private slots:
     void hardware_listed_in_arrival_order();
     void hardware_return_continues();
     void hardware_list_drops_duplicates();
+    void hardware_address_conflict();
     void no_hardware_ends_program_data();
     void no_hardware_ends_program();
 
@@ -361,6 +362,24 @@ void tst_usr_dialogs::login_validation()
     QCOMPARE(dialog.get_username(), username);
     QCOMPARE(dialog.get_ip_allocation_result(), QString());
     QVERIFY(frames().isEmpty());
+}
+
+void tst_usr_dialogs::hardware_address_conflict()
+{
+    // Another device answers first from module 0's address, with a name and MAC of its own:
+    // both are listed, and of the two answers from the address the last one counts.
+    control("usr fault 0 conflict");
+    Select_hardware_Dialog dialog;
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_searching(), 10000);
+    auto *list = child<QComboBox>(&dialog, "comboBox");
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(list->itemText(0), module0_ip + "   CONFLICT");
+    QCOMPARE(list->itemText(1), module0_ip + "   ROOM1");
+    QCOMPARE(dialog.get_chosen_IP(), module0_ip);
+    QVERIFY(dialog.get_chosen_reply());
+    QCOMPARE(dialog.get_chosen_reply()->mac_hex, QStringLiteral("d8b04c000001"));
+    QCOMPARE(dialog.get_chosen_interface(), dialog.get_chosen_reply()->interface_index);
+    QVERIFY(dialog.get_chosen_interface() > 0);
 }
 
 void tst_usr_dialogs::login_result_data()
