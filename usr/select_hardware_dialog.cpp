@@ -34,7 +34,7 @@ void Select_hardware_Dialog::search_and_fill()
 void Select_hardware_Dialog::fill(const QList<usr::Search_reply> &replies)
 {
     ui->comboBox->setPlaceholderText(QString());
-    found = replies;
+    last_replies = replies;
     if (replies.isEmpty()) {
         show_message(QStringLiteral("No hardware online"), QMessageBox::Warning);
         if (ending_program) {

@@ -29,7 +29,10 @@ public:
     // Index of the interface the chosen entry's reply came in on; -1 when none is chosen.
     int get_chosen_interface() const;
     // The search reply of the entry that is current; none while no entry is chosen.
-    const usr::Search_reply *get_chosen_reply() const { return usr::reply_from(found, chosen_IP); }
+    const usr::Search_reply *get_chosen_reply() const
+    {
+        return usr::reply_from(last_replies, chosen_IP);
+    }
     bool is_closed_by_user() const { return closed_by_user; }
     // True while a search runs.
     bool is_searching() const { return search.is_busy(); }
@@ -55,6 +58,6 @@ private:
     bool closed_by_user = false;
     bool list_ready = false;
     QString chosen_IP;
-    QList<usr::Search_reply> found; // the last search's replies
+    QList<usr::Search_reply> last_replies; // the last search's replies
     std::unique_ptr<Ui::Select_hardware_Dialog> ui;
 };
