@@ -121,6 +121,7 @@ private slots:
     void ip_change_finds_module_again_data();
     void ip_change_finds_module_again();
     void ip_change_module_vanishes();
+    void ip_change_module_silent_before_the_write();
     void ip_change_reads_the_module_by_its_MAC();
 
 private:
@@ -793,6 +794,26 @@ void tst_usr_dialogs::ip_change_module_vanishes()
     QCOMPARE(child<QLabel>(&dialog, "label_IP")->text(), module0_ip);
     QCOMPARE(status_text(&dialog), QString());
     QVERIFY(child<QPushButton>(&dialog, "pushButton_Connect")->isEnabled());
+    QVERIFY(child<QPushButton>(&dialog, "pushButton_Apply_IP")->isEnabled());
+}
+
+void tst_usr_dialogs::ip_change_module_silent_before_the_write()
+{
+    // The write's search finds nothing: the dialog shows the write's reason (logged), then
+    // its own box; nothing but the search was sent.
+    IP_Settings_Dialog dialog(logged_in_record(module0_ip, "admin", "s3cr3t", "80"));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_busy(), 10000);
+    control("usr fault 0 silent");
+    control("usr clear");
+    dialog.show();
+    ModalDriver::click(&dialog, "pushButton_Apply_IP");
+    QTRY_VERIFY_WITH_TIMEOUT(modal.messages().size() == 2, 10000);
+    QCOMPARE(modal.messages(), (QStringList{"Error in the setup of USR", "Error in applying IP"}));
+    QCOMPARE(frame_hex(), QByteArrayList{search_frame_hex});
+    QFile log(QString::fromStdString(log_file_path()));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().contains("Error in the setup of USR"));
+    QVERIFY(!dialog.is_busy());
     QVERIFY(child<QPushButton>(&dialog, "pushButton_Apply_IP")->isEnabled());
 }
 

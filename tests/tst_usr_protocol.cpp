@@ -406,8 +406,10 @@ void tst_usr_protocol::unknown_module_sends_nothing()
                               QStringLiteral("10.99.0.1"), QStringLiteral("80"),
                               QStringLiteral("admin"), QStringLiteral("s3cr3t"));
     QCOMPARE(writer.setup_USR(), -1);
+    // The setup's failure comes back as its reason; only the reader still tells its own.
+    QCOMPARE(writer.failure(), QStringLiteral("Error in the setup of USR"));
 
-    const QStringList expected{"Get ip allocation error", "Error in the setup of USR"};
+    const QStringList expected{"Get ip allocation error"};
     QCOMPARE(modal.messages(), expected);
     QCOMPARE(logged(), expected);
     const QByteArrayList frames = received_hex();
@@ -575,8 +577,8 @@ void tst_usr_protocol::setup_refuses_unencodable_address()
                                     QStringLiteral("80"), QStringLiteral("admin"),
                                     QStringLiteral("s3cr3t"));
     QCOMPARE(configurator.setup_USR(), -1);
-    QCOMPARE(modal.messages(), QStringList{"Error in the setup of USR"});
-    QCOMPARE(logged(), QStringList{"Error in the setup of USR"});
+    QCOMPARE(configurator.failure(), QStringLiteral("Error in the setup of USR"));
+    QVERIFY(modal.messages().isEmpty());
     QCOMPARE(received_hex(), QByteArrayList{search_frame_hex});
 }
 
@@ -662,8 +664,8 @@ void tst_usr_protocol::failed_change_keeps_credentials()
     QCOMPARE(configurator->change_username_password_and_name(
                  QStringLiteral("abc"), QStringLiteral("pw"), QStringLiteral("N")),
              -1);
-    QCOMPARE(modal.messages(), QStringList{"Error in the setup of USR"});
-    QCOMPARE(logged(), QStringList{"Error in the setup of USR"});
+    QCOMPARE(configurator->failure(), QStringLiteral("Error in the setup of USR"));
+    QVERIFY(modal.messages().isEmpty());
     control("usr fault 0 none");
     control("usr clear");
 

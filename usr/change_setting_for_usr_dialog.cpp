@@ -98,7 +98,9 @@ void Change_setting_for_USR_Dialog::write_settings()
     countdown->start();
     connect(configurator.get(), &USR_configurator::change_finished, this, [this](int result) {
         if (result != 1) {
-            // The protocol has told the user why; nothing was changed.
+            // Nothing was changed; the reason, when there is one, is shown.
+            if (!configurator->failure().isEmpty())
+                report_failure(configurator->failure());
             end_change();
             return;
         }

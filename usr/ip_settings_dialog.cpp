@@ -239,6 +239,8 @@ void IP_Settings_Dialog::apply_IP()
     connect(configurator.get(), &USR_configurator::setup_finished, this,
             [this, restart_ms](int result) {
                 if (result != 1) {
+                    if (!configurator->failure().isEmpty())
+                        report_failure(configurator->failure());
                     end_change(QStringLiteral("Error in applying IP"), QMessageBox::Warning);
                     return;
                 }

@@ -214,6 +214,7 @@ QString USR_configurator::get_gateway()
 void USR_configurator::setup_USR()
 {
     begin_operation();
+    failure_reason.clear();
     run_setup([this](int result) {
         end_operation();
         emit setup_finished(result);
@@ -247,7 +248,7 @@ void USR_configurator::run_setup(std::function<void(int)> then)
             send_frame_out_of(config_socket, settings, module_interface);
             send_frame_out_of(config_socket, commit, module_interface);
         } catch (const std::exception &) {
-            usr::notify(usr::Notice_kind::failure, QStringLiteral("Error in the setup of USR"));
+            failure_reason = QStringLiteral("Error in the setup of USR");
             then(-1);
             return;
         }
@@ -260,6 +261,7 @@ void USR_configurator::change_username_password_and_name(const QString &next_use
                                                          const QString &next_name)
 {
     begin_operation();
+    failure_reason.clear();
     const auto finish = [this](int result) {
         if (result != 1) {
             new_username = username;
@@ -282,11 +284,8 @@ void USR_configurator::change_username_password_and_name(const QString &next_use
         new_name_hex = next_name_hex;
         name_changed = true;
     } catch (const std::exception &) {
-        after(0, [finish] {
-            usr::notify(usr::Notice_kind::failure,
-                        QStringLiteral("Error changing username, password and name of USR"));
-            finish(-1);
-        });
+        failure_reason = QStringLiteral("Error changing username, password and name of USR");
+        after(0, [finish] { finish(-1); });
         return;
     }
     run_setup([this, finish](int result) {

@@ -54,7 +54,7 @@ public:
     // Searches for the module, then sends the settings frame and the commit frame;
     // setup_finished(1), or -1 with nothing sent.
     void setup_USR();
-    // Over-long texts give -1 without a message; after a failure the current credentials
+    // Over-long texts give -1 without a reason; after a failure the current credentials
     // and name are kept. change_finished follows.
     void change_username_password_and_name(const QString &next_username,
                                            const QString &next_password, const QString &next_name);
@@ -63,6 +63,10 @@ public:
     // timeout_ms have passed; at least one search. found_again(true) when the module answered
     // at all; found_IP and found_name then hold what its last reply said, and its next frames
     // leave by the interface that reply came in on.
+    // Why the last setup or change failed, for the user; empty when it did not fail or the
+    // caller's input was refused.
+    QString failure() const { return failure_reason; }
+
     void find_again(int timeout_ms, const std::optional<QString> &wanted_name = std::nullopt);
     QString get_found_IP() const { return found_IP; }
     QString get_found_name() const { return found_name; }
@@ -130,4 +134,5 @@ private:
     usr::Search_reply found_reply;
     bool found_by_MAC = false; // find_again found the module: later searches look for its MAC
     std::unique_ptr<QUdpSocket> confirm_socket;
+    QString failure_reason;
 };
