@@ -90,6 +90,7 @@ void Change_setting_for_USR_Dialog::write_settings()
 {
     configurator = std::make_unique<USR_configurator>(usr_IP, static_IP, subnet_mask, gateway,
                                                       ip_allocation, username, password);
+    connect(configurator.get(), &USR_searcher::failed, this, &report_failure);
     // One deadline for the whole change, so that the seconds shown only go down: the search
     // of the write, the restart, then both bounds.
     change_ends_ms =

@@ -59,6 +59,7 @@ void Credentials_Dialog::on_pushButton_ip_allocation_clicked()
     configurator = std::make_unique<USR_configurator>(usr_IP, get_username(), get_password());
     connect(configurator.get(), &USR_configurator::login_finished, this,
             &Credentials_Dialog::login_finished);
+    connect(configurator.get(), &USR_searcher::failed, this, &report_failure);
     ui->pushButton_ip_allocation->setEnabled(false);
     ui->lineEdit_username->setEnabled(false);
     ui->lineEdit_password->setEnabled(false);

@@ -62,6 +62,7 @@ void IP_Settings_Dialog::read_from_module()
         std::make_unique<USR_configurator>(record.address, record.username, record.password);
     connect(configurator.get(), &USR_configurator::login_finished, this,
             &IP_Settings_Dialog::settings_read);
+    connect(configurator.get(), &USR_searcher::failed, this, &report_failure);
     configurator->login_to_USR();
 }
 
@@ -231,6 +232,7 @@ void IP_Settings_Dialog::apply_IP()
     configurator =
         std::make_unique<USR_configurator>(record.address, new_IP, new_subnet_mask, new_gateway,
                                            new_allocation, record.username, record.password);
+    connect(configurator.get(), &USR_searcher::failed, this, &report_failure);
     const int restart_ms = dhcp ? dhcp_restart_ms : static_restart_ms;
     // One deadline for the whole change: the seconds shown only go down.
     change_ends_ms = QDeadlineTimer(change_wait_ms(restart_ms)).deadline();

@@ -9,6 +9,7 @@ Module_search::Module_search(QObject *parent) : QObject(parent)
                                             searcher.get_reply_interfaces()));
     });
     connect(&searcher, &USR_searcher::progress, this, &Module_search::progress);
+    connect(&searcher, &USR_searcher::failed, this, &Module_search::failed);
 }
 
 void Module_search::start()

@@ -29,6 +29,8 @@ signals:
     // From the event loop; empty when nothing answered or the search failed.
     void finished(const QList<usr::Search_reply> &replies);
     void progress(const QString &text);
+    // Before finished, when the search failed.
+    void failed(const QString &reason);
 
 private:
     USR_searcher searcher;

@@ -16,6 +16,7 @@ Select_hardware_Dialog::Select_hardware_Dialog(bool ending_program, QWidget *par
     ui->setupUi(this);
     set_dialog_frame(this, 405, 341);
     connect(&search, &usr::Module_search::finished, this, &Select_hardware_Dialog::fill);
+    connect(&search, &usr::Module_search::failed, this, &report_failure);
     search_and_fill();
 }
 
