@@ -2,8 +2,10 @@
 // groups that follow the connection state.
 #include "app/km_configuration_tool.h"
 
+#include "app/accessible_widgets.h"
 #include "app/desktop_look.h"
 #include "app/event_log.h"
+#include "app/grid_speech.h"
 #include "app/messages.h"
 #include "app/port_combo_box.h"
 #include "app/resource_images.h"
@@ -12,8 +14,11 @@
 #include "ui_km_configuration_tool.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QIcon>
+#include <QItemSelectionModel>
+#include <QLabel>
 #include <QScrollArea>
 #include <QSerialPort>
 #include <QStackedWidget>
@@ -30,6 +35,7 @@ const QString indicator_not_connected_style = QStringLiteral("background-color: 
 KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::XNT_Mobile_Setter_UI>())
 {
+    install_accessible_widgets();
     // The wizard builds the form (build_form) once its method dialog has been answered; until
     // then the form's pointers are null.
     on_pushButton_Connection_Settings_clicked();
@@ -49,16 +55,26 @@ void KM_Configuration_Tool_Quorin::build_form()
     use_application_look();
     ui->setupUi(this);
     setFixedSize(1305, 693);
-    setFocusPolicy(Qt::StrongFocus);
     setWindowTitle(QStringLiteral("Quorin® Pylora Utility"));
     setWindowIcon(resource_png_icon(QStringLiteral(":/img/logos/Pylora_app_icon.png")));
     ui->pushButton_Refresh->setIconSize(QSize(25, 25));
     ui->pushButton_Refresh->setIcon(resource_png_icon(QStringLiteral(":/img/logos/refresh.png")));
+    ui->pushButton_Factory_Reset->setAccessibleName(QStringLiteral("Factory Reset"));
+    // Screen readers name a list by its label: where the label is a bare "1" or "№", the
+    // label says what the list's own name says.
+    for (QLabel *label : findChildren<QLabel *>()) {
+        auto *list = qobject_cast<QComboBox *>(label->buddy());
+        if (list && !list->accessibleName().isEmpty() && label->text().trimmed().size() <= 2)
+            label->setAccessibleName(list->accessibleName());
+    }
     // The values of the configuration and mouse speed pages, readable in the Tab order.
     for (QLabel *value : {ui->label_Current_Hotkey_Trigger_Data, ui->label_Custom_1,
                           ui->label_Custom_2, ui->label_Custom_3, ui->label_Custom_4})
         value->setFocusPolicy(Qt::TabFocus);
     press_focused_button_on_return(*this);
+    // Read-only, with a caret that the keys move, so that it can be read line by line.
+    ui->textEdit_Main_Terminal->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                                        Qt::TextSelectableByKeyboard);
     connect(ui->comboBox_SelectPort, &PortComboBox::popup_about_to_show, this,
             &KM_Configuration_Tool_Quorin::update_port_list);
     on_ConfigurationBtn_clicked();
@@ -89,9 +105,19 @@ void KM_Configuration_Tool_Quorin::build_form()
     ui->tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ui->tableWidget->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ui->tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(new GridKeyboardMover(ui->tableWidget), &GridKeyboardMover::move_requested, this,
+    auto *grid_mover = new GridKeyboardMover(ui->tableWidget);
+    auto *grid_speech = new GridSpeech(ui->tableWidget);
+    connect(grid_mover, &GridKeyboardMover::move_requested, grid_speech, &GridSpeech::before_move);
+    connect(grid_mover, &GridKeyboardMover::move_requested, this,
             &KM_Configuration_Tool_Quorin::move_grid_cell);
+    connect(grid_mover, &GridKeyboardMover::move_requested, grid_speech, &GridSpeech::after_move);
+    ui->tableWidget->setAccessibleDescription(
+        QStringLiteral("The arrow keys go from cell to cell; Ctrl with an arrow key moves the "
+                       "channel of the current cell one cell that way."));
     init_layout_grid();
+    // Entering the grid lands on a cell, which is then spoken.
+    ui->tableWidget->selectionModel()->setCurrentIndex(ui->tableWidget->model()->index(0, 0),
+                                                       QItemSelectionModel::NoUpdate);
     connect(ui->stackedWidget, &QStackedWidget::currentChanged, this,
             [this](int index) { show_grid_rows(index == 2); });
     show_grid_rows(ui->stackedWidget->currentIndex() == 2);
@@ -149,8 +175,15 @@ void KM_Configuration_Tool_Quorin::fit_to_screen(const QRect &available)
 
 void KM_Configuration_Tool_Quorin::show_page(int index)
 {
+    const bool changed = ui->stackedWidget->currentIndex() != index;
     // First: a page button unchecked below sees that its page is no longer current.
     ui->stackedWidget->setCurrentIndex(index);
+    // The focus stays on the page button: the new page's heading is announced.
+    static const QString headings[] = {QStringLiteral("General Settings"),
+                                       QStringLiteral("Custom Mouse Movement Settings"),
+                                       QStringLiteral("Layout")};
+    if (changed && isVisible() && index >= 0 && index < 3)
+        announce_to_screen_reader(this, headings[index]);
     QPushButton *const buttons[] = {ui->ConfigurationBtn, ui->pushButton_Mouse_Speed_Settings,
                                     ui->TopologyAndDisplayBtn};
     // Checked tells screen readers the current page, and gives its button the selected look.
@@ -278,8 +311,12 @@ void KM_Configuration_Tool_Quorin::enable_setting_controls()
     set_all_enabled(setting_control_widgets(), true);
 }
 
+// Follows the newest line, except while the terminal has the focus: then its caret is where
+// the user reads (Ctrl+End goes to the newest line).
 void KM_Configuration_Tool_Quorin::scroll_Cursor_to_the_end()
 {
+    if (ui->textEdit_Main_Terminal->hasFocus())
+        return;
     QTextCursor cursor = ui->textEdit_Main_Terminal->textCursor();
     cursor.movePosition(QTextCursor::End);
     ui->textEdit_Main_Terminal->setTextCursor(cursor);

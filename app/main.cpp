@@ -1,3 +1,4 @@
+#include "app/accessible_widgets.h"
 #include "app/command_line.h"
 #include "app/desktop_look.h"
 #include "app/km_configuration_tool.h"
@@ -15,6 +16,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("km-config"));
     QApplication::setApplicationVersion(QStringLiteral(KM_VERSION));
     adapt_look_to_platform();
+    install_accessible_widgets();
     KM_Configuration_Tool_Quorin window;
     window.show();
     if (const QScreen *screen = window.screen())

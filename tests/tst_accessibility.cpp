@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QPalette>
@@ -16,6 +17,8 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <cmath>
@@ -25,6 +28,29 @@ namespace {
 QString accessible_name(QWidget *w)
 {
     return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+}
+
+// The text of the window's last notice for screen readers; empty when none was made.
+QString last_notice(QWidget *window)
+{
+    auto *notice = window->findChild<QWidget *>(QStringLiteral("screen_reader_notice"),
+                                                Qt::FindDirectChildrenOnly);
+    return notice ? notice->accessibleName() : QString();
+}
+
+// Focus goes to a window's controls only while it is active (a popup may have taken that).
+void activate(QWidget &window)
+{
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
+// Makes the next notice tell itself from the last one.
+void forget_notice(QWidget *window)
+{
+    if (auto *notice = window->findChild<QWidget *>(QStringLiteral("screen_reader_notice"),
+                                                    Qt::FindDirectChildrenOnly))
+        notice->setAccessibleName(QString());
 }
 
 } // namespace
@@ -60,6 +86,11 @@ private slots:
     void controls_that_send_are_disabled_without_link();
     void port_list_text_contrast();
     void silent_device_is_reported();
+    void lists_say_label_and_value_data();
+    void lists_say_label_and_value();
+    void grid_says_the_current_cell_data();
+    void grid_says_the_current_cell();
+    void terminal_keeps_the_caret_while_read();
 
 private:
     std::unique_ptr<SerialSession> session;
@@ -140,13 +171,18 @@ void tst_accessibility::layout_cells_move_with_the_keyboard_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("moved_to");
     QTest::addColumn<QString>("left_at");
+    QTest::addColumn<QString>("said");
     // The start-up layout has the four channels in the top row.
     QTest::newRow("down into an empty cell") << int(Qt::Key_Down) << "1,0"
-                                             << "";
-    QTest::newRow("onto another channel: undone") << int(Qt::Key_Right) << "0,1"
-                                                  << "Channel 1";
+                                             << ""
+                                             << "Channel 1 moved to row 2, column 1";
+    QTest::newRow("onto another channel: undone")
+        << int(Qt::Key_Right) << "0,1"
+        << "Channel 1"
+        << "Channel 1 cannot move there; it stays at row 1, column 1";
     QTest::newRow("off the grid: nothing") << int(Qt::Key_Up) << ""
-                                           << "Channel 1";
+                                           << "Channel 1"
+                                           << "";
 }
 
 void tst_accessibility::layout_cells_move_with_the_keyboard()
@@ -154,6 +190,7 @@ void tst_accessibility::layout_cells_move_with_the_keyboard()
     QFETCH(int, key);
     QFETCH(QString, moved_to);
     QFETCH(QString, left_at);
+    QFETCH(QString, said);
     MainWindowProbe probe = session->probe();
     QTableWidget *table = session->ui().tableWidget;
     session->ui().TopologyAndDisplayBtn->click();
@@ -166,8 +203,10 @@ void tst_accessibility::layout_cells_move_with_the_keyboard()
     reset_grid();
     table->setFocus();
     table->setCurrentCell(0, 0);
+    forget_notice(&session->window());
 
     QTest::keyClick(table, Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(last_notice(&session->window()), said);
     const auto text_at = [table](int row, int column) {
         const QTableWidgetItem *item = table->item(row, column);
         return item ? item->text() : QString();
@@ -378,8 +417,10 @@ void tst_accessibility::resolution_lists_are_labelled()
         const auto labels =
             QAccessible::queryAccessibleInterface(lists[i])->relations(QAccessible::Label);
         QCOMPARE(labels.size(), 1);
-        // The heading above the list: the channel's number.
-        QCOMPARE(labels[0].first->text(QAccessible::Name), QString::number(i + 1));
+        // The heading above the list shows the channel's number; screen readers, which name
+        // a list by its label, hear the list's own name.
+        QCOMPARE(labels[0].first->text(QAccessible::Name),
+                 QStringLiteral("Resolution of channel %1").arg(i + 1));
         QVERIFY(!labels[0].first->state().invisible);
     }
 }
@@ -571,6 +612,144 @@ void tst_accessibility::silent_device_is_reported()
     ui.pushButton_ON_Connection->click();
     QVERIFY(session->wait_until_live());
     QCOMPARE(ui.pushButton_Connection_Indicator->toolTip(), QStringLiteral("Connected"));
+}
+
+void tst_accessibility::lists_say_label_and_value_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("labelled by its label") << "comboBox_KM_Control"
+                                           << "KM Control";
+    QTest::newRow("its own name beside a bare number")
+        << "comboBox_mouse_movement_resolution_setting_1"
+        << "Resolution of channel 1";
+    QTest::newRow("its own name beside the number sign") << "comboBox_number_of_setting"
+                                                         << "Custom setting number";
+}
+
+void tst_accessibility::lists_say_label_and_value()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, name);
+    auto *combo = session->window().findChild<QComboBox *>(list);
+    QVERIFY(combo);
+    QVERIFY(combo->count() > 1);
+    QPushButton *const pages[] = {session->ui().ConfigurationBtn,
+                                  session->ui().pushButton_Mouse_Speed_Settings};
+    pages[combo->window()->isAncestorOf(session->ui().page_1) &&
+                  session->ui().page_1->isAncestorOf(combo)
+              ? 0
+              : 1]
+        ->click();
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(combo);
+    QCOMPARE(iface->role(), QAccessible::ComboBox);
+    // The toolkit's own interface names a list by its value and has no text.
+    QCOMPARE(iface->text(QAccessible::Name), name);
+    QCOMPARE(iface->text(QAccessible::Value), combo->currentText());
+    QVERIFY(iface->textInterface());
+    QCOMPARE(iface->textInterface()->text(0, iface->textInterface()->characterCount()),
+             combo->currentText());
+    // What a screen reader takes for the label's text says the same.
+    for (const auto &label : iface->relations(QAccessible::Label))
+        QVERIFY2(label.first->text(QAccessible::Name).startsWith(name),
+                 qPrintable(label.first->text(QAccessible::Name)));
+
+    // A change of the focused list with the keys is announced; the device gets it as before.
+    const int index = combo->currentIndex();
+    activate(session->window());
+    combo->setFocus();
+    QTRY_VERIFY(combo->hasFocus());
+    forget_notice(&session->window());
+    QTest::keyClick(combo, index + 1 < combo->count() ? Qt::Key_Down : Qt::Key_Up);
+    QVERIFY(combo->currentIndex() != index);
+    QCOMPARE(last_notice(&session->window()), combo->currentText());
+    QCOMPARE(iface->text(QAccessible::Value), combo->currentText());
+    combo->setCurrentIndex(index);
+
+    // A list without entries says its placeholder.
+    QComboBox empty;
+    empty.setPlaceholderText(QStringLiteral("Searching for modules…"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(&empty)->text(QAccessible::Value),
+             QStringLiteral("Searching for modules…"));
+}
+
+void tst_accessibility::grid_says_the_current_cell_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a channel") << 0 << 2 << "Row 1, column 3: Channel 3";
+    QTest::newRow("an empty cell") << 3 << 1 << "Row 4, column 2: empty";
+}
+
+void tst_accessibility::grid_says_the_current_cell()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, said);
+    MainWindowProbe probe = session->probe();
+    QTableWidget *table = session->ui().tableWidget;
+    session->ui().TopologyAndDisplayBtn->click();
+    probe.layout_cells().clear();
+    table->clearContents();
+    probe.init_layout_grid();
+    // Entering the grid says the current cell.
+    activate(session->window());
+    session->ui().pushButton_Refresh->setFocus();
+    table->setCurrentCell(row, column);
+    forget_notice(&session->window());
+    table->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(table->hasFocus());
+    QCOMPARE(last_notice(&session->window()), said);
+    // So does a step with an arrow key, onto the cell.
+    table->setCurrentCell(row == 0 ? 1 : row - 1, column);
+    forget_notice(&session->window());
+    QTest::keyClick(table, row == 0 ? Qt::Key_Up : Qt::Key_Down);
+    QCOMPARE(last_notice(&session->window()), said);
+    QVERIFY(accessible_name(table).size() > 0);
+    QVERIFY(QAccessible::queryAccessibleInterface(table)
+                ->text(QAccessible::Description)
+                .contains(QLatin1String("Ctrl")));
+}
+
+void tst_accessibility::terminal_keeps_the_caret_while_read()
+{
+    auto &ui = session->ui();
+    ui.ConfigurationBtn->click();
+    QTextEdit *terminal = ui.textEdit_Main_Terminal;
+    QTRY_VERIFY(!terminal->toPlainText().isEmpty());
+    QVERIFY(terminal->isReadOnly());
+    activate(session->window());
+    terminal->setFocus();
+    QTRY_VERIFY(terminal->hasFocus());
+    // Read-only, yet the keys move its caret.
+    QTest::keyClick(terminal, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(terminal->textCursor().position(), 0);
+    QTest::keyClick(terminal, Qt::Key_Down);
+    const int reading_at = terminal->textCursor().position();
+    QVERIFY(reading_at > 0);
+
+    // New output arrives while it is read: the caret stays where the reader is.
+    const int length = terminal->toPlainText().size();
+    ui.pushButton_Refresh->click();
+    terminal->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(terminal->toPlainText().size() != length, 10000);
+    QTest::qWait(300);
+    QCOMPARE(terminal->textCursor().position(), reading_at);
+    QTest::keyClick(terminal, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(terminal->textCursor().position(), terminal->document()->characterCount() - 1);
+
+    // Without the focus it follows the newest line.
+    QTRY_VERIFY_WITH_TIMEOUT(ui.pushButton_Refresh->isEnabled(), 10000);
+    ui.ConfigurationBtn->setFocus();
+    QTRY_VERIFY(ui.ConfigurationBtn->hasFocus());
+    QTextCursor start = terminal->textCursor();
+    start.setPosition(0);
+    terminal->setTextCursor(start);
+    ui.pushButton_Refresh->click();
+    QTRY_COMPARE_WITH_TIMEOUT(terminal->textCursor().position(),
+                              terminal->document()->characterCount() - 1, 10000);
+    QVERIFY(session->wait_until_live());
 }
 
 QTEST_MAIN(tst_accessibility)

@@ -35,6 +35,8 @@ Change_setting_for_USR_Dialog::Change_setting_for_USR_Dialog(
       name_of_USR(name_of_USR), ui(std::make_unique<Ui::Change_setting_for_USR_Dialog>())
 {
     ui->setupUi(this);
+    // Screen readers name the dialog by its heading; the title is the same in every dialog.
+    setAccessibleName(QStringLiteral("Admin Settings"));
     set_dialog_frame(this, 425, 341);
     ui->lineEdit_Password->setEchoMode(QLineEdit::Password);
     status = add_status_label(this);

@@ -12,6 +12,8 @@ Credentials_Dialog::Credentials_Dialog(const QString &usr_IP, QWidget *parent)
     : QDialog(parent), usr_IP(usr_IP), ui(std::make_unique<Ui::Credentials_Dialog>())
 {
     ui->setupUi(this);
+    // Screen readers name the dialog by its heading; the title is the same in every dialog.
+    setAccessibleName(QStringLiteral("KM Login"));
     set_dialog_frame(this, 405, 205);
     ui->label_current_ip->setText(usr_IP);
     ui->lineEdit_password->setEchoMode(QLineEdit::Password);

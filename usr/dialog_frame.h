@@ -10,6 +10,7 @@
 
 #include "app/desktop_look.h"
 #include "app/messages.h"
+#include "app/screen_reader_notice.h"
 
 #include <algorithm>
 
@@ -41,10 +42,19 @@ inline QLabel *add_status_label(QDialog *dialog)
     return label;
 }
 
-inline void set_status(QLabel *label, const QString &text)
+// Screen readers hear a wait start and end: they read a dialog's labels only as it opens.
+// announce false: an update of the wait that showed already (its countdown).
+inline void set_status(QLabel *label, const QString &text, bool announce = true)
 {
+    const bool was_shown = label->isVisibleTo(label->window()) && !label->text().isEmpty();
     label->setText(text);
     label->setVisible(!text.isEmpty());
+    if (!label->window()->isVisible())
+        return;
+    if (!text.isEmpty() && (announce || !was_shown))
+        announce_to_screen_reader(label->window(), text);
+    else if (text.isEmpty() && was_shown)
+        announce_to_screen_reader(label->window(), QStringLiteral("Done"));
 }
 
 // The wait for a change under way, with the whole seconds left until ends_ms (monotonic),
@@ -54,5 +64,6 @@ inline void show_change_countdown(QLabel *label, qint64 ends_ms)
 {
     const qint64 left_ms = ends_ms - QDeadlineTimer::current().deadline();
     const qint64 seconds = std::max<qint64>((left_ms + 999) / 1000, 1);
-    set_status(label, QStringLiteral("Please wait for changes to be made (%1 s)").arg(seconds));
+    set_status(label, QStringLiteral("Please wait for changes to be made (%1 s)").arg(seconds),
+               false);
 }

@@ -37,6 +37,11 @@ IP_Settings_Dialog::IP_Settings_Dialog(const USR_module_record &record, QWidget 
     : QDialog(parent), record(record), ui(std::make_unique<Ui::IP_Settings_Dialog>())
 {
     ui->setupUi(this);
+    // The two modes are one group named by the label before them, not labelled by it.
+    ui->label_9->setBuddy(nullptr);
+    ui->frame_4->setAccessibleName(QStringLiteral("IP Allocation"));
+    // Screen readers name the dialog by its heading; the title is the same in every dialog.
+    setAccessibleName(QStringLiteral("IP Settings"));
     set_dialog_frame(this, 500, 450);
     status = add_status_label(this);
     countdown = new QTimer(this);

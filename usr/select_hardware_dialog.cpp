@@ -1,6 +1,7 @@
 #include "usr/select_hardware_dialog.h"
 
 #include "app/messages.h"
+#include "app/screen_reader_notice.h"
 #include "ui_select_hardware_dialog.h"
 #include "usr/dialog_frame.h"
 
@@ -14,6 +15,8 @@ Select_hardware_Dialog::Select_hardware_Dialog(bool ending_program, QWidget *par
       ui(std::make_unique<Ui::Select_hardware_Dialog>())
 {
     ui->setupUi(this);
+    // Screen readers name the dialog by its heading; the title is the same in every dialog.
+    setAccessibleName(QStringLiteral("Discovery of Hardware (Select One)"));
     set_dialog_frame(this, 405, 341);
     connect(&search, &usr::Module_search::finished, this, &Select_hardware_Dialog::fill);
     connect(&search, &usr::Module_search::failed, this, &report_failure);
@@ -29,6 +32,9 @@ void Select_hardware_Dialog::search_and_fill()
     ui->pushButton_Continue->setEnabled(false);
     ui->comboBox->clear();
     ui->comboBox->setPlaceholderText(QStringLiteral("Searching for modules…"));
+    // On the first search the dialog is not up yet: the list's value says it as the dialog opens.
+    if (isVisible())
+        announce_to_screen_reader(this, QStringLiteral("Searching for modules…"));
     search.start();
 }
 
@@ -57,6 +63,9 @@ void Select_hardware_Dialog::fill(const QList<usr::Search_reply> &replies)
     ui->pushButton_Refresh->setEnabled(true);
     ui->pushButton_Continue->setEnabled(true);
     list_ready = true;
+    const int found = ui->comboBox->count();
+    announce_to_screen_reader(this, found == 1 ? QStringLiteral("1 module found")
+                                               : QStringLiteral("%1 modules found").arg(found));
     chosen_IP = ui->comboBox->currentData().toString();
 }
 

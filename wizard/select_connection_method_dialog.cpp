@@ -13,6 +13,7 @@ Select_connection_method_Dialog::Select_connection_method_Dialog(QWidget *parent
 {
     use_application_look();
     ui->setupUi(this);
+    ui->frame_2->setAccessibleName(QStringLiteral("Connection method"));
     setFixedSize(405, 170);
     setWindowTitle(QStringLiteral("Quorin® Pylora Utility"));
     setWindowIcon(resource_png_icon(QStringLiteral(":/img/logos/Pylora_app_icon.png")));

@@ -350,7 +350,7 @@ def scenario():
         if page == 1:
             lists = all_of(main, (pyatspi.ROLE_COMBO_BOX,))
             tied = sum((labelled_by(o) for o in lists), [])
-            if not {"1", "2", "3", "4"} <= set(tied):
+            if not {"Resolution of channel %d" % n for n in range(1, 5)} <= set(tied):
                 fail("the resolution lists are labelled by %s" % tied)
 
     # Focus order: a click into an empty cell of the grid (through the X server) gives it the
