@@ -1,6 +1,7 @@
 #include "app/desktop_look.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFont>
 #include <QFontDatabase>
@@ -416,6 +417,31 @@ void use_application_look()
         return;
     qApp->setProperty("km_look", true);
     qApp->setStyleSheet(application_style_sheet());
+}
+
+namespace {
+// Holds back a style change of a widget not yet polished whose style is still the
+// application's: nothing was computed from the old style that the new one would change.
+class UnchangedStyleFilter : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::StyleChange || !watched->isWidgetType())
+            return false;
+        const auto *widget = static_cast<const QWidget *>(watched);
+        return !widget->testAttribute(Qt::WA_WState_Polished) &&
+               widget->style() == QApplication::style();
+    }
+};
+} // namespace
+
+void set_up_form(const std::function<void()> &setup)
+{
+    UnchangedStyleFilter filter;
+    qApp->installEventFilter(&filter);
+    setup();
+    qApp->removeEventFilter(&filter);
 }
 
 void adapt_look_to_platform()

@@ -11,6 +11,15 @@ void adapt_look_to_platform();
 // it as it is built, so that each looks the same however it came to be made.
 void use_application_look();
 
+#include <functional>
+
+// Runs a form's setup (after use_application_look) without the style change events that
+// moving a built page into its parent sends to each widget not yet shown: under the
+// application's sheet the style of such a widget is the application's before and after, and
+// each of these events would rebuild a combo box's popup list. Their polish at the first
+// show is untouched.
+void set_up_form(const std::function<void()> &setup);
+
 class QRect;
 class QWidget;
 

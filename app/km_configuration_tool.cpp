@@ -53,7 +53,7 @@ void KM_Configuration_Tool_Quorin::build_form()
         return;
     form_built = true;
     use_application_look();
-    ui->setupUi(this);
+    set_up_form([this] { ui->setupUi(this); });
     setFixedSize(1305, 693);
     setWindowTitle(QStringLiteral("Quorin® Pylora Utility"));
     setWindowIcon(resource_png_icon(QStringLiteral(":/img/logos/Pylora_app_icon.png")));
@@ -129,6 +129,13 @@ void KM_Configuration_Tool_Quorin::build_form()
 
 KM_Configuration_Tool_Quorin::~KM_Configuration_Tool_Quorin()
 {
+    end_session();
+}
+
+void KM_Configuration_Tool_Quorin::end_session()
+{
+    if (std::exchange(session_ended, true))
+        return;
     if (method_dialog.network_method_chosen()) {
         if (udp_socket)
             close_network_link();

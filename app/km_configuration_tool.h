@@ -40,6 +40,10 @@ public:
     explicit KM_Configuration_Tool_Quorin(QWidget *parent = nullptr);
     ~KM_Configuration_Tool_Quorin() override;
 
+    // Closes the open link and writes the event log's stop line; once, also when called
+    // before the destructor (which calls it).
+    void end_session();
+
     // Makes the shown window fit the given part of the screen when it is larger: the pages
     // then scroll, and each page needs only its own room, not the largest page's.
     void fit_to_screen(const QRect &available);
@@ -275,6 +279,7 @@ private:
     int wizard_runs = 0; // the first is the start-up's
     std::unique_ptr<Ui::XNT_Mobile_Setter_UI> ui;
     bool form_built = false;
+    bool session_ended = false;
     bool pages_scroll = false;
     // Why the last serial port could not be opened or stopped; empty once one opens.
     QString port_problem;

@@ -6,20 +6,45 @@
 #include <QApplication>
 #include <QScreen>
 
+#ifdef KM_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+
+#include <thread>
+#endif
+
+namespace {
+// Never deleted: at exit the process's memory goes back at once, while the window's
+// destructors would take a good part of the start-up's time. Reachable from here, so that
+// leak checkers do not count it.
+KM_Configuration_Tool_Quorin *main_window = nullptr;
+} // namespace
+
 int main(int argc, char *argv[])
 {
     // Decided before any application object: a run from the command line creates no window
     // and loads no platform plugin.
     if (command_line_requested(argc, argv))
         return run_command_line(argc, argv);
+#ifdef KM_HAVE_FONTCONFIG
+    // Reading the font configuration is a large part of the start-up; the first font the
+    // program looks up needs it, the platform plugin's start does not. Joined before that
+    // lookup, so that fontconfig never loads it twice.
+    std::thread font_configuration([] { FcInit(); });
     QApplication app(argc, argv);
+    font_configuration.join();
+#else
+    QApplication app(argc, argv);
+#endif
     QApplication::setApplicationName(QStringLiteral("km-config"));
     QApplication::setApplicationVersion(QStringLiteral(KM_VERSION));
     adapt_look_to_platform();
     install_accessible_widgets();
-    KM_Configuration_Tool_Quorin window;
-    window.show();
-    if (const QScreen *screen = window.screen())
-        window.fit_to_screen(screen->availableGeometry());
-    return app.exec();
+    main_window = new KM_Configuration_Tool_Quorin;
+    main_window->show();
+    if (const QScreen *screen = main_window->screen())
+        main_window->fit_to_screen(screen->availableGeometry());
+    const int status = QApplication::exec();
+    // What the destructor would do beyond freeing memory: the link closed, the log's stop line.
+    main_window->end_session();
+    return status;
 }

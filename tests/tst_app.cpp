@@ -104,6 +104,7 @@ private slots:
     void return_in_the_confirmation_dialog();
     void refresh_button_enable_and_disable();
     void not_connected_check_does_nothing_once_answered();
+    void normal_close_writes_the_stop_line_data();
     void normal_close_writes_the_stop_line();
 };
 
@@ -541,17 +542,31 @@ void TestApp::not_connected_check_does_nothing_once_answered()
     QVERIFY(driver.messages().isEmpty());
 }
 
+void TestApp::normal_close_writes_the_stop_line_data()
+{
+    // The program ends its session itself and leaves the window to the process's exit.
+    QTest::addColumn<bool>("session_ended_first");
+    QTest::newRow("by the destructor") << false;
+    QTest::newRow("ended, then destroyed") << true;
+}
+
 void TestApp::normal_close_writes_the_stop_line()
 {
+    QFETCH(bool, session_ended_first);
     {
         auto window = window_without_link();
         window->show();
         window->close();
+        if (session_ended_first) {
+            window->end_session();
+            QCOMPARE(log_lines().value(log_lines().size() - 1), QStringLiteral("Stop........."));
+        }
     }
     const QStringList lines = log_lines();
     QVERIFY(!lines.isEmpty());
     QCOMPARE(lines.first(), QStringLiteral("Start........."));
     QCOMPARE(lines.last(), QStringLiteral("Stop........."));
+    QCOMPARE(lines.count(QStringLiteral("Stop.........")), 1);
 }
 
 void TestApp::main_form_is_built_after_the_method_dialog()

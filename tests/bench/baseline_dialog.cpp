@@ -1,8 +1,10 @@
-// The start-up baseline of the benchmark: the smallest Qt Widgets program that shows a
-// dialog, built with the same compiler, flags and Qt as the program.
+// The start-up baseline of the benchmark: the smallest Qt Widgets program that does what a
+// user's shortest run of the program does, built with the same compiler, flags and Qt: a
+// dialog shown and answered, then a main window shown until it is closed.
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -15,5 +17,10 @@ int main(int argc, char *argv[])
     auto *button = new QPushButton(QStringLiteral("Continue"));
     layout->addWidget(button);
     QObject::connect(button, &QPushButton::clicked, &dialog, &QDialog::accept);
-    return dialog.exec() == QDialog::Accepted ? 0 : 1;
+    if (dialog.exec() != QDialog::Accepted)
+        return 1;
+    QMainWindow window;
+    window.setCentralWidget(new QLabel(QStringLiteral("Baseline window")));
+    window.show();
+    return QApplication::exec();
 }
