@@ -7,6 +7,7 @@
 #include "settingsfile/settings_document.h"
 #include "settingsfile/settings_text.h"
 #include "usr/module_protocol.h"
+#include "usr/usr_notices.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -343,6 +344,8 @@ QList<usr::Search_reply> search_modules()
     usr::Module_search search;
     QList<usr::Search_reply> found;
     QEventLoop loop;
+    QObject::connect(&search, &usr::Module_search::failed, &loop,
+                     [](const QString &reason) { usr::notify(usr::Notice_kind::failure, reason); });
     QObject::connect(&search, &usr::Module_search::finished, &loop,
                      [&](const QList<usr::Search_reply> &replies) {
                          found = replies;

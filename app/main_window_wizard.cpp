@@ -85,16 +85,14 @@ bool KM_Configuration_Tool_Quorin::set_up_network_link(
     // Asked again, without a limit, until a login succeeds or the user gives up; the same
     // dialog keeps the username after a refusal.
     const auto login = std::make_unique<Credentials_Dialog>(module_ip);
-    QString mode;
     do {
         login->exec();
         if (login->is_closed_by_user())
             return false;
-        mode = login->get_ip_allocation_result();
         // A dialog that ended without a login at all counts as given up.
-        if (mode.isEmpty())
+        if (login->get_ip_allocation_result().isEmpty())
             return false;
-    } while (mode == QLatin1String("-1"));
+    } while (login->get_outcome().kind != usr::Login_outcome::Kind::accepted);
 
     // The record of the module the open link goes to stays until this run's link is about
     // to open; the dialog works on a copy.
@@ -103,7 +101,7 @@ bool KM_Configuration_Tool_Quorin::set_up_network_link(
     chosen.interface = hardware->get_chosen_interface();
     chosen.username = login->get_username();
     chosen.password = login->get_password();
-    chosen.ip_allocation = mode;
+    chosen.ip_allocation = login->get_outcome().module.ip_allocation;
     const auto settings = std::make_unique<IP_Settings_Dialog>(chosen);
     settings->exec();
     if (settings->is_closed_by_user())

@@ -32,6 +32,8 @@ class TestModuleProtocol : public QObject
 
 private slots:
     void search_replies_decoded_once();
+    void search_keeps_the_last_of_each_answer_data();
+    void search_keeps_the_last_of_each_answer();
     void login_outcome_data();
     void login_outcome();
 };
@@ -54,6 +56,44 @@ void TestModuleProtocol::search_replies_decoded_once()
     // Of two answers from one address the last one counts.
     QCOMPARE(usr::reply_from(replies, QStringLiteral("10.99.0.20"))->name, QStringLiteral("Hall"));
     QVERIFY(!usr::reply_from(replies, QStringLiteral("10.99.0.22")));
+}
+
+void TestModuleProtocol::search_keeps_the_last_of_each_answer_data()
+{
+    QTest::addColumn<QString>("received");
+    QTest::addColumn<QString>("listed");
+    QTest::newRow("interleaved A, B, A") << "ABA"
+                                         << "BA";
+    QTest::newRow("repeated A, A, B") << "AAB"
+                                      << "AB";
+    QTest::newRow("B, A, B, A") << "BABA"
+                                << "BA";
+    QTest::newRow("no duplicates") << "AB"
+                                   << "AB";
+}
+
+void TestModuleProtocol::search_keeps_the_last_of_each_answer()
+{
+    QFETCH(QString, received);
+    QFETCH(QString, listed);
+    QStringList replies;
+    QList<QHostAddress> senders;
+    QList<int> interfaces;
+    for (qsizetype i = 0; i < received.size(); ++i) {
+        const bool a = received[i] == 'A';
+        replies << search_reply(a ? "0a630014" : "0a630015", a ? "d8b04c000001" : "d8b04c000002",
+                                received.mid(i, 1));
+        senders << QHostAddress(a ? "10.99.0.20" : "10.99.0.21");
+        interfaces << int(i); // tells which copy stayed
+    }
+    QString names;
+    for (const usr::Search_reply &reply :
+         usr::decode_search_replies(replies, senders, interfaces)) {
+        names += reply.name;
+        // Each answer kept is the copy received last.
+        QCOMPARE(reply.interface_index, int(received.lastIndexOf(reply.name)));
+    }
+    QCOMPARE(names, listed);
 }
 
 void TestModuleProtocol::login_outcome_data()

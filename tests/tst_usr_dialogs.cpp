@@ -102,6 +102,7 @@ private slots:
     void hardware_listed_in_arrival_order();
     void hardware_return_continues();
     void hardware_list_drops_duplicates();
+    void hardware_address_conflict();
     void no_hardware_ends_program_data();
     void no_hardware_ends_program();
 
@@ -114,11 +115,13 @@ private slots:
 
     void ip_settings_read_at_construction_data();
     void ip_settings_read_at_construction();
+    void ip_settings_read_refused();
     void ip_settings_refuse_bad_addresses_data();
     void ip_settings_refuse_bad_addresses();
     void ip_change_finds_module_again_data();
     void ip_change_finds_module_again();
     void ip_change_module_vanishes();
+    void ip_change_module_silent_before_the_write();
     void ip_change_reads_the_module_by_its_MAC();
 
 private:
@@ -362,6 +365,24 @@ void tst_usr_dialogs::login_validation()
     QVERIFY(frames().isEmpty());
 }
 
+void tst_usr_dialogs::hardware_address_conflict()
+{
+    // Another device answers first from module 0's address, with a name and MAC of its own:
+    // both are listed, and of the two answers from the address the last one counts.
+    control("usr fault 0 conflict");
+    Select_hardware_Dialog dialog;
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_searching(), 10000);
+    auto *list = child<QComboBox>(&dialog, "comboBox");
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(list->itemText(0), module0_ip + "   CONFLICT");
+    QCOMPARE(list->itemText(1), module0_ip + "   ROOM1");
+    QCOMPARE(dialog.get_chosen_IP(), module0_ip);
+    QVERIFY(dialog.get_chosen_reply());
+    QCOMPARE(dialog.get_chosen_reply()->mac_hex, QStringLiteral("d8b04c000001"));
+    QCOMPARE(dialog.get_chosen_interface(), dialog.get_chosen_reply()->interface_index);
+    QVERIFY(dialog.get_chosen_interface() > 0);
+}
+
 void tst_usr_dialogs::login_result_data()
 {
     QTest::addColumn<QString>("address");
@@ -547,6 +568,22 @@ void tst_usr_dialogs::ip_settings_read_at_construction()
     modal.then_close();
     dialog.exec();
     QVERIFY(dialog.is_closed_by_user());
+    QCOMPARE(frame_hex().size(), 2);
+}
+
+void tst_usr_dialogs::ip_settings_read_refused()
+{
+    // The dialog shows what the login's outcome says: the refusal, then the settings it
+    // could not read; the fields hold "-1" and the record keeps its allocation.
+    IP_Settings_Dialog dialog(logged_in_record(module0_ip, "admin", "wrong", "80"));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_busy(), 10000);
+    QCOMPARE(modal.messages(), (QStringList{"Bad credentials", "Get static IP error"}));
+    for (const char *edit :
+         {"lineEdit_IPv4_Address", "lineEdit_Subnet_Mask", "lineEdit_Default_Gateway"})
+        QCOMPARE(child<QLineEdit>(&dialog, edit)->text(), QStringLiteral("-1"));
+    QCOMPARE(dialog.module_record().ip_allocation, QStringLiteral("80"));
+    QCOMPARE(dialog.module_record().MAC_hex, QStringLiteral("d8b04c000001"));
+    QVERIFY(child<QPushButton>(&dialog, "pushButton_Connect")->isEnabled());
     QCOMPARE(frame_hex().size(), 2);
 }
 
@@ -757,6 +794,26 @@ void tst_usr_dialogs::ip_change_module_vanishes()
     QCOMPARE(child<QLabel>(&dialog, "label_IP")->text(), module0_ip);
     QCOMPARE(status_text(&dialog), QString());
     QVERIFY(child<QPushButton>(&dialog, "pushButton_Connect")->isEnabled());
+    QVERIFY(child<QPushButton>(&dialog, "pushButton_Apply_IP")->isEnabled());
+}
+
+void tst_usr_dialogs::ip_change_module_silent_before_the_write()
+{
+    // The write's search finds nothing: the dialog shows the write's reason (logged), then
+    // its own box; nothing but the search was sent.
+    IP_Settings_Dialog dialog(logged_in_record(module0_ip, "admin", "s3cr3t", "80"));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_busy(), 10000);
+    control("usr fault 0 silent");
+    control("usr clear");
+    dialog.show();
+    ModalDriver::click(&dialog, "pushButton_Apply_IP");
+    QTRY_VERIFY_WITH_TIMEOUT(modal.messages().size() == 2, 10000);
+    QCOMPARE(modal.messages(), (QStringList{"Error in the setup of USR", "Error in applying IP"}));
+    QCOMPARE(frame_hex(), QByteArrayList{search_frame_hex});
+    QFile log(QString::fromStdString(log_file_path()));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().contains("Error in the setup of USR"));
+    QVERIFY(!dialog.is_busy());
     QVERIFY(child<QPushButton>(&dialog, "pushButton_Apply_IP")->isEnabled());
 }
 

@@ -1,7 +1,6 @@
 // Frames and reply fields of the module configuration protocol, checked byte for byte
 // against frames worked out by hand.
 
-#include "usr/module_list.h"
 #include "usr/usr_frames.h"
 
 #include <QTest>
@@ -45,8 +44,6 @@ class tst_usr_frames : public QObject
     Q_OBJECT
 
 private slots:
-    void module_list_keeps_the_last_of_each_label_data();
-    void module_list_keeps_the_last_of_each_label();
     void frames_data();
     void frames();
     void settings_frame_offsets();
@@ -256,35 +253,6 @@ void tst_usr_frames::short_replies_throw()
                              usr::address_from_login_reply(QByteArray(12, '\0'), 9));
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, usr::ip_allocation_from_login_reply("abc"));
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, usr::search_reply_name_field(QByteArray(34, 0)));
-}
-
-void tst_usr_frames::module_list_keeps_the_last_of_each_label_data()
-{
-    QTest::addColumn<QStringList>("received");
-    QTest::addColumn<QStringList>("listed");
-    QTest::newRow("interleaved A, B, A") << QStringList{"A", "B", "A"} << QStringList{"B", "A"};
-    QTest::newRow("repeated A, A, B") << QStringList{"A", "A", "B"} << QStringList{"A", "B"};
-    QTest::newRow("B, A, B, A") << QStringList{"B", "A", "B", "A"} << QStringList{"B", "A"};
-    QTest::newRow("no duplicates") << QStringList{"A", "B"} << QStringList{"A", "B"};
-}
-
-void tst_usr_frames::module_list_keeps_the_last_of_each_label()
-{
-    QFETCH(QStringList, received);
-    QFETCH(QStringList, listed);
-    QList<usr::Module_entry> entries;
-    for (int i = 0; i < received.size(); ++i)
-        entries.append({received[i], QString::number(i)}); // the address tells which copy
-    QStringList labels;
-    QStringList copies;
-    for (const usr::Module_entry &entry : usr::unique_module_entries(entries)) {
-        labels << entry.label;
-        copies << entry.address;
-    }
-    QCOMPARE(labels, listed);
-    // Each label kept is the copy received last.
-    for (int i = 0; i < labels.size(); ++i)
-        QCOMPARE(copies[i].toInt(), int(received.lastIndexOf(labels[i])));
 }
 
 QTEST_APPLESS_MAIN(tst_usr_frames)

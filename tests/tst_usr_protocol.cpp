@@ -5,6 +5,7 @@
 #include "support/modal_driver.h"
 #include "support/sim_client.h"
 #include "support/usr_sync.h"
+#include "usr/module_protocol.h"
 #include "usr/usr_configurator.h"
 
 #include <QApplication>
@@ -343,13 +344,18 @@ void tst_usr_protocol::login_readers()
 void tst_usr_protocol::login_refused()
 {
     Configurator_probe configurator(module0_ip, QStringLiteral("admin"), QStringLiteral("wrong"));
-    QCOMPARE(configurator.get_ip_allocation(), QStringLiteral("-1"));
-    QCOMPARE(modal.messages(), QStringList{"Bad credentials"});
-    QVERIFY(logged().isEmpty());
+    QCOMPARE(configurator.log_in(), USR_configurator::Login::refused);
+    // The refusal comes back as the outcome; the protocol shows nothing itself.
+    const usr::Login_outcome outcome = configurator.last_login();
+    QCOMPARE(int(outcome.kind), int(usr::Login_outcome::Kind::refused));
+    QCOMPARE(outcome.module.MAC_hex, QStringLiteral("d8b04c000001"));
+    QVERIFY(outcome.module.static_IP.isEmpty());
+    QVERIFY(modal.messages().isEmpty());
 
     // The refusal stays stored: the next reader does not log in again and cannot read it.
+    QCOMPARE(configurator.get_ip_allocation(), QStringLiteral("-1"));
     QCOMPARE(configurator.get_static_IP(), QStringLiteral("-1"));
-    QCOMPARE(modal.messages(), (QStringList{"Bad credentials", "Get static IP error"}));
+    QCOMPARE(modal.messages(), QStringList{"Get static IP error"});
     QCOMPARE(logged(), QStringList{"Get static IP error"});
 
     const QList<Received> frames = received();
@@ -400,8 +406,10 @@ void tst_usr_protocol::unknown_module_sends_nothing()
                               QStringLiteral("10.99.0.1"), QStringLiteral("80"),
                               QStringLiteral("admin"), QStringLiteral("s3cr3t"));
     QCOMPARE(writer.setup_USR(), -1);
+    // The setup's failure comes back as its reason; only the reader still tells its own.
+    QCOMPARE(writer.failure(), QStringLiteral("Error in the setup of USR"));
 
-    const QStringList expected{"Get ip allocation error", "Error in the setup of USR"};
+    const QStringList expected{"Get ip allocation error"};
     QCOMPARE(modal.messages(), expected);
     QCOMPARE(logged(), expected);
     const QByteArrayList frames = received_hex();
@@ -459,36 +467,52 @@ void tst_usr_protocol::confirming_login_data()
 {
     QTest::addColumn<QString>("password");
     QTest::addColumn<QByteArray>("fault");
-    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("kind");
     QTest::addColumn<int>("logins"); // login frames sent
 
-    using Login = USR_configurator::Login;
-    QTest::newRow("accepted") << "s3cr3t" << QByteArray() << int(Login::accepted) << 1;
+    using Kind = usr::Login_outcome::Kind;
+    QTest::newRow("accepted") << "s3cr3t" << QByteArray() << int(Kind::accepted) << 1;
     // A refusal is decisive: no second attempt, no waiting out the bound.
-    QTest::newRow("refused at once") << "wrong" << QByteArray() << int(Login::refused) << 1;
+    QTest::newRow("refused at once") << "wrong" << QByteArray() << int(Kind::refused) << 1;
     // Undecided replies repeat the login every window until the bound.
     QTest::newRow("no decisive reply")
-        << "s3cr3t" << QByteArray("usr fault 0 badlen") << int(Login::no_answer) << 4;
+        << "s3cr3t" << QByteArray("usr fault 0 badlen") << int(Kind::no_answer) << 4;
 }
 
 void tst_usr_protocol::confirming_login()
 {
     QFETCH(QString, password);
     QFETCH(QByteArray, fault);
-    QFETCH(int, result);
+    QFETCH(int, kind);
     QFETCH(int, logins);
-    std::unique_ptr<Configurator_probe> configurator(reader0());
-    configurator->get_data_from_USR();
+    // The login is built from the search's reply and does not search again.
+    usr::Module_search search;
+    QSignalSpy searched(&search, &usr::Module_search::finished);
+    search.start();
+    QVERIFY(searched.wait(5000));
+    const auto replies = searched.first().first().value<QList<usr::Search_reply>>();
+    const usr::Search_reply *found = usr::reply_from(replies, module0_ip);
+    QVERIFY(found);
     if (!fault.isEmpty())
         control(fault);
     control("usr clear");
 
+    usr::Module_login login(*found, QStringLiteral("admin"), password);
+    QSignalSpy finished(&login, &usr::Module_login::finished);
     QElapsedTimer wall;
     wall.start();
-    QCOMPARE(int(configurator->try_login(QStringLiteral("admin"), password, 2000)), result);
+    login.start(2000);
+    QVERIFY(finished.wait(5000));
     const qint64 took = wall.elapsed();
     qInfo("confirming login ended after %lld ms", took);
-    if (result == int(USR_configurator::Login::no_answer))
+    const auto outcome = finished.first().first().value<usr::Login_outcome>();
+    QCOMPARE(int(outcome.kind), kind);
+    QCOMPARE(outcome.module.address, module0_ip);
+    QCOMPARE(outcome.module.MAC_hex, QStringLiteral("d8b04c000001"));
+    // Only an acceptance carries the module's settings.
+    QCOMPARE(outcome.module.static_IP,
+             kind == int(usr::Login_outcome::Kind::accepted) ? module0_ip : QString());
+    if (kind == int(usr::Login_outcome::Kind::no_answer))
         QVERIFY2(took >= 2000 && took < 3000, qPrintable(QString::number(took)));
     else
         QVERIFY2(took < 600, qPrintable(QString::number(took)));
@@ -553,8 +577,8 @@ void tst_usr_protocol::setup_refuses_unencodable_address()
                                     QStringLiteral("80"), QStringLiteral("admin"),
                                     QStringLiteral("s3cr3t"));
     QCOMPARE(configurator.setup_USR(), -1);
-    QCOMPARE(modal.messages(), QStringList{"Error in the setup of USR"});
-    QCOMPARE(logged(), QStringList{"Error in the setup of USR"});
+    QCOMPARE(configurator.failure(), QStringLiteral("Error in the setup of USR"));
+    QVERIFY(modal.messages().isEmpty());
     QCOMPARE(received_hex(), QByteArrayList{search_frame_hex});
 }
 
@@ -640,8 +664,8 @@ void tst_usr_protocol::failed_change_keeps_credentials()
     QCOMPARE(configurator->change_username_password_and_name(
                  QStringLiteral("abc"), QStringLiteral("pw"), QStringLiteral("N")),
              -1);
-    QCOMPARE(modal.messages(), QStringList{"Error in the setup of USR"});
-    QCOMPARE(logged(), QStringList{"Error in the setup of USR"});
+    QCOMPARE(configurator->failure(), QStringLiteral("Error in the setup of USR"));
+    QVERIFY(modal.messages().isEmpty());
     control("usr fault 0 none");
     control("usr clear");
 

@@ -3,7 +3,7 @@
 #include "app/messages.h"
 #include "ui_change_setting_for_usr_dialog.h"
 #include "usr/dialog_frame.h"
-#include "usr/usr_configurator.h"
+#include "usr/module_protocol.h"
 #include "usr/usr_frames.h"
 #include "usr/usr_limits.h"
 
@@ -92,6 +92,7 @@ void Change_setting_for_USR_Dialog::write_settings()
 {
     configurator = std::make_unique<USR_configurator>(usr_IP, static_IP, subnet_mask, gateway,
                                                       ip_allocation, username, password);
+    connect(configurator.get(), &USR_searcher::failed, this, &report_failure);
     // One deadline for the whole change, so that the seconds shown only go down: the search
     // of the write, the restart, then both bounds.
     change_ends_ms =
@@ -100,7 +101,9 @@ void Change_setting_for_USR_Dialog::write_settings()
     countdown->start();
     connect(configurator.get(), &USR_configurator::change_finished, this, [this](int result) {
         if (result != 1) {
-            // The protocol has told the user why; nothing was changed.
+            // Nothing was changed; the reason, when there is one, is shown.
+            if (!configurator->failure().isEmpty())
+                report_failure(configurator->failure());
             end_change();
             return;
         }
@@ -130,44 +133,48 @@ void Change_setting_for_USR_Dialog::confirm_settings()
 
 void Change_setting_for_USR_Dialog::confirm_login()
 {
-    connect(configurator.get(), &USR_configurator::login_finished, this,
-            [this](USR_configurator::Login login) {
-                const QString reported_name = configurator->get_found_name();
-                const bool name_confirmed = reported_name == new_name;
-                const bool credentials_confirmed = login == USR_configurator::Login::accepted;
+    // The module as the search found it again, with the credentials just written.
+    login = std::make_unique<usr::Module_login>(configurator->get_found_reply(), new_username,
+                                                new_password);
+    connect(login.get(), &usr::Module_login::finished, this,
+            &Change_setting_for_USR_Dialog::login_confirmed);
+    login->start(login_bound_ms);
+}
 
-                // Keep what the module is known to hold: the name it reports, and the new
-                // credentials only once it accepted them.
-                if (reported_name != name_of_USR) {
-                    name_of_USR = reported_name;
-                    applied = true;
-                }
-                if (credentials_confirmed &&
-                    (new_username != username || new_password != password)) {
-                    username = new_username;
-                    password = new_password;
-                    applied = true;
-                }
-                end_change();
+void Change_setting_for_USR_Dialog::login_confirmed(const usr::Login_outcome &outcome)
+{
+    const QString reported_name = configurator->get_found_name();
+    const bool name_confirmed = reported_name == new_name;
+    const bool credentials_confirmed = outcome.kind == usr::Login_outcome::Kind::accepted;
 
-                if (name_confirmed && credentials_confirmed) {
-                    applied = true;
-                    show_message(QStringLiteral("Settings were applied successfully"),
-                                 QMessageBox::Information);
-                    hide();
-                    return;
-                }
-                QStringList unconfirmed;
-                if (!name_confirmed)
-                    unconfirmed << QStringLiteral("the module does not report the new name");
-                if (!credentials_confirmed)
-                    unconfirmed << QStringLiteral(
-                        "the module does not accept the new username and password");
-                show_message(QStringLiteral("The settings could not be confirmed: ") +
-                                 unconfirmed.join(QStringLiteral("; ")),
-                             QMessageBox::Warning);
-            });
-    configurator->try_login(new_username, new_password, login_bound_ms);
+    // Keep what the module is known to hold: the name it reports, and the new
+    // credentials only once it accepted them.
+    if (reported_name != name_of_USR) {
+        name_of_USR = reported_name;
+        applied = true;
+    }
+    if (credentials_confirmed && (new_username != username || new_password != password)) {
+        username = new_username;
+        password = new_password;
+        applied = true;
+    }
+    end_change();
+
+    if (name_confirmed && credentials_confirmed) {
+        applied = true;
+        show_message(QStringLiteral("Settings were applied successfully"),
+                     QMessageBox::Information);
+        hide();
+        return;
+    }
+    QStringList unconfirmed;
+    if (!name_confirmed)
+        unconfirmed << QStringLiteral("the module does not report the new name");
+    if (!credentials_confirmed)
+        unconfirmed << QStringLiteral("the module does not accept the new username and password");
+    show_message(QStringLiteral("The settings could not be confirmed: ") +
+                     unconfirmed.join(QStringLiteral("; ")),
+                 QMessageBox::Warning);
 }
 
 void Change_setting_for_USR_Dialog::end_change()
@@ -177,6 +184,10 @@ void Change_setting_for_USR_Dialog::end_change()
     if (configurator) {
         configurator->cancel();
         configurator.release()->deleteLater();
+    }
+    if (login) {
+        login->cancel();
+        login.release()->deleteLater();
     }
     ui->pushButton_Apply->setEnabled(true);
     busy = false;

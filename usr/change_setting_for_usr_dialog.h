@@ -9,6 +9,11 @@ class QLabel;
 class QTimer;
 class USR_configurator;
 
+namespace usr {
+class Module_login;
+struct Login_outcome;
+} // namespace usr
+
 namespace Ui {
 class Change_setting_for_USR_Dialog;
 }
@@ -47,6 +52,7 @@ private slots:
     void write_settings();
     void confirm_settings();
     void confirm_login();
+    void login_confirmed(const usr::Login_outcome &outcome);
 
 private:
     bool validate();
@@ -70,5 +76,6 @@ private:
     QTimer *countdown = nullptr;
     qint64 change_ends_ms = 0; // when the change under way ends at the latest (monotonic)
     std::unique_ptr<USR_configurator> configurator;
+    std::unique_ptr<usr::Module_login> login; // the confirming login, from the reply found
     std::unique_ptr<Ui::Change_setting_for_USR_Dialog> ui;
 };

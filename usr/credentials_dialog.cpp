@@ -3,7 +3,6 @@
 #include "app/messages.h"
 #include "ui_credentials_dialog.h"
 #include "usr/dialog_frame.h"
-#include "usr/usr_configurator.h"
 #include "usr/usr_frames.h"
 #include "usr/usr_limits.h"
 
@@ -58,13 +57,11 @@ void Credentials_Dialog::on_pushButton_ip_allocation_clicked()
     if (configurator || !validate())
         return;
     ip_allocation_result.clear();
+    outcome = usr::Login_outcome();
     configurator = std::make_unique<USR_configurator>(usr_IP, get_username(), get_password());
     connect(configurator.get(), &USR_configurator::login_finished, this,
-            [this](USR_configurator::Login result) {
-                login_finished(result == USR_configurator::Login::accepted  ? 1
-                               : result == USR_configurator::Login::refused ? 0
-                                                                            : -1);
-            });
+            &Credentials_Dialog::login_finished);
+    connect(configurator.get(), &USR_searcher::failed, this, &report_failure);
     ui->pushButton_ip_allocation->setEnabled(false);
     ui->lineEdit_username->setEnabled(false);
     ui->lineEdit_password->setEnabled(false);
@@ -72,12 +69,18 @@ void Credentials_Dialog::on_pushButton_ip_allocation_clicked()
     configurator->login_to_USR();
 }
 
-void Credentials_Dialog::login_finished(int result)
+void Credentials_Dialog::login_finished()
 {
-    // A refusal was told by the login; a login without an answer is told by the reader.
-    ip_allocation_result = result == 0 ? QStringLiteral("-1") : configurator->get_ip_allocation();
+    outcome = configurator->last_login();
+    using Kind = usr::Login_outcome::Kind;
+    if (outcome.kind == Kind::refused)
+        show_message(QStringLiteral("Bad credentials"), QMessageBox::Warning);
+    else if (outcome.kind == Kind::no_answer)
+        report_failure(QStringLiteral("Get ip allocation error"));
+    ip_allocation_result =
+        outcome.kind == Kind::accepted ? outcome.module.ip_allocation : QStringLiteral("-1");
     stop_login();
-    if (result == 0) {
+    if (outcome.kind == Kind::refused) {
         // Asked again with the username kept: only the password needs typing.
         ui->lineEdit_password->clear();
         ui->lineEdit_password->setFocus();

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "usr/usr_configurator.h"
+
 #include <QDialog>
 #include <QString>
 
 #include <memory>
 
 class QLabel;
-class USR_configurator;
 
 namespace Ui {
 class Credentials_Dialog;
@@ -29,6 +30,8 @@ public:
     QString get_password() const;
     bool is_closed_by_user() const { return closed_by_user; }
     bool is_logging_in() const { return configurator != nullptr; }
+    // What the last login said: the module with its settings when accepted.
+    const usr::Login_outcome &get_outcome() const { return outcome; }
 
     // Escape: the same cancel as the close button.
     void reject() override;
@@ -41,7 +44,7 @@ private slots:
 
 private:
     bool validate();
-    void login_finished(int result);
+    void login_finished();
     void stop_login();
 
     std::unique_ptr<USR_configurator> configurator;
@@ -50,5 +53,6 @@ private:
     bool closed_by_user = false;
     QString usr_IP;
     QString ip_allocation_result;
+    usr::Login_outcome outcome;
     std::unique_ptr<Ui::Credentials_Dialog> ui;
 };

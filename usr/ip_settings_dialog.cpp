@@ -67,26 +67,30 @@ void IP_Settings_Dialog::read_from_module()
         std::make_unique<USR_configurator>(record.address, record.username, record.password);
     connect(configurator.get(), &USR_configurator::login_finished, this,
             &IP_Settings_Dialog::settings_read);
+    connect(configurator.get(), &USR_searcher::failed, this, &report_failure);
     configurator->login_to_USR();
 }
 
 void IP_Settings_Dialog::take_report()
 {
-    // One login answers all the readers; a login that failed is told once.
-    USR_configurator &reader = *configurator;
-    record.static_IP = reader.get_static_IP();
-    if (record.static_IP == QLatin1String("-1")) {
+    // One login answers all the fields; a login that failed is told once.
+    const usr::Login_outcome outcome = configurator->last_login();
+    using Kind = usr::Login_outcome::Kind;
+    if (outcome.kind == Kind::refused)
+        show_message(QStringLiteral("Bad credentials"), QMessageBox::Warning);
+    if (outcome.kind == Kind::accepted) {
+        record.static_IP = outcome.module.static_IP;
+        record.subnet_mask = outcome.module.subnet_mask;
+        record.gateway = outcome.module.gateway;
+        record.ip_allocation = outcome.module.ip_allocation;
+    } else {
+        report_failure(QStringLiteral("Get static IP error"));
+        record.static_IP = QStringLiteral("-1");
         record.subnet_mask = record.static_IP;
         record.gateway = record.static_IP;
-    } else {
-        record.subnet_mask = reader.get_subnet_mask();
-        record.gateway = reader.get_gateway();
-        const QString allocation = reader.get_ip_allocation();
-        if (allocation == QLatin1String("00") || allocation == QLatin1String("80"))
-            record.ip_allocation = allocation;
     }
-    record.name = reader.get_name_of_USR();
-    record.MAC_hex = reader.get_MAC_hex();
+    record.name = outcome.module.name;
+    record.MAC_hex = outcome.module.MAC_hex;
 }
 
 void IP_Settings_Dialog::settings_read()
@@ -233,6 +237,7 @@ void IP_Settings_Dialog::apply_IP()
     configurator =
         std::make_unique<USR_configurator>(record.address, new_IP, new_subnet_mask, new_gateway,
                                            new_allocation, record.username, record.password);
+    connect(configurator.get(), &USR_searcher::failed, this, &report_failure);
     const int restart_ms = dhcp ? dhcp_restart_ms : static_restart_ms;
     // One deadline for the whole change: the seconds shown only go down.
     change_ends_ms = QDeadlineTimer(change_wait_ms(restart_ms)).deadline();
@@ -241,6 +246,8 @@ void IP_Settings_Dialog::apply_IP()
     connect(configurator.get(), &USR_configurator::setup_finished, this,
             [this, restart_ms](int result) {
                 if (result != 1) {
+                    if (!configurator->failure().isEmpty())
+                        report_failure(configurator->failure());
                     end_change(QStringLiteral("Error in applying IP"), QMessageBox::Warning);
                     return;
                 }

@@ -1,54 +1,6 @@
 #include "usr/module_protocol.h"
 
-#include "usr/usr_frames.h"
-
-#include <QSet>
-
-#include <exception>
-
 namespace usr {
-
-QList<Search_reply> decode_search_replies(const QStringList &replies_hex,
-                                          const QList<QHostAddress> &senders,
-                                          const QList<int> &interfaces)
-{
-    QList<Search_reply> found;
-    for (qsizetype i = 0; i < replies_hex.size(); ++i) {
-        try {
-            const QByteArray reply = from_hex(replies_hex[i]);
-            QHostAddress sender = senders.value(i);
-            bool ok = false;
-            const quint32 v4 = sender.toIPv4Address(&ok);
-            if (ok)
-                sender = QHostAddress(v4);
-            found.append({sender.toString(), to_hex(search_reply_mac(reply)),
-                          decode_name(search_reply_name_field(reply)), interfaces.value(i),
-                          replies_hex[i]});
-        } catch (const std::exception &) {
-            continue;
-        }
-    }
-    QSet<QString> seen;
-    for (qsizetype i = found.size() - 1; i >= 0; --i) {
-        const QString key = found[i].address + '\t' + found[i].name + '\t' + found[i].mac_hex;
-        if (seen.contains(key))
-            found.removeAt(i);
-        else
-            seen.insert(key);
-    }
-    return found;
-}
-
-const Search_reply *reply_from(const QList<Search_reply> &replies, const QString &address)
-{
-    const QHostAddress wanted(address);
-    const Search_reply *last = nullptr;
-    for (const Search_reply &reply : replies) {
-        if (QHostAddress(reply.address).isEqual(wanted, QHostAddress::ConvertV4MappedToIPv4))
-            last = &reply;
-    }
-    return last;
-}
 
 Module_search::Module_search(QObject *parent) : QObject(parent)
 {
@@ -56,6 +8,8 @@ Module_search::Module_search(QObject *parent) : QObject(parent)
         emit finished(decode_search_replies(searcher.get_replies(), searcher.get_senders(),
                                             searcher.get_reply_interfaces()));
     });
+    connect(&searcher, &USR_searcher::progress, this, &Module_search::progress);
+    connect(&searcher, &USR_searcher::failed, this, &Module_search::failed);
 }
 
 void Module_search::start()
@@ -63,38 +17,11 @@ void Module_search::start()
     searcher.search_USR_in_network();
 }
 
-Login_outcome login_outcome(const Search_reply &found, const QString &username,
-                            const QString &password, const QByteArray &reply)
-{
-    Login_outcome outcome;
-    USR_module_record &module = outcome.module;
-    module.address = found.address;
-    module.MAC_hex = found.mac_hex;
-    module.interface = found.interface_index;
-    module.name = found.name;
-    module.username = username;
-    module.password = password;
-    if (reply.size() == login_refused_size) {
-        outcome.kind = Login_outcome::Kind::refused;
-    } else if (reply.size() == login_accepted_size) {
-        outcome.kind = Login_outcome::Kind::accepted;
-        module.ip_allocation = ip_allocation_from_login_reply(reply);
-        module.static_IP = address_from_login_reply(reply, login_reply_ip_offset);
-        module.gateway = address_from_login_reply(reply, login_reply_gateway_offset);
-        module.subnet_mask = address_from_login_reply(reply, login_reply_subnet_mask_offset);
-    }
-    return outcome;
-}
-
 Module_login::Module_login(const Search_reply &found, const QString &username,
                            const QString &password, QObject *parent)
-    : USR_configurator(search_reply_ip(from_hex(found.reply_hex)), username, password, parent),
-      found(found)
+    : USR_configurator(found.reported_ip, username, password, parent), found(found)
 {
-    replies = QStringList{found.reply_hex};
-    senders = QList<QHostAddress>{QHostAddress(found.address)};
-    reply_interfaces = QList<int>{found.interface_index};
-    take_module_data();
+    take_identity(found);
     connect(this, &USR_configurator::login_finished, this, [this](Login) {
         emit finished(login_outcome(this->found, this->username, this->password, decisive_reply));
     });
@@ -102,7 +29,6 @@ Module_login::Module_login(const Search_reply &found, const QString &username,
 
 void Module_login::start(int timeout_ms)
 {
-    decisive_reply.clear();
     try_login(username, password, timeout_ms);
 }
 

@@ -4,8 +4,6 @@
 #include "app/screen_reader_notice.h"
 #include "ui_select_hardware_dialog.h"
 #include "usr/dialog_frame.h"
-#include "usr/module_list.h"
-#include "usr/usr_frames.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -20,7 +18,8 @@ Select_hardware_Dialog::Select_hardware_Dialog(bool ending_program, QWidget *par
     // Screen readers name the dialog by its heading; the title is the same in every dialog.
     setAccessibleName(QStringLiteral("Discovery of Hardware (Select One)"));
     set_dialog_frame(this, 405, 341);
-    connect(&searcher, &USR_searcher::search_finished, this, &Select_hardware_Dialog::fill);
+    connect(&search, &usr::Module_search::finished, this, &Select_hardware_Dialog::fill);
+    connect(&search, &usr::Module_search::failed, this, &report_failure);
     search_and_fill();
 }
 
@@ -36,13 +35,14 @@ void Select_hardware_Dialog::search_and_fill()
     // On the first search the dialog is not up yet: the list's value says it as the dialog opens.
     if (isVisible())
         announce_to_screen_reader(this, QStringLiteral("Searching for modules…"));
-    searcher.search_USR_in_network();
+    search.start();
 }
 
-void Select_hardware_Dialog::fill(int result)
+void Select_hardware_Dialog::fill(const QList<usr::Search_reply> &replies)
 {
     ui->comboBox->setPlaceholderText(QString());
-    if (result != 1) {
+    last_replies = replies;
+    if (replies.isEmpty()) {
         show_message(QStringLiteral("No hardware online"), QMessageBox::Warning);
         if (ending_program) {
             // Without a module the network method cannot work; like the other fatal ends
@@ -54,21 +54,8 @@ void Select_hardware_Dialog::fill(int result)
         return;
     }
 
-    const QStringList replies = searcher.get_replies();
-    const QList<QHostAddress> senders = searcher.get_senders();
-    const QList<int> interfaces = searcher.get_reply_interfaces();
-    reply_interfaces.clear();
-    QList<usr::Module_entry> received;
-    for (int i = 0; i < replies.size(); ++i) {
-        // The search keeps only whole replies, so every field is there.
-        const QByteArray reply = usr::from_hex(replies[i]);
-        const QString address = senders[i].toString();
-        const QString name = usr::decode_name(usr::search_reply_name_field(reply));
-        received.append({address + QStringLiteral("   ") + name, address});
-        reply_interfaces.insert(address, interfaces.value(i, -1));
-    }
-    for (const usr::Module_entry &entry : usr::unique_module_entries(received))
-        ui->comboBox->addItem(entry.label, entry.address);
+    for (const usr::Search_reply &reply : replies)
+        ui->comboBox->addItem(reply.address + QStringLiteral("   ") + reply.name, reply.address);
 
     // The open list is as wide as its longest entry, even where the closed box cuts it.
     ui->comboBox->view()->setMinimumWidth(ui->comboBox->view()->sizeHintForColumn(0) + 8);
@@ -82,6 +69,12 @@ void Select_hardware_Dialog::fill(int result)
     chosen_IP = ui->comboBox->currentData().toString();
 }
 
+int Select_hardware_Dialog::get_chosen_interface() const
+{
+    const usr::Search_reply *chosen = get_chosen_reply();
+    return chosen ? chosen->interface_index : -1;
+}
+
 void Select_hardware_Dialog::on_comboBox_currentIndexChanged(int index)
 {
     if (list_ready)
@@ -90,7 +83,7 @@ void Select_hardware_Dialog::on_comboBox_currentIndexChanged(int index)
 
 void Select_hardware_Dialog::on_pushButton_Refresh_clicked()
 {
-    if (searcher.is_busy())
+    if (search.is_busy())
         return;
     search_and_fill();
     closed_by_user = false;
@@ -98,7 +91,7 @@ void Select_hardware_Dialog::on_pushButton_Refresh_clicked()
 
 void Select_hardware_Dialog::on_pushButton_Continue_clicked()
 {
-    if (searcher.is_busy())
+    if (search.is_busy())
         return;
     closed_by_user = false;
     hide();
@@ -106,14 +99,14 @@ void Select_hardware_Dialog::on_pushButton_Continue_clicked()
 
 void Select_hardware_Dialog::reject()
 {
-    searcher.cancel();
+    search.cancel();
     closed_by_user = true;
     QDialog::reject();
 }
 
 void Select_hardware_Dialog::closeEvent(QCloseEvent *event)
 {
-    searcher.cancel();
+    search.cancel();
     closed_by_user = true;
     QDialog::closeEvent(event);
 }

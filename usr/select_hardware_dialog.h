@@ -1,9 +1,9 @@
 #pragma once
 
-#include "usr/usr_searcher.h"
+#include "usr/module_protocol.h"
 
 #include <QDialog>
-#include <QHash>
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -27,10 +27,15 @@ public:
     // Sender address of the entry that is current in the list.
     QString get_chosen_IP() const { return chosen_IP; }
     // Index of the interface the chosen entry's reply came in on; -1 when none is chosen.
-    int get_chosen_interface() const { return reply_interfaces.value(chosen_IP, -1); }
+    int get_chosen_interface() const;
+    // The search reply of the entry that is current; none while no entry is chosen.
+    const usr::Search_reply *get_chosen_reply() const
+    {
+        return usr::reply_from(last_replies, chosen_IP);
+    }
     bool is_closed_by_user() const { return closed_by_user; }
     // True while a search runs.
-    bool is_searching() const { return searcher.is_busy(); }
+    bool is_searching() const { return search.is_busy(); }
 
     // Escape: the same cancel as the close button.
     void reject() override;
@@ -45,14 +50,14 @@ private slots:
 
 private:
     void search_and_fill();
-    void fill(int result);
+    void fill(const QList<usr::Search_reply> &replies);
 
-    USR_searcher searcher;
+    usr::Module_search search;
 
     bool ending_program = true;
     bool closed_by_user = false;
     bool list_ready = false;
     QString chosen_IP;
-    QHash<QString, int> reply_interfaces; // by sender address, from the last search
+    QList<usr::Search_reply> last_replies; // the last search's replies
     std::unique_ptr<Ui::Select_hardware_Dialog> ui;
 };

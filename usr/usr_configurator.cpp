@@ -40,47 +40,46 @@ void USR_configurator::stop_io()
     confirm_socket.reset();
 }
 
-bool USR_configurator::take_module_data()
+void USR_configurator::take_module_data()
 {
-    try {
-        // Of several replies with the same address the last one counts. A module found
-        // again after a change is known by its MAC: another module may answer at its old
-        // address by now.
-        for (qsizetype i = 0; i < replies.size(); ++i) {
-            const QByteArray reply = usr::from_hex(replies[i]);
-            if (found_by_MAC ? usr::to_hex(usr::search_reply_mac(reply)) != MAC_hex
-                             : usr::search_reply_ip(reply) != target_IP)
-                continue;
-            const QByteArray name_field = usr::search_reply_name_field(reply);
-            MAC_hex = usr::to_hex(usr::search_reply_mac(reply));
-            name_hex = usr::to_hex(name_field);
-            name_of_USR = usr::decode_name(name_field);
-            module_interface = reply_interfaces.value(i);
-        }
-        return true;
-    } catch (const std::exception &) {
-        usr::notify(usr::Notice_kind::failure,
-                    QStringLiteral("Error in getting data from the USR"));
-        return false;
+    // Of several replies with the same address the last one counts. A module found again
+    // after a change is known by its MAC: another module may answer at its old address by
+    // now.
+    for (const usr::Search_reply &reply :
+         usr::decode_search_replies(replies, senders, reply_interfaces)) {
+        if (found_by_MAC ? reply.mac_hex != MAC_hex : reply.reported_ip != target_IP)
+            continue;
+        take_identity(reply);
     }
+}
+
+void USR_configurator::take_identity(const usr::Search_reply &reply)
+{
+    MAC_hex = reply.mac_hex;
+    name_hex = reply.name_field_hex;
+    name_of_USR = reply.name;
+    module_interface = reply.interface_index;
 }
 
 void USR_configurator::login_to_USR()
 {
     begin_operation();
-    run_login({username, password, true, 0, true});
+    run_login({username, password, true, 0});
 }
 
 void USR_configurator::try_login(const QString &login_username, const QString &login_password,
                                  int timeout_ms)
 {
     begin_operation();
-    run_login({login_username, login_password, false, timeout_ms, false});
+    run_login({login_username, login_password, false, timeout_ms});
 }
 
 void USR_configurator::run_login(const Login_bounds &bounds)
 {
     emit progress(QStringLiteral("Logging in…"));
+    decisive_reply.clear();
+    login_username = bounds.username;
+    login_password = bounds.password;
     const QDeadlineTimer deadline(bounds.timeout_ms, Qt::PreciseTimer);
     if (!bounds.search_each_attempt) {
         // A fresh socket: nothing but answers to this login can be pending on it.
@@ -120,30 +119,18 @@ void USR_configurator::login_attempt(const Login_bounds &bounds, const QDeadline
                 QByteArray reply;
                 for (const QNetworkDatagram &datagram : datagrams)
                     reply += datagram.data();
-                if (bounds.search_each_attempt) {
-                    login_reply = usr::to_hex(reply);
+                if (bounds.search_each_attempt)
                     ++login_attempts;
-                }
-                if (reply.size() == usr::login_refused_size ||
-                    reply.size() == usr::login_accepted_size)
+                const usr::Login_outcome::Kind kind = usr::login_reply_kind(reply);
+                if (kind != usr::Login_outcome::Kind::no_answer) {
                     decisive_reply = reply;
-                if (reply.size() == usr::login_refused_size) {
                     login_attempts = 0;
-                    if (bounds.tell_refusal)
-                        usr::notify(usr::Notice_kind::warning, QStringLiteral("Bad credentials"));
-                    finish_login(Login::refused);
-                    return;
-                }
-                if (reply.size() == usr::login_accepted_size) {
-                    login_attempts = 0;
-                    finish_login(Login::accepted);
+                    finish_login(kind == usr::Login_outcome::Kind::accepted ? Login::accepted
+                                                                            : Login::refused);
                     return;
                 }
                 if (bounds.search_each_attempt && login_attempts >= max_login_attempts) {
-                    // Only a decisive reply is kept, so the next reader does not read
-                    // settings out of whatever the last attempt caught.
                     login_attempts = 0;
-                    login_reply.clear();
                     finish_login(Login::no_answer);
                     return;
                 }
@@ -159,10 +146,7 @@ void USR_configurator::login_attempt(const Login_bounds &bounds, const QDeadline
         return;
     }
     run_search([this, send_and_wait](int) {
-        if (!take_module_data()) {
-            finish_login(Login::no_answer);
-            return;
-        }
+        take_module_data();
         send_and_wait();
     });
 }
@@ -174,59 +158,63 @@ void USR_configurator::finish_login(Login result)
     emit login_finished(result);
 }
 
+usr::Login_outcome USR_configurator::last_login() const
+{
+    usr::Search_reply module;
+    module.address = found_by_MAC && !found_IP.isEmpty() ? found_IP : target_IP;
+    module.mac_hex = MAC_hex;
+    module.name = name_of_USR;
+    module.interface_index = module_interface;
+    return usr::login_outcome(module, login_username, login_password, decisive_reply);
+}
+
 QString USR_configurator::get_ip_allocation()
 {
-    try {
-        ip_allocation.clear();
-        const QByteArray reply = usr::from_hex(login_reply);
-        if (reply.size() == usr::login_refused_size)
-            return QStringLiteral("-1"); // told already
-        if (reply.isEmpty())
-            throw std::runtime_error("no login reply");
-        ip_allocation = usr::ip_allocation_from_login_reply(reply);
-        return ip_allocation;
-    } catch (const std::exception &) {
+    ip_allocation.clear();
+    const usr::Login_outcome outcome = last_login();
+    if (outcome.kind == usr::Login_outcome::Kind::refused)
+        return QStringLiteral("-1");
+    if (outcome.kind != usr::Login_outcome::Kind::accepted) {
         usr::notify(usr::Notice_kind::failure, QStringLiteral("Get ip allocation error"));
         return QStringLiteral("-1");
     }
+    ip_allocation = outcome.module.ip_allocation;
+    return ip_allocation;
 }
 
-QString USR_configurator::read_login_address(int offset, QString &field,
+QString USR_configurator::read_login_address(const QString &read, QString &field,
                                              const QString &error_message)
 {
-    try {
-        // A refusal is not checked here: its short reply fails the read below.
-        if (login_reply.isEmpty())
-            throw std::runtime_error("no login reply");
-        field = usr::address_from_login_reply(usr::from_hex(login_reply), offset);
-        return field;
-    } catch (const std::exception &) {
+    if (last_login().kind != usr::Login_outcome::Kind::accepted) {
         usr::notify(usr::Notice_kind::failure, error_message);
         return QStringLiteral("-1");
     }
+    field = read;
+    return field;
 }
 
 QString USR_configurator::get_static_IP()
 {
-    return read_login_address(usr::login_reply_ip_offset, IP,
+    return read_login_address(last_login().module.static_IP, IP,
                               QStringLiteral("Get static IP error"));
 }
 
 QString USR_configurator::get_subnet_mask()
 {
-    return read_login_address(usr::login_reply_subnet_mask_offset, subnet_mask,
+    return read_login_address(last_login().module.subnet_mask, subnet_mask,
                               QStringLiteral("Get subnet mask error"));
 }
 
 QString USR_configurator::get_gateway()
 {
-    return read_login_address(usr::login_reply_gateway_offset, gateway,
+    return read_login_address(last_login().module.gateway, gateway,
                               QStringLiteral("Get gateway error"));
 }
 
 void USR_configurator::setup_USR()
 {
     begin_operation();
+    failure_reason.clear();
     run_setup([this](int result) {
         end_operation();
         emit setup_finished(result);
@@ -237,8 +225,7 @@ void USR_configurator::run_setup(std::function<void(int)> then)
 {
     run_search([this, then](int) {
         try {
-            if (!take_module_data())
-                throw std::runtime_error("search reply not decoded");
+            take_module_data();
             const QByteArray mac = module_mac();
             bind_config_socket();
 
@@ -261,7 +248,7 @@ void USR_configurator::run_setup(std::function<void(int)> then)
             send_frame_out_of(config_socket, settings, module_interface);
             send_frame_out_of(config_socket, commit, module_interface);
         } catch (const std::exception &) {
-            usr::notify(usr::Notice_kind::failure, QStringLiteral("Error in the setup of USR"));
+            failure_reason = QStringLiteral("Error in the setup of USR");
             then(-1);
             return;
         }
@@ -274,6 +261,7 @@ void USR_configurator::change_username_password_and_name(const QString &next_use
                                                          const QString &next_name)
 {
     begin_operation();
+    failure_reason.clear();
     const auto finish = [this](int result) {
         if (result != 1) {
             new_username = username;
@@ -296,11 +284,8 @@ void USR_configurator::change_username_password_and_name(const QString &next_use
         new_name_hex = next_name_hex;
         name_changed = true;
     } catch (const std::exception &) {
-        after(0, [finish] {
-            usr::notify(usr::Notice_kind::failure,
-                        QStringLiteral("Error changing username, password and name of USR"));
-            finish(-1);
-        });
+        failure_reason = QStringLiteral("Error changing username, password and name of USR");
+        after(0, [finish] { finish(-1); });
         return;
     }
     run_setup([this, finish](int result) {
@@ -318,6 +303,7 @@ void USR_configurator::find_again(int timeout_ms, const std::optional<QString> &
     begin_operation();
     found_IP.clear();
     found_name.clear();
+    found_reply = usr::Search_reply();
     if (MAC_hex.isEmpty()) {
         after(0, [this] {
             end_operation();
@@ -346,25 +332,22 @@ void USR_configurator::find_run(const QDeadlineTimer &deadline, std::optional<QS
                 return;
             }
         } else {
-            try {
-                for (qsizetype i = 0; i < replies.size(); ++i) {
-                    const QByteArray reply = usr::from_hex(replies[i]);
-                    if (usr::to_hex(usr::search_reply_mac(reply)) != MAC_hex)
-                        continue;
-                    found = true;
-                    found_by_MAC = true;
-                    // Where it answers now is where its next frames go.
-                    module_interface = reply_interfaces.value(i);
-                    found_IP = usr::search_reply_ip(reply);
-                    found_name = usr::decode_name(usr::search_reply_name_field(reply));
-                    if (!wanted_name || found_name == *wanted_name) {
-                        finish(true);
-                        return;
-                    }
-                    break;
+            for (const usr::Search_reply &reply :
+                 usr::decode_search_replies(replies, senders, reply_interfaces)) {
+                if (reply.mac_hex != MAC_hex)
+                    continue;
+                found = true;
+                found_by_MAC = true;
+                // Where it answers now is where its next frames go.
+                module_interface = reply.interface_index;
+                found_IP = reply.reported_ip;
+                found_name = reply.name;
+                found_reply = reply;
+                if (!wanted_name || found_name == *wanted_name) {
+                    finish(true);
+                    return;
                 }
-            } catch (const std::exception &) {
-                // A reply that cannot be read does not name the module.
+                break;
             }
         }
         if (deadline.hasExpired()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "usr/module_values.h"
 #include "usr/usr_searcher.h"
 
 #include <QDeadlineTimer>
@@ -31,15 +32,17 @@ public:
     // Searches, takes MAC and name from the last reply that carries target_IP (after
     // find_again: the module's MAC) and logs in:
     // each attempt searches again, at most max_login_attempts of them, until a decisive reply.
-    // A refusal is shown ("Bad credentials"); login_finished follows.
+    // login_finished follows; last_login then tells the outcome.
     void login_to_USR();
     // The confirming login: the given credentials on a fresh socket, repeated until a
-    // decisive reply or timeout_ms; shows nothing. login_finished follows.
+    // decisive reply or timeout_ms. login_finished follows.
     void try_login(const QString &login_username, const QString &login_password, int timeout_ms);
 
-    // Read from the reply of the last accepted login, without I/O; a missing or unreadable
-    // reply is reported and gives "-1" (after a refusal, which was told, the allocation
-    // gives "-1" silently).
+    // The outcome of the last login, by the one rule, with the module as last found.
+    usr::Login_outcome last_login() const;
+
+    // The last login's settings, without I/O; a login not accepted is reported and gives
+    // "-1" (after a refusal the allocation gives "-1" silently).
     QString get_ip_allocation(); // "00" DHCP, "80" static, "-1"
     QString get_static_IP();     // dotted text or "-1"
     QString get_subnet_mask();
@@ -51,7 +54,7 @@ public:
     // Searches for the module, then sends the settings frame and the commit frame;
     // setup_finished(1), or -1 with nothing sent.
     void setup_USR();
-    // Over-long texts give -1 without a message; after a failure the current credentials
+    // Over-long texts give -1 without a reason; after a failure the current credentials
     // and name are kept. change_finished follows.
     void change_username_password_and_name(const QString &next_username,
                                            const QString &next_password, const QString &next_name);
@@ -60,9 +63,15 @@ public:
     // timeout_ms have passed; at least one search. found_again(true) when the module answered
     // at all; found_IP and found_name then hold what its last reply said, and its next frames
     // leave by the interface that reply came in on.
+    // Why the last setup or change failed, for the user; empty when it did not fail or the
+    // caller's input was refused.
+    QString failure() const { return failure_reason; }
+
     void find_again(int timeout_ms, const std::optional<QString> &wanted_name = std::nullopt);
     QString get_found_IP() const { return found_IP; }
     QString get_found_name() const { return found_name; }
+    // The reply that find_again found the module by; empty address when none.
+    const usr::Search_reply &get_found_reply() const { return found_reply; }
 
 signals:
     void login_finished(USR_configurator::Login result);
@@ -72,9 +81,10 @@ signals:
 
 protected:
     void stop_io() override;
-    // Takes MAC, name and interface from the search replies that carry target_IP, or the
-    // module's MAC once find_again found it; false when a reply cannot be decoded (reported).
-    bool take_module_data();
+    // Takes MAC, name and interface from the last search reply that carries target_IP, or
+    // the module's MAC once find_again found it.
+    void take_module_data();
+    void take_identity(const usr::Search_reply &reply);
 
     const QString target_IP;
     QString IP;
@@ -91,8 +101,9 @@ protected:
     QString new_password;
     bool name_changed = false;
     int login_attempts = 0;
-    QString login_reply;
-    QByteArray decisive_reply; // the last refusal or acceptance, of either login
+    QByteArray decisive_reply; // the refusal or acceptance of the last login, of either kind
+    QString login_username;    // the credentials of the last login
+    QString login_password;
     QUdpSocket config_socket;
     // The interface the module's reply came in on; its later frames leave by it (0: routing).
     int module_interface = 0;
@@ -107,20 +118,21 @@ private:
         QString password;
         bool search_each_attempt = true;
         int timeout_ms = 0;
-        bool tell_refusal = true;
     };
     void run_login(const Login_bounds &bounds);
     void login_attempt(const Login_bounds &bounds, const QDeadlineTimer &deadline);
     void finish_login(Login result);
     void run_setup(std::function<void(int)> then);
     void find_run(const QDeadlineTimer &deadline, std::optional<QString> wanted_name, bool found);
-    QString read_login_address(int offset, QString &field, const QString &error_message);
+    QString read_login_address(const QString &read, QString &field, const QString &error_message);
     // The MAC that names the module in a frame; throws while no search reply carried it.
     QByteArray module_mac() const;
     void bind_config_socket();
 
     QString found_IP;
     QString found_name;
+    usr::Search_reply found_reply;
     bool found_by_MAC = false; // find_again found the module: later searches look for its MAC
     std::unique_ptr<QUdpSocket> confirm_socket;
+    QString failure_reason;
 };

@@ -2,7 +2,6 @@
 
 #include "usr/usr_frames.h"
 #include "usr/usr_interfaces.h"
-#include "usr/usr_notices.h"
 
 #include <QDebug>
 #include <QNetworkInterface>
@@ -122,24 +121,24 @@ void USR_searcher::search_run(int run, std::function<void(int)> then)
     discovery_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
                                      receive_buffer_bytes);
     const QList<usr::Interface_info> interfaces = usr::local_interfaces();
-    const auto failed = [this, then] {
+    const auto fail = [this, then] {
         discovery_socket.close();
         clear_replies();
-        usr::notify(usr::Notice_kind::failure, QStringLiteral("Search USR error"));
+        emit failed(QStringLiteral("Search USR error"));
         then(-1);
     };
     try {
         broadcast_search(interfaces);
     } catch (const std::exception &) {
-        after(0, failed);
+        after(0, fail);
         return;
     }
     receive_datagrams(
         discovery_socket, search_window_ms,
-        [this, run, then, interfaces, failed](const QList<QNetworkDatagram> &datagrams, bool ok) {
+        [this, run, then, interfaces, fail](const QList<QNetworkDatagram> &datagrams, bool ok) {
             discovery_socket.close();
             if (!ok) {
-                failed();
+                fail();
                 return;
             }
             bool foreign = false;

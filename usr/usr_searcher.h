@@ -43,6 +43,9 @@ signals:
     void search_finished(int result);
     // What the operation under way does now, for the user.
     void progress(const QString &text);
+    // A step of the operation failed; the reason is for the user. The operation goes on or
+    // ends by its own rules.
+    void failed(const QString &reason);
 
 protected:
     using Window_done = std::function<void(const QList<QNetworkDatagram> &, bool ok)>;

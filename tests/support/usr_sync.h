@@ -73,28 +73,28 @@ public:
         return result.isEmpty() ? Login::no_answer : result.first().value<Login>();
     }
 
-    // The readers log in only while no login reply is stored.
+    // The readers log in only while no decisive login reply is stored.
     QString get_ip_allocation()
     {
-        if (login_reply.isEmpty())
+        if (decisive_reply.isEmpty())
             log_in();
         return USR_configurator::get_ip_allocation();
     }
     QString get_static_IP()
     {
-        if (login_reply.isEmpty())
+        if (decisive_reply.isEmpty())
             log_in();
         return USR_configurator::get_static_IP();
     }
     QString get_subnet_mask()
     {
-        if (login_reply.isEmpty())
+        if (decisive_reply.isEmpty())
             log_in();
         return USR_configurator::get_subnet_mask();
     }
     QString get_gateway()
     {
-        if (login_reply.isEmpty())
+        if (decisive_reply.isEmpty())
             log_in();
         return USR_configurator::get_gateway();
     }
