@@ -38,8 +38,6 @@ constexpr int settle_after_load_ms = 1500;
 constexpr int login_limit_ms = 5000;
 // Bound for the settings query of a save to leave the serial port.
 constexpr int write_flush_ms = 500;
-// The largest real file is a few hundred bytes; anything past this is refused unread.
-constexpr qint64 file_size_limit = 64 * 1024;
 
 void print(const QString &text)
 {
@@ -63,32 +61,12 @@ void failure_line(const QString &text)
 }
 
 // The loader's checks; the file's text, or nothing with the reason told.
-std::optional<std::string> read_settings_file(const QString &path)
+std::optional<std::string> read_settings_file_told(const QString &path)
 {
-    const auto refuse = [](const QString &message) -> std::optional<std::string> {
-        failure_line(message);
-        return std::nullopt;
-    };
-    // Only a regular file: a device or a pipe could block the open or never end.
-    const QFileInfo info(path);
-    if (!info.exists())
-        return refuse(QStringLiteral("Could not read the settings file: no such file"));
-    if (!info.isFile())
-        return refuse(QStringLiteral("Could not read the settings file: not a regular file"));
-    if (info.size() > file_size_limit)
-        return refuse(
-            QStringLiteral("Not a settings file: larger than %1 bytes").arg(file_size_limit));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(QStringLiteral("Could not read the settings file: ") + file.errorString());
-    const QByteArray bytes = file.read(file_size_limit + 1);
-    if (bytes.size() > file_size_limit)
-        return refuse(
-            QStringLiteral("Not a settings file: larger than %1 bytes").arg(file_size_limit));
-    const std::string content = normalise_line_ends(bytes.toStdString());
-    if (!holds_any_setting(content))
-        return refuse(QStringLiteral("Not a settings file: no setting lines found"));
-    return content;
+    SettingsFileContent content = read_settings_file(path);
+    if (!content.text)
+        failure_line(content.refusal);
+    return std::move(content.text);
 }
 
 // Written through a temporary file that replaces the old one only once it is complete.
@@ -417,7 +395,7 @@ int run_devices(const Cli_request &request)
     // The file's checks, once, before any device is asked.
     std::optional<SettingsFileReading> file;
     if (request.mode != Cli_request::Mode::save) {
-        const std::optional<std::string> text = read_settings_file(request.file);
+        const std::optional<std::string> text = read_settings_file_told(request.file);
         if (!text)
             return exit_code::file_refused;
         file = read_settings_text(*text);

@@ -212,32 +212,11 @@ QString SettingsFile::summary() const
 
 bool SettingsFile::read_file()
 {
-    text.clear();
-    const auto refuse = [](const QString &message) {
-        report_failure(message);
-        return false;
-    };
-    // Only a regular file: a device or a pipe could block the open or never end.
-    const QFileInfo info(load_path);
-    if (!info.exists())
-        return refuse(QStringLiteral("Could not read the settings file: no such file"));
-    if (!info.isFile())
-        return refuse(QStringLiteral("Could not read the settings file: not a regular file"));
-    if (info.size() > size_limit)
-        return refuse(QStringLiteral("Not a settings file: larger than %1 bytes").arg(size_limit));
-
-    QFile file(load_path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(QStringLiteral("Could not read the settings file: ") + file.errorString());
-    // Read in binary: both line-end styles are made LF below, on every platform.
-    const QByteArray bytes = file.read(size_limit + 1);
-    if (bytes.size() > size_limit)
-        return refuse(QStringLiteral("Not a settings file: larger than %1 bytes").arg(size_limit));
-    const std::string content = normalise_line_ends(bytes.toStdString());
-    if (!holds_any_setting(content))
-        return refuse(QStringLiteral("Not a settings file: no setting lines found"));
-    text = content;
-    return true;
+    SettingsFileContent content = read_settings_file(load_path);
+    text = content.text.value_or(std::string());
+    if (!content.text)
+        report_failure(content.refusal);
+    return content.text.has_value();
 }
 
 std::string SettingsFile::entry_value(const std::string &label) const

@@ -15,9 +15,6 @@ class KM_Configuration_Tool_Quorin;
 class SettingsFile
 {
 public:
-    // The largest real file is a few hundred bytes; anything past this is refused unread.
-    static constexpr qint64 size_limit = 64 * 1024;
-
     // The save dialog and the writer; reports "File saved" or why the file could not be saved.
     void save(KM_Configuration_Tool_Quorin &window);
     // Writes the 23 lines to save_path through a temporary file that replaces the old one

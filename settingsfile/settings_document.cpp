@@ -2,6 +2,9 @@
 
 #include "settingsfile/settings_text.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <regex>
 
@@ -220,4 +223,32 @@ std::vector<EntryDifference> settings_differences(const SettingsFileReading &fil
             differences.push_back({settings_entry_name(id), *wanted, held});
     }
     return differences;
+}
+
+SettingsFileContent read_settings_file(const QString &path)
+{
+    const auto refuse = [](const QString &reason) {
+        return SettingsFileContent{{}, reason};
+    };
+    const QString too_large =
+        QStringLiteral("Not a settings file: larger than %1 bytes").arg(settings_file_size_limit);
+    // Only a regular file: a device or a pipe could block the open or never end.
+    const QFileInfo info(path);
+    if (!info.exists())
+        return refuse(QStringLiteral("Could not read the settings file: no such file"));
+    if (!info.isFile())
+        return refuse(QStringLiteral("Could not read the settings file: not a regular file"));
+    if (info.size() > settings_file_size_limit)
+        return refuse(too_large);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("Could not read the settings file: ") + file.errorString());
+    // Read in binary: both line-end styles are made LF below, on every platform.
+    const QByteArray bytes = file.read(settings_file_size_limit + 1);
+    if (bytes.size() > settings_file_size_limit)
+        return refuse(too_large);
+    std::string content = normalise_line_ends(bytes.toStdString());
+    if (!holds_any_setting(content))
+        return refuse(QStringLiteral("Not a settings file: no setting lines found"));
+    return {std::move(content), {}};
 }

@@ -4,6 +4,8 @@
 
 #include "device/device_settings.h"
 
+#include <QString>
+
 #include <array>
 #include <optional>
 #include <string>
@@ -50,3 +52,15 @@ struct EntryDifference
 // The sent entries of the file that the device's settings do not hold, in id order.
 std::vector<EntryDifference> settings_differences(const SettingsFileReading &file,
                                                   const DeviceSettings &device);
+
+// The largest real file is a few hundred bytes; anything past this is refused unread.
+constexpr qint64 settings_file_size_limit = 64 * 1024;
+
+// A settings file read from disk with the loader's checks: its text with LF line ends, or
+// the reason it was refused, in the words the user is shown.
+struct SettingsFileContent
+{
+    std::optional<std::string> text;
+    QString refusal;
+};
+SettingsFileContent read_settings_file(const QString &path);
