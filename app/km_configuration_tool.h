@@ -3,6 +3,7 @@
 #include "app/layout_cell.h"
 #include "app/link_object_bin.h"
 #include "app/settings_file.h"
+#include "device/device_session.h"
 #include "device/layout_code.h"
 #include "device/reply_text.h"
 #include "usr/usr_module_record.h"
@@ -48,6 +49,9 @@ public:
     // Makes the shown window fit the given part of the screen when it is larger: the pages
     // then scroll, and each page needs only its own room, not the largest page's.
     void fit_to_screen(const QRect &available);
+
+    // The device the window shows and acts on.
+    DeviceSession &session() { return device_session; }
 
 private slots:
     void send_initial_command();
@@ -288,6 +292,7 @@ private:
     // its link opens; empty before the first network set-up.
     std::optional<USR_module_record> usr_module;
     int wizard_runs = 0; // the first is the start-up's
+    DeviceSession device_session;
     std::unique_ptr<Ui::XNT_Mobile_Setter_UI> ui;
     bool form_built = false;
     bool session_ended = false;

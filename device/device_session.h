@@ -56,6 +56,12 @@ public:
 
     // The device has answered since the link opened or the last refresh.
     bool connected() const { return is_connected; }
+    // Replies of a query cycle are awaited: update_finished is still to come.
+    bool update_pending() const
+    {
+        return expect_settings_reply || expect_status_reply || expect_layout_reply ||
+               network_cycle_open;
+    }
     const DeviceSettings &settings() const { return device_settings; }
 
     // The three queries; update_finished follows once their replies were read or given up.
