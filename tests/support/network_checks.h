@@ -1,8 +1,8 @@
 // Shared pieces of the tests that reach the simulated device through the simulated modules.
 #pragma once
 
-#include "support/main_window_probe.h"
 #include "support/sim_client.h"
+#include "support/window_view.h"
 
 #include <QByteArray>
 #include <QList>
@@ -16,9 +16,9 @@ inline bool isolated()
     return qEnvironmentVariable("KM_ISOLATED") == QLatin1String("1");
 }
 
-inline bool indicator_green(MainWindowProbe p)
+inline bool indicator_green(const WindowView &view)
 {
-    return p.ui().pushButton_Connection_Indicator->styleSheet().contains("green");
+    return view.indicator_green();
 }
 
 // Device and modules back to their start state; false (with a warning) outside the test

@@ -37,10 +37,5 @@ bool SerialSession::wait_for_queries(int timeout_ms)
 
 bool SerialSession::wait_until_live(int timeout_ms)
 {
-    return QTest::qWaitFor(
-        [this] {
-            MainWindowProbe p = probe();
-            return p.is_connected() && p.controls_live() && !p.expect_settings_reply();
-        },
-        timeout_ms);
+    return view().wait_until_live(timeout_ms);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/km_configuration_tool.h"
-#include "support/main_window_probe.h"
 #include "support/modal_driver.h"
 #include "support/sim_client.h"
+#include "support/window_view.h"
 
 #include <memory>
 
@@ -27,8 +27,7 @@ public:
     void forget_commands() { sim.clear(); }
 
     KM_Configuration_Tool_Quorin &window() { return *main_window; }
-    MainWindowProbe probe() { return MainWindowProbe(*main_window); }
-    Ui::XNT_Mobile_Setter_UI &ui() { return probe().ui(); }
+    WindowView view() { return WindowView(*main_window); }
 
     ModalDriver driver;
     SimClient sim;

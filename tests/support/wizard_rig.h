@@ -2,10 +2,10 @@
 // queued before the code that opens them runs (the constructor runs the first wizard).
 #pragma once
 
-#include "support/main_window_probe.h"
 #include "support/modal_driver.h"
 #include "support/network_checks.h"
 #include "support/sim_client.h"
+#include "support/window_view.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,18 +32,19 @@ const QString password_b = QStringLiteral("bravo2");
 const QList<QByteArray> query_commands = {"//rl", "//??", "//BP"};
 
 // How the window looks for each method: port list, or the module labels and Admin Settings.
-inline QString look(MainWindowProbe p)
+inline QString look(const WindowView &view)
 {
-    auto &ui = p.ui();
-    const bool serial = ui.label_Select_port->isVisible() && ui.comboBox_SelectPort->isVisible();
-    const bool network = ui.label_current_Ip->isVisible() && ui.label_name_of_USR->isVisible() &&
-                         ui.pushButton_Admin_Settings->isVisible();
-    return serial && network ? QStringLiteral("both")
-           : serial          ? QStringLiteral("serial")
-           : network         ? QStringLiteral("network")
-           : ui.label_Select_port->isVisible() || ui.label_current_Ip->isVisible()
-               ? QStringLiteral("mixed")
-               : QStringLiteral("none");
+    const auto shown = [&](const char *name) {
+        return view.find<QWidget>(name)->isVisible();
+    };
+    const bool serial = shown("label_Select_port") && shown("comboBox_SelectPort");
+    const bool network = shown("label_current_Ip") && shown("label_name_of_USR") &&
+                         shown("pushButton_Admin_Settings");
+    return serial && network                                         ? QStringLiteral("both")
+           : serial                                                  ? QStringLiteral("serial")
+           : network                                                 ? QStringLiteral("network")
+           : shown("label_Select_port") || shown("label_current_Ip") ? QStringLiteral("mixed")
+                                                                     : QStringLiteral("none");
 }
 
 enum class Step { none, method, hardware, login, ip_settings };
@@ -159,16 +160,11 @@ public:
 
     bool wait_live(int timeout_ms = 8000)
     {
-        return QTest::qWaitFor(
-            [this] {
-                MainWindowProbe p = probe();
-                return indicator_green(p) && p.controls_live() && !p.expect_layout_reply() &&
-                       !p.expect_status_reply();
-            },
-            timeout_ms);
+        return QTest::qWaitFor([this] { return view().indicator_green() && view().live(); },
+                               timeout_ms);
     }
 
-    MainWindowProbe probe() { return MainWindowProbe(*window); }
+    WindowView view() { return WindowView(*window); }
 
     ModalDriver driver;
     SimClient sim;
