@@ -20,29 +20,32 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QScrollArea>
-#include <QSerialPort>
 #include <QStackedWidget>
 #include <QTextCursor>
-#include <QUdpSocket>
+#include <QTimer>
 
 namespace {
 // The state's colour; the indicator's shape is in the application's sheet, which also keeps
 // its size when the focus mark's frame is drawn.
 const QString indicator_connected_style = QStringLiteral("background-color: green;");
 const QString indicator_not_connected_style = QStringLiteral("background-color: red;");
+// Refresh is held off for a while after a press, so that a cycle's replies come in first.
+constexpr int refresh_disable_ms = 50;
+constexpr int refresh_enable_ms = 1700;
 } // namespace
 
 KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::XNT_Mobile_Setter_UI>())
 {
     install_accessible_widgets();
+    bind_session();
     // The wizard builds the form (build_form) once its method dialog has been answered; until
     // then the form's pointers are null.
     on_pushButton_Connection_Settings_clicked();
 
     // The device may have answered while the wizard's dialogs were open.
     if (indicator_connected)
-        send_start_queries();
+        device_session.refresh();
 }
 
 void KM_Configuration_Tool_Quorin::build_form()
@@ -123,7 +126,6 @@ void KM_Configuration_Tool_Quorin::build_form()
     show_grid_rows(ui->stackedWidget->currentIndex() == 2);
     custom_labels = {ui->label_Custom_1, ui->label_Custom_2, ui->label_Custom_3,
                      ui->label_Custom_4};
-    write_enabled = true;
     controls_live = false;
 }
 
@@ -136,12 +138,7 @@ void KM_Configuration_Tool_Quorin::end_session()
 {
     if (std::exchange(session_ended, true))
         return;
-    if (link_method.tcp_ip) {
-        if (udp_socket)
-            close_network_link();
-    } else if (serial_port) {
-        close_serial_link();
-    }
+    device_session.close();
     close_log();
 }
 
@@ -237,7 +234,6 @@ void KM_Configuration_Tool_Quorin::show_connected_state()
 
 void KM_Configuration_Tool_Quorin::show_disconnected_state()
 {
-    is_connected = false;
     ui->pushButton_Connection_Indicator->setStyleSheet(indicator_not_connected_style);
     show_indicator_text(false);
     swap_enabled(ui->pushButton_ON_Connection, ui->pushButton_OFF_Connection);
@@ -330,6 +326,19 @@ void KM_Configuration_Tool_Quorin::scroll_Cursor_to_the_end()
     ui->textEdit_Main_Terminal->ensureCursorVisible();
 }
 
+void KM_Configuration_Tool_Quorin::on_pushButton_Refresh_clicked()
+{
+    QTimer::singleShot(refresh_disable_ms, this,
+                       &KM_Configuration_Tool_Quorin::disable_refresh_button);
+    disable_refresh_button();
+    if (refresh_enabled) {
+        refresh_enabled = false;
+        device_session.refresh();
+    }
+    QTimer::singleShot(refresh_enable_ms, this,
+                       &KM_Configuration_Tool_Quorin::enable_refresh_button);
+}
+
 void KM_Configuration_Tool_Quorin::disable_refresh_button()
 {
     QPushButton *refresh = ui->pushButton_Refresh;
@@ -355,12 +364,4 @@ void KM_Configuration_Tool_Quorin::return_focus_to_refresh()
     if (focus_left_by_refresh && QApplication::focusWidget() == focus_left_by_refresh)
         ui->pushButton_Refresh->setFocus(Qt::OtherFocusReason);
     focus_left_by_refresh = nullptr;
-}
-
-void KM_Configuration_Tool_Quorin::is_not_Connected_Message()
-{
-    // The device has answered since the ON that armed the check (OFF may have followed).
-    if (indicator_connected || answered_since_check)
-        return;
-    fatal_warning(this, QStringLiteral("Check if the device is on the same network as the PC"));
 }

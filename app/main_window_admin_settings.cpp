@@ -12,7 +12,7 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Admin_Settings_clicked()
         return;
     // The settings frame carries the IP settings the module holds, so that they stay.
     USR_module_record &module = *usr_module;
-    Change_setting_for_USR_Dialog dialog(usr_ip, module.static_IP, module.subnet_mask,
+    Change_setting_for_USR_Dialog dialog(module.address, module.static_IP, module.subnet_mask,
                                          module.gateway, module.ip_allocation, module.username,
                                          module.password, module.name);
     dialog.exec();

@@ -1,4 +1,5 @@
-// The 4 x 4 display layout grid: model, drawing, drag and drop, active-ports colouring.
+// The 4 x 4 display layout grid: the layout the session reports, drawn with the active ports'
+// colours; drag and drop, and Submit, which asks the session to store the grid's layout.
 #include "app/km_configuration_tool.h"
 
 #include "app/event_log.h"
@@ -51,13 +52,10 @@ void KM_Configuration_Tool_Quorin::add_layout_cell(int row, int column, const QS
     set_grid_cell(row, column, text, brush);
 }
 
-void KM_Configuration_Tool_Quorin::place_channels(std::pair<int, int> p1, std::pair<int, int> p2,
-                                                  std::pair<int, int> p3, std::pair<int, int> p4)
+void KM_Configuration_Tool_Quorin::place_channels(const ChannelLayout &positions)
 {
-    const std::array<std::pair<int, int>, 4> positions{p1, p2, p3, p4};
-    // A channel the grid cannot show would leave the model and the table disagreeing, so an
-    // unreadable or out-of-range position, or two channels in one cell, keeps the whole
-    // previous layout.
+    // A channel the grid cannot show would leave the cells and the table disagreeing, so an
+    // out-of-range position, or two channels in one cell, keeps the whole previous layout.
     if (!is_showable_layout(positions))
         return;
     const ScopedFlag busy(grid_busy, true, false);
@@ -244,4 +242,28 @@ void KM_Configuration_Tool_Quorin::on_tableWidget_cellPressed(int row, int colum
     select_grid_cell(row, column);
     enable_cell_drag();
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+}
+
+std::optional<ChannelLayout> KM_Configuration_Tool_Quorin::grid_layout() const
+{
+    ChannelLayout layout;
+    std::array<bool, 4> placed{};
+    for (const LayoutCell &cell : std::as_const(layout_cells)) {
+        for (int channel = 1; channel <= 4; ++channel) {
+            if (cell.text == QStringLiteral("Channel %1").arg(channel)) {
+                layout[std::size_t(channel - 1)] = {cell.row, cell.column};
+                placed[std::size_t(channel - 1)] = true;
+            }
+        }
+    }
+    if (std::find(placed.begin(), placed.end(), false) != placed.end())
+        return std::nullopt;
+    return layout;
+}
+
+void KM_Configuration_Tool_Quorin::on_pushButtonSubmit_clicked()
+{
+    // The grid always holds the four channels: a drop onto another channel is undone.
+    if (const std::optional<ChannelLayout> layout = grid_layout())
+        device_session.submit_layout(*layout);
 }

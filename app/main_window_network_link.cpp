@@ -1,60 +1,23 @@
-// The network link: a UDP socket connected to the USR module's port 23, which relays the
+// The network link: the session's UDP link to the USR module's port 23, which relays the
 // device's serial line.
 #include "app/km_configuration_tool.h"
 
-#include "app/guarded.h"
-#include "app/messages.h"
 #include "ui_km_configuration_tool.h"
-
-#include <QHostAddress>
-#include <QSerialPort>
-#include <QTimer>
-#include <QUdpSocket>
-
-namespace {
-constexpr quint16 usr_relay_port = 23;
-constexpr int connection_wait_ms = 3000;
-constexpr int answer_wait_ms = 7000;
-} // namespace
 
 void KM_Configuration_Tool_Quorin::open_network_link()
 {
-    bool connected = false;
-    const bool completed = run_guarded(QStringLiteral("Connection to socket error"), [&] {
-        ui->textEdit_Main_Terminal->clear();
-        if (socket_open_count == 1) {
-            udp_socket->close();
-            udp_socket.reset();
-            show_disconnected_state();
-            socket_open_count = 0;
-        }
-        close_serial_link();
-
-        udp_socket.reset(new QUdpSocket(this));
-        udp_socket->connectToHost(QHostAddress(usr_ip), usr_relay_port, QIODevice::ReadWrite);
-        ui->label_current_Ip->setText(QStringLiteral("  IP: ") + usr_ip);
-        ui->label_name_of_USR->setText(QStringLiteral("  Name: ") + usr_name());
-        connect(udp_socket.get(), &QUdpSocket::readyRead, this,
-                &KM_Configuration_Tool_Quorin::onReadyRead);
-        connected = udp_socket->waitForConnected(connection_wait_ms);
-        if (connected)
-            socket_open_count = 1;
-    });
-    if (completed && !connected)
-        fatal_warning(this, QStringLiteral("No connection"));
-}
-
-void KM_Configuration_Tool_Quorin::close_network_link()
-{
-    if (!udp_socket)
-        return;
-    run_guarded(QStringLiteral("Close socket error"), [&] {
+    ui->textEdit_Main_Terminal->clear();
+    if (device_session.link_open() && device_session.network())
+        show_disconnected_state();
+    if (!device_session.network()) {
         disable_device_actions();
         disable_setting_controls();
-        socket_open_count = 0;
-        udp_socket->close();
-        udp_socket.reset();
-    });
+    }
+    const QString address = usr_module ? usr_module->address : QString();
+    ui->label_current_Ip->setText(QStringLiteral("  IP: ") + address);
+    ui->label_name_of_USR->setText(QStringLiteral("  Name: ") + usr_name());
+    // One that cannot be reached ends the program ("No connection") from the failure report.
+    device_session.open_network(address);
 }
 
 void KM_Configuration_Tool_Quorin::on_pushButton_ON_Connection_clicked()
@@ -66,22 +29,11 @@ void KM_Configuration_Tool_Quorin::on_pushButton_ON_Connection_clicked()
     }
     if (link_method.tcp_ip) {
         open_network_link();
-        arm_connection_check();
+        device_session.arm_connection_check();
     } else {
-        open_serial_link(ui->comboBox_SelectPort->currentText().toStdString());
+        open_serial_link(ui->comboBox_SelectPort->currentText());
     }
-    refresh_UI();
-}
-
-void KM_Configuration_Tool_Quorin::arm_connection_check()
-{
-    const qint32 number = ++connection_check_number;
-    answered_since_check = false;
-    // Precise: a coarse timer may fire up to 5 % early.
-    QTimer::singleShot(answer_wait_ms, Qt::PreciseTimer, this, [this, number] {
-        if (number == connection_check_number)
-            is_not_Connected_Message();
-    });
+    device_session.refresh();
 }
 
 QString KM_Configuration_Tool_Quorin::usr_name() const

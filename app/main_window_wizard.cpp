@@ -58,7 +58,7 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Connection_Settings_clicked()
         ui->label_name_of_USR->hide();
         ui->pushButton_Admin_Settings->hide();
         show_disconnected_state();
-        open_serial_link(ui->comboBox_SelectPort->currentText().toStdString());
+        open_serial_link(ui->comboBox_SelectPort->currentText());
     } else if (wanted.tcp_ip) {
         if (!set_up_network_link(wanted)) {
             // Cancelled at a later step: the window as if the first dialog had been closed.
@@ -68,7 +68,7 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Connection_Settings_clicked()
         }
     }
 
-    send_start_queries();
+    device_session.refresh();
 }
 
 bool KM_Configuration_Tool_Quorin::set_up_network_link(
@@ -109,7 +109,6 @@ bool KM_Configuration_Tool_Quorin::set_up_network_link(
 
     usr_module = settings->module_record();
     show_disconnected_state();
-    usr_ip = usr_module->address;
     remove_custom_resolution_items();
     ui->label_Select_port->hide();
     ui->comboBox_SelectPort->hide();
@@ -126,6 +125,4 @@ void KM_Configuration_Tool_Quorin::take_method(
 {
     link_method = choice;
     method_dialog.restore(choice);
-    // A check armed by ON belongs to the link that ON opened.
-    ++connection_check_number;
 }

@@ -56,6 +56,8 @@ void DeviceSession::attach(DeviceLink *next)
     drop_link();
     link = next;
     ++link_number;
+    // A check armed after ON belongs to the link that ON opened.
+    ++connection_check_number;
     is_connected = false;
     reply_buffer.clear();
     connect(next, &DeviceLink::received, this, &DeviceSession::on_link_received);
@@ -82,6 +84,7 @@ bool DeviceSession::open_serial(const QString &port_name)
         const QString notice = no_answer_line(port_name);
         write_log_line(notice.toStdString());
         emit received(notice + QLatin1Char('\n'));
+        emit port_silent(notice);
     });
     return true;
 }
@@ -206,6 +209,7 @@ void DeviceSession::refresh()
 {
     reply_buffer.clear();
     is_connected = false;
+    emit refresh_started();
     send_start_queries();
 }
 
@@ -507,7 +511,7 @@ void DeviceSession::apply_device_replies()
         ++failed_update_count;
         apply_retry_count = 0;
         write_enabled = true;
-        emit message(Severity::warning, QStringLiteral("Setting data from XNT error"));
+        emit message(Severity::failure, QStringLiteral("Setting data from XNT error"));
         emit update_finished(false);
         return;
     }
@@ -541,12 +545,23 @@ void DeviceSession::apply_settings_file(const SettingsFileReading &file)
             send_command(*value);
     }
     apply_outcome = Apply::stage_two_due;
+    take_file_entries(settings_stage_one);
     emit stage_one_sent();
     // A precise timer: a coarse one may fire up to 5 % early.
     QTimer::singleShot(second_stage_delay_ms, Qt::PreciseTimer, this, [this, load] {
         if (load == load_number)
             load_second_part_of_settings();
     });
+}
+
+template <std::size_t N> void DeviceSession::take_file_entries(const std::array<int, N> &ids)
+{
+    const DeviceSettings next =
+        settings_with_entries(device_settings, loaded_file, ids.data(), ids.size());
+    if (next != device_settings) {
+        device_settings = next;
+        emit settings_changed(device_settings);
+    }
 }
 
 void DeviceSession::load_second_part_of_settings()
@@ -575,6 +590,7 @@ void DeviceSession::load_second_part_of_settings()
             send_command(*value);
     }
     apply_outcome = Apply::applied;
+    take_file_entries(settings_stage_two);
     std::vector<std::string> names;
     for (int id : skipped)
         names.push_back(settings_entry_name(id));

@@ -90,7 +90,8 @@ public:
     void soft_reset();
 
     // Sends the entries of stage one now and those of stage two 2 s later, to the same link
-    // only; stage_two_sent or a stage_two_dropped failure follows.
+    // only; stage_two_sent or a stage_two_dropped failure follows. The settings take each
+    // stage's entries as it is sent.
     void apply_settings_file(const SettingsFileReading &file);
     Apply apply_state() const { return apply_outcome; }
 
@@ -98,12 +99,19 @@ signals:
     void settings_changed(const DeviceSettings &settings);
     // The device answered (true), or the link closed (false).
     void connection_changed(bool connected);
+    // A failure's message comes with the signal that tells what failed (failure, or
+    // update_finished).
     void message(DeviceSession::Severity severity, const QString &text);
     void failure(DeviceSession::Failure failure, const QString &reason);
     // A query cycle ended: its replies were applied (true) or given up after the retries.
     void update_finished(bool applied);
     // Everything the device sent, piece by piece, for a terminal.
     void received(const QString &piece);
+    // A query cycle starts: the settings shown are read again.
+    void refresh_started();
+    // The first queries on a newly opened serial port went unanswered; the notice is also
+    // received, as a line.
+    void port_silent(const QString &notice);
     void stage_one_sent();
     void stage_two_sent(const std::vector<int> &skipped);
 
@@ -129,6 +137,7 @@ private:
     void check_layout_saved(const std::string &text);
     void take_channel_report(const std::string &text);
     void load_second_part_of_settings();
+    template <std::size_t N> void take_file_entries(const std::array<int, N> &ids);
     void write_bytes(const std::string &command);
 
     QPointer<DeviceLink> link;

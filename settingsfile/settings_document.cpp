@@ -210,6 +210,56 @@ SettingsFileReading read_settings_text(const std::string &raw)
     return reading;
 }
 
+DeviceSettings settings_with_entries(DeviceSettings s, const SettingsFileReading &file,
+                                     const int *ids, std::size_t count)
+{
+    const DeviceSettings &f = file.settings;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int id = ids[i];
+        if (id < 0 || id >= settings_entry_count || !file.entries[std::size_t(id)])
+            continue;
+        switch (id) {
+        case 0:
+            s.km_control = f.km_control;
+            break;
+        case 1:
+            s.usb_control = f.usb_control;
+            break;
+        case 2:
+            s.relative_mouse = f.relative_mouse;
+            break;
+        case 3:
+            s.port_limit = f.port_limit;
+            break;
+        case 4:
+            s.cursor_rolling = f.cursor_rolling;
+            break;
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+            s.slot_texts[std::size_t(id - 5)] = f.slot_texts[std::size_t(id - 5)];
+            break;
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+            s.resolutions[std::size_t(id - 9)] = f.resolutions[std::size_t(id - 9)];
+            break;
+        case 13:
+            s.layout = f.layout;
+            break;
+        case 14:
+            s.buzzer = f.buzzer;
+            break;
+        default:
+            s.slot_texts[std::size_t(id - 15)] = f.slot_texts[std::size_t(id - 15)];
+            break;
+        }
+    }
+    return s;
+}
+
 std::vector<EntryDifference> settings_differences(const SettingsFileReading &file,
                                                   const DeviceSettings &device)
 {

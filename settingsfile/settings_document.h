@@ -41,6 +41,10 @@ struct SettingsFileReading
 // Reads a file's text; either line-end style.
 SettingsFileReading read_settings_text(const std::string &text);
 
+// The settings with the file's entries among ids (those it holds and took) in place.
+DeviceSettings settings_with_entries(DeviceSettings settings, const SettingsFileReading &file,
+                                     const int *ids, std::size_t count);
+
 // One entry where the device does not hold what the file says.
 struct EntryDifference
 {

@@ -1,5 +1,5 @@
-// The layout's text form: cell numbers both ways and the channel a cell is encoded under.
-#include "app/topology_text.h"
+// The layout's text form: cell numbers both ways.
+#include "device/layout_code.h"
 
 #include <QTest>
 
@@ -30,8 +30,6 @@ private slots:
     void cell_from_number_text_data();
     void cell_from_number_text();
     void every_cell_number_reads_back();
-    void channel_of_cell_data();
-    void channel_of_cell();
 };
 
 void TestTopologyText::cell_number_text_data()
@@ -51,7 +49,7 @@ void TestTopologyText::cell_number_text()
 {
     QFETCH(Position, position);
     QFETCH(QString, expected);
-    QCOMPARE(::cell_number_text(LayoutCell{position.first, position.second, {}, {}}), expected);
+    QCOMPARE(QString::fromStdString(cell_number_code(position.first, position.second)), expected);
 }
 
 void TestTopologyText::cell_from_number_text_data()
@@ -89,38 +87,11 @@ void TestTopologyText::every_cell_number_reads_back()
 {
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
-            const QString text = ::cell_number_text(LayoutCell{row, column, {}, {}});
+            const QString text = QString::fromStdString(cell_number_code(row, column));
             QCOMPARE(text.size(), 2);
             QCOMPARE(::cell_from_number_text(text.toStdString()), Position(row, column));
         }
     }
-}
-
-void TestTopologyText::channel_of_cell_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QBrush>("brush");
-    QTest::addColumn<int>("expected");
-
-    // The colour decides, whatever the label says.
-    QTest::newRow("yellow") << "Channel 4" << QBrush(Qt::yellow) << 1;
-    QTest::newRow("green") << "Channel 1" << QBrush(Qt::green) << 2;
-    QTest::newRow("blue") << "Channel 1" << QBrush(Qt::blue) << 3;
-    QTest::newRow("red") << "Channel 2" << QBrush(Qt::red) << 4;
-    QTest::newRow("grey channel 3") << "Channel 3" << QBrush(QColor(160, 160, 164)) << 3;
-    QTest::newRow("grey channel 4") << "Channel 4" << QBrush(Qt::gray) << 4;
-    QTest::newRow("grey channel 1") << "Channel 1" << QBrush(Qt::gray) << 0;
-    QTest::newRow("grey with mark") << "Channel 3\nINACTIVE" << QBrush(Qt::gray) << 0;
-    QTest::newRow("other colour") << "Channel 3" << QBrush(Qt::black) << 0;
-    QTest::newRow("yellow pattern") << "Channel 1" << QBrush(Qt::yellow, Qt::Dense4Pattern) << 0;
-}
-
-void TestTopologyText::channel_of_cell()
-{
-    QFETCH(QString, text);
-    QFETCH(QBrush, brush);
-    QFETCH(int, expected);
-    QCOMPARE(::channel_of_cell(LayoutCell{0, 0, text, brush}), expected);
 }
 
 QTEST_APPLESS_MAIN(TestTopologyText)

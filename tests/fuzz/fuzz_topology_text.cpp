@@ -1,5 +1,7 @@
 // The layout reply and the cell number texts without a window.
-#include "app/topology_text.h"
+#include "device/layout_code.h"
+
+#include <QString>
 
 #include <algorithm>
 #include <cctype>
@@ -21,7 +23,8 @@ void check_cell_text(const std::string &text)
     const std::pair<int, int> position = cell_from_number_text(text);
     if (!is_inside_grid(position))
         return;
-    const QString number = cell_number_text(LayoutCell{position.first, position.second, {}, {}});
+    const QString number =
+        QString::fromStdString(cell_number_code(position.first, position.second));
     if (number.size() != 2 || cell_from_number_text(number.toStdString()) != position)
         __builtin_trap();
     const std::string digits = !text.empty() && text.front() == '0' ? text.substr(1) : text;
@@ -66,17 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (reply.empty() || !short_code)
             __builtin_trap();
     }
-    // The channel a cell is encoded under and its fragment.
+    // A channel's fragment names its cell.
     if (size >= 2) {
-        const LayoutCell cell{int(std::int8_t(data[0])), int(std::int8_t(data[1])),
-                              QStringLiteral("Channel %1").arg(data[0] % 5),
-                              channel_brush(data[1] % 4 + 1)};
-        const int channel = channel_of_cell(cell);
-        const QString fragment = topology_fragment(channel, cell);
-        if (channel < 1 || channel > 4 || !fragment.startsWith(QStringLiteral("FF0")) ||
-            (is_inside_grid({cell.row, cell.column}) &&
-             cell_from_number_text(fragment.mid(5).toStdString()) !=
-                 std::pair<int, int>{cell.row, cell.column}))
+        const int row = int(std::int8_t(data[0]));
+        const int column = int(std::int8_t(data[1]));
+        const int channel = data[0] % 4 + 1;
+        const std::string fragment = topology_fragment_code(channel, row, column);
+        if (fragment.rfind("FF0", 0) != 0 ||
+            (is_inside_grid({row, column}) &&
+             cell_from_number_text(fragment.substr(5)) != std::pair<int, int>{row, column}))
             __builtin_trap();
     }
     check_cell_text(reply.substr(0, 24));

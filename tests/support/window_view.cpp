@@ -1,8 +1,8 @@
 #include "support/window_view.h"
 
-#include "support/main_window_probe.h"
-
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 QList<QWidget *> named(const WindowView &view, std::initializer_list<const char *> names)
@@ -84,9 +84,11 @@ std::optional<ChannelLayout> WindowView::grid_layout() const
 
 bool WindowView::live() const
 {
-    // Until the window shows its session: the window's own cycle flags.
-    MainWindowProbe p(w);
-    return p.is_connected() && p.controls_live() && !p.expect_settings_reply();
+    // The window shows an update as the session reports it, so a session with no update
+    // pending has been shown.
+    const QList<QWidget *> controls = setting_controls();
+    return session().connected() && !session().update_pending() &&
+           std::all_of(controls.begin(), controls.end(), [](QWidget *c) { return c->isEnabled(); });
 }
 
 bool WindowView::wait_until_live(int timeout_ms) const

@@ -1,0 +1,189 @@
+// The session's reports: its settings into the pages, the connection into the indicator and
+// the two control groups, its messages into boxes, what the device sends into the terminal.
+#include "app/km_configuration_tool.h"
+
+#include "app/messages.h"
+#include "app/scoped_flag.h"
+#include "app/screen_reader_notice.h"
+#include "ui_km_configuration_tool.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+namespace {
+
+constexpr int scroll_again_ms = 100;
+// The terminal keeps the last lines received, not the whole session: at least 5000, at
+// most 6000 lines, and at most a million characters.
+constexpr int terminal_line_limit = 5000;
+constexpr int terminal_trim_lines = 1000;
+constexpr int terminal_character_limit = 1000000;
+
+// Every number below 1 selects nothing.
+void select_number(QComboBox *list, int number)
+{
+    list->setCurrentIndex(number - 1);
+}
+
+} // namespace
+
+void KM_Configuration_Tool_Quorin::bind_session()
+{
+    DeviceSession *const s = &device_session;
+    connect(s, &DeviceSession::settings_changed, this,
+            &KM_Configuration_Tool_Quorin::show_settings);
+    connect(s, &DeviceSession::connection_changed, this,
+            &KM_Configuration_Tool_Quorin::on_connection_changed);
+    connect(s, &DeviceSession::message, this, &KM_Configuration_Tool_Quorin::on_session_message);
+    connect(s, &DeviceSession::failure, this, &KM_Configuration_Tool_Quorin::on_session_failure);
+    connect(s, &DeviceSession::update_finished, this,
+            &KM_Configuration_Tool_Quorin::on_update_finished);
+    connect(s, &DeviceSession::received, this, &KM_Configuration_Tool_Quorin::show_received);
+    connect(s, &DeviceSession::refresh_started, this, &KM_Configuration_Tool_Quorin::refresh_UI);
+    connect(s, &DeviceSession::port_silent, this, [this](const QString &notice) {
+        if (indicator_connected)
+            return;
+        note_port_problem(notice);
+        announce_to_screen_reader(this, notice);
+    });
+}
+
+void KM_Configuration_Tool_Quorin::show_settings(const DeviceSettings &settings)
+{
+    if (!form_built)
+        return;
+    const bool live = controls_live;
+    const ScopedFlag quiet(controls_live, false, live);
+    select_number(ui->comboBox_KM_Control, settings.km_control);
+    select_number(ui->comboBox_USB_Control, settings.usb_control);
+    ui->comboBox_Select_Display_Mode->setCurrentIndex(settings.relative_mouse ? 1 : 0);
+    ui->comboBox_Enable_or_Disable_Cursor_Roll->setCurrentIndex(settings.cursor_rolling ? 1 : 0);
+    ui->comboBox_Select_active_port->setCurrentIndex(settings.port_limit - 2);
+    set_buzzer_buttons(settings.buzzer);
+    ui->label_Current_Hotkey_Trigger_Data->setText(QString::fromStdString(settings.hotkey));
+
+    for (int i = 0; i < 4; ++i)
+        custom_labels[i]->setText(QString::fromStdString(settings.slot_texts[std::size_t(i)]));
+    show_resolution_items(settings);
+    for (int i = 0; i < 4; ++i)
+        select_number(resolution_combos[i], settings.resolutions[std::size_t(i)]);
+    show_custom_setting(ui->comboBox_number_of_setting->currentIndex());
+
+    place_channels(settings.layout);
+}
+
+void KM_Configuration_Tool_Quorin::refresh_UI()
+{
+    remove_custom_resolution_items();
+}
+
+void KM_Configuration_Tool_Quorin::on_connection_changed(bool connected)
+{
+    if (!connected || !form_built)
+        return;
+    enable_device_actions();
+    enable_setting_controls();
+    show_connected_state();
+}
+
+void KM_Configuration_Tool_Quorin::on_update_finished(bool applied)
+{
+    if (applied) {
+        show_settings(device_session.settings());
+    } else {
+        show_error_box(this, QStringLiteral("Error"),
+                       QStringLiteral("Setting data from XNT error"));
+        refresh_enabled = true;
+    }
+    custom_submit_ready = true;
+    controls_live = true;
+    // Replies gathered before the link closed are still shown, but nothing can be sent.
+    if (!device_session.link_open()) {
+        disable_device_actions();
+        disable_setting_controls();
+    }
+}
+
+void KM_Configuration_Tool_Quorin::on_session_message(DeviceSession::Severity severity,
+                                                      const QString &text)
+{
+    // A failure comes with the signal that tells what failed; it is shown from there.
+    if (severity == DeviceSession::Severity::failure)
+        return;
+    show_message(text, severity == DeviceSession::Severity::information ? QMessageBox::Information
+                                                                        : QMessageBox::Warning);
+}
+
+void KM_Configuration_Tool_Quorin::on_session_failure(DeviceSession::Failure failure,
+                                                      const QString &reason)
+{
+    switch (failure) {
+    case DeviceSession::Failure::port_not_opened:
+        note_port_problem(reason);
+        break;
+    case DeviceSession::Failure::no_connection:
+        fatal_warning(this, reason);
+    case DeviceSession::Failure::link_lost:
+        disable_device_actions();
+        disable_setting_controls();
+        note_port_problem(reason);
+        show_disconnected_state();
+        break;
+    case DeviceSession::Failure::no_answer:
+        is_not_Connected_Message();
+        break;
+    case DeviceSession::Failure::stage_two_dropped:
+        show_message(reason, QMessageBox::Warning);
+        break;
+    case DeviceSession::Failure::update_failed:
+        break;
+    }
+}
+
+void KM_Configuration_Tool_Quorin::is_not_Connected_Message()
+{
+    // The device has answered since the ON that armed the check (OFF may have followed).
+    if (indicator_connected)
+        return;
+    fatal_warning(this, QStringLiteral("Check if the device is on the same network as the PC"));
+}
+
+void KM_Configuration_Tool_Quorin::show_received(const QString &piece)
+{
+    append_to_terminal(piece);
+    scroll_Cursor_to_the_end();
+    QTimer::singleShot(scroll_again_ms, this,
+                       &KM_Configuration_Tool_Quorin::scroll_Cursor_to_the_end);
+}
+
+void KM_Configuration_Tool_Quorin::append_to_terminal(const QString &piece)
+{
+    // Appending at the end gives the text that resetting it to the old text followed by the
+    // piece would give, at a cost that follows the piece and not the history.
+    QTextDocument *document = ui->textEdit_Main_Terminal->document();
+    // The undo history would keep every piece ever received.
+    if (document->isUndoRedoEnabled())
+        document->setUndoRedoEnabled(false);
+
+    QTextCursor end(document);
+    end.movePosition(QTextCursor::End);
+    end.insertText(piece);
+
+    // Removing lines at the top relays out the whole text, so old lines go in batches: a
+    // talkative device then costs a relayout per batch instead of one per piece.
+    const int lines = document->blockCount();
+    if (lines > terminal_line_limit + terminal_trim_lines) {
+        QTextCursor front(document);
+        front.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor,
+                           lines - terminal_line_limit);
+        front.removeSelectedText();
+    }
+    // A device that never ends a line would get past the line limit.
+    if (document->characterCount() > terminal_character_limit) {
+        QTextCursor front(document);
+        front.setPosition(document->characterCount() - terminal_character_limit * 3 / 4,
+                          QTextCursor::KeepAnchor);
+        front.removeSelectedText();
+    }
+}
