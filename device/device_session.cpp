@@ -535,17 +535,8 @@ void DeviceSession::apply_settings_file(const SettingsFileReading &file)
     stage_link = link_open() ? link_number : 0;
     for (const std::string &line : loaded_file.not_recognised)
         write_log_line("Settings file line not recognised: " + line);
-    const auto &skipped = loaded_file.skipped;
-    for (int id : settings_stage_one) {
-        const auto &value = loaded_file.entries[std::size_t(id)];
-        if (std::find(skipped.begin(), skipped.end(), id) != skipped.end())
-            write_log_line("Settings file entry skipped: " + std::string(settings_entry_label(id)) +
-                           entry_value_in(loaded_file.text, settings_entry_label(id)));
-        else if (value && id < sent_entry_count)
-            send_command(*value);
-    }
     apply_outcome = Apply::stage_two_due;
-    take_file_entries(settings_stage_one);
+    send_file_entries(settings_stage_one);
     emit stage_one_sent();
     // A precise timer: a coarse one may fire up to 5 % early.
     QTimer::singleShot(second_stage_delay_ms, Qt::PreciseTimer, this, [this, load] {
@@ -554,8 +545,18 @@ void DeviceSession::apply_settings_file(const SettingsFileReading &file)
     });
 }
 
-template <std::size_t N> void DeviceSession::take_file_entries(const std::array<int, N> &ids)
+template <std::size_t N> void DeviceSession::send_file_entries(const std::array<int, N> &ids)
 {
+    const auto &skipped = loaded_file.skipped;
+    for (int id : ids) {
+        const auto &value = loaded_file.entries[std::size_t(id)];
+        if (std::find(skipped.begin(), skipped.end(), id) != skipped.end())
+            write_log_line("Settings file entry skipped: " + std::string(settings_entry_label(id)) +
+                           entry_value_in(loaded_file.text, settings_entry_label(id)));
+        else if (value && id < sent_entry_count)
+            send_command(*value);
+    }
+    // The settings hold what the device was told.
     const DeviceSettings next =
         settings_with_entries(device_settings, loaded_file, ids.data(), ids.size());
     if (next != device_settings) {
@@ -580,17 +581,9 @@ void DeviceSession::load_second_part_of_settings()
         emit failure(Failure::stage_two_dropped, text);
         return;
     }
-    const auto &skipped = loaded_file.skipped;
-    for (int id : settings_stage_two) {
-        const auto &value = loaded_file.entries[std::size_t(id)];
-        if (std::find(skipped.begin(), skipped.end(), id) != skipped.end())
-            write_log_line("Settings file entry skipped: " + std::string(settings_entry_label(id)) +
-                           entry_value_in(loaded_file.text, settings_entry_label(id)));
-        else if (value && id < sent_entry_count)
-            send_command(*value);
-    }
+    send_file_entries(settings_stage_two);
     apply_outcome = Apply::applied;
-    take_file_entries(settings_stage_two);
+    const auto &skipped = loaded_file.skipped;
     std::vector<std::string> names;
     for (int id : skipped)
         names.push_back(settings_entry_name(id));

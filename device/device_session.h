@@ -137,7 +137,7 @@ private:
     void check_layout_saved(const std::string &text);
     void take_channel_report(const std::string &text);
     void load_second_part_of_settings();
-    template <std::size_t N> void take_file_entries(const std::array<int, N> &ids);
+    template <std::size_t N> void send_file_entries(const std::array<int, N> &ids);
     void write_bytes(const std::string &command);
 
     QPointer<DeviceLink> link;
