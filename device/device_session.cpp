@@ -547,18 +547,26 @@ void DeviceSession::apply_settings_file(const SettingsFileReading &file)
 
 template <std::size_t N> void DeviceSession::send_file_entries(const std::array<int, N> &ids)
 {
-    const auto &skipped = loaded_file.skipped;
+    auto &skipped = loaded_file.skipped;
+    DeviceSettings next = device_settings;
     for (int id : ids) {
-        const auto &value = loaded_file.entries[std::size_t(id)];
+        auto &value = loaded_file.entries[std::size_t(id)];
+        // A custom resolution goes only to a device whose lists hold the custom items, with
+        // the names the file's earlier entries gave.
+        if (value && id >= 9 && id <= 12 && !next.has_custom_items() &&
+            loaded_file.settings.resolutions[std::size_t(id - 9)] >
+                device_rules::fixed_resolution_items) {
+            value.reset();
+            skipped.insert(std::upper_bound(skipped.begin(), skipped.end(), id), id);
+        }
         if (std::find(skipped.begin(), skipped.end(), id) != skipped.end())
             write_log_line("Settings file entry skipped: " + std::string(settings_entry_label(id)) +
                            entry_value_in(loaded_file.text, settings_entry_label(id)));
         else if (value && id < sent_entry_count)
             send_command(*value);
+        // The settings hold what the device was told.
+        next = settings_with_entries(next, loaded_file, &id, 1);
     }
-    // The settings hold what the device was told.
-    const DeviceSettings next =
-        settings_with_entries(device_settings, loaded_file, ids.data(), ids.size());
     if (next != device_settings) {
         device_settings = next;
         emit settings_changed(device_settings);

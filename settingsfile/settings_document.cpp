@@ -175,10 +175,10 @@ SettingsFileReading read_settings_text(const std::string &raw)
             case 10:
             case 11:
             case 12: {
+                // A custom item may also be one the device names itself: whether its list
+                // holds it is known only where the file is applied.
                 const int number = digit_after(value, 7);
-                const int items = slots_complete ? device_rules::all_resolution_items
-                                                 : device_rules::fixed_resolution_items;
-                taken = number <= items;
+                taken = number <= device_rules::all_resolution_items;
                 if (taken)
                     s.resolutions[std::size_t(id - 9)] = number;
                 break;
@@ -252,9 +252,16 @@ DeviceSettings settings_with_entries(DeviceSettings s, const SettingsFileReading
         case 14:
             s.buzzer = f.buzzer;
             break;
-        default:
-            s.slot_texts[std::size_t(id - 15)] = f.slot_texts[std::size_t(id - 15)];
+        default: {
+            // A label line is only shown: one that would rename the slot the command set (or
+            // the device holds) leaves the slot's text as it is.
+            const std::size_t n = std::size_t(id - 15);
+            DeviceSettings labelled = s;
+            labelled.slot_texts[n] = *file.entries[std::size_t(id)];
+            if (labelled.custom_name(int(n)) == s.custom_name(int(n)))
+                s.slot_texts[n] = labelled.slot_texts[n];
             break;
+        }
         }
     }
     return s;
