@@ -1,10 +1,12 @@
-// Costs of reception: one full update on a typical reply, and one received piece with an
-// empty terminal and after 10 MB of text. Not part of the test suite; run by hand, for
+// Costs of reception: one full update's parse of a typical reply, and one piece the device
+// sends until the terminal shows it, with the startup's text and after 10 MB of text. Not part
+// of the test suite; run by hand inside scripts/ns-run (it talks to the simulated device), for
 // example with -median 9 full_update received_piece.
-// soak_flood runs only inside scripts/ns-run with KM_SOAK_SECONDS set (KM_SOAK_RATE in
-// bytes/s, the serial line's 11520 by default; QTEST_FUNCTION_TIMEOUT in ms above 300 s):
-// the simulated device talks without pause while the memory of the process is printed, and
-// then the CPU time of 10 s of idleness.
+// soak_flood runs only with KM_SOAK_SECONDS set (KM_SOAK_RATE in bytes/s, the serial line's
+// 11520 by default; QTEST_FUNCTION_TIMEOUT in ms above 300 s): the simulated device talks
+// without pause while the memory of the process is printed, and then the CPU time of 10 s of
+// idleness.
+#include "device/device_settings.h"
 #include "support/sample_replies.h"
 #include "support/serial_session.h"
 
@@ -13,12 +15,14 @@
 #include <QFile>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <sys/resource.h>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -65,98 +69,92 @@ private slots:
     void soak_flood();
 
 private:
-    MainWindowProbe probe() { return MainWindowProbe(*window); }
-
-    std::unique_ptr<ModalDriver> driver;
-    std::unique_ptr<KM_Configuration_Tool_Quorin> window;
+    std::unique_ptr<SerialSession> session;
     qint64 received_so_far = 0;
 };
 
 void BenchReception::initTestCase()
 {
-    driver = std::make_unique<ModalDriver>();
-    driver->then_close();
-    window = std::make_unique<KM_Configuration_Tool_Quorin>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    session = std::make_unique<SerialSession>();
+    QVERIFY(session->start());
+    QVERIFY(session->wait_until_live());
+    QVERIFY(QTest::qWaitForWindowExposed(&session->window()));
 }
 
 void BenchReception::cleanupTestCase()
 {
-    window.reset();
-    driver.reset();
+    session.reset();
 }
 
 void BenchReception::full_update()
 {
-    MainWindowProbe p = probe();
-    p.status_reply_text() = typical_status;
-    p.settings_reply_text() = typical_settings;
-    p.layout_reply_text() = typical_layout;
-    // Each update follows a refresh that took the custom names out of the lists.
+    const DeviceReplies replies{typical_settings, typical_status, typical_layout};
+    std::optional<DeviceSettings> parsed;
     QBENCHMARK
     {
-        p.remove_custom_resolution_items();
-        p.apply_device_replies();
+        parsed = parse_device_replies(replies, DeviceSettings{});
     }
-    QCOMPARE(p.apply_retry_count(), 0);
-    QVERIFY(driver->messages().isEmpty());
+    QVERIFY(parsed && parsed->has_custom_items());
 }
 
 void BenchReception::received_piece_data()
 {
     QTest::addColumn<qint64>("history");
-    QTest::newRow("empty terminal") << qint64(0);
+    QTest::newRow("startup text") << qint64(0);
     QTest::newRow("after 10 MB") << qint64(10) * 1024 * 1024;
 }
 
 void BenchReception::received_piece()
 {
     QFETCH(qint64, history);
-    MainWindowProbe p = probe();
-    p.is_connected() = true;
+    QTextEdit *terminal = session->view().terminal();
     // The benchmark may run this function several times; the history is built once.
-    if (history == 0 || received_so_far < history) {
-        p.ui().textEdit_Main_Terminal->clear();
-        received_so_far = 0;
-    }
     for (int n = 0; received_so_far < history; ++n) {
-        QString piece;
+        QByteArray piece;
         for (int i = 0; i < 64; ++i)
-            piece += chatter_line(n * 64 + i);
-        p.receive_serial_piece(piece);
+            piece += chatter_line(n * 64 + i).toUtf8();
+        QVERIFY(session->sim.say(piece));
         received_so_far += piece.size();
         if (n % 64 == 0)
-            QCoreApplication::processEvents();
+            QVERIFY(QTest::qWaitFor(
+                [&] { return terminal->toPlainText().endsWith(chatter_line(n * 64 + 63)); },
+                10000));
     }
-    QCoreApplication::processEvents();
+    const QString last = chatter_line(99999999);
+    QVERIFY(session->sim.say(last.toUtf8()));
+    QVERIFY(QTest::qWaitFor([&] { return terminal->toPlainText().endsWith(last); }, 10000));
     const QString piece = chatter_line(0);
+    // From the device's write to the terminal's last line, the simulator's request included.
     QBENCHMARK
     {
-        p.receive_serial_piece(piece);
+        const int before = terminal->document()->characterCount();
+        QVERIFY(session->sim.say(piece.toUtf8()));
+        while (terminal->document()->characterCount() == before)
+            QCoreApplication::processEvents();
     }
-    QTextDocument *document = p.ui().textEdit_Main_Terminal->document();
+    QTextDocument *document = terminal->document();
     qInfo("terminal: %d lines, %d characters", document->blockCount(), document->characterCount());
 }
 
 void BenchReception::soak_flood()
 {
     const int seconds = qEnvironmentVariableIntValue("KM_SOAK_SECONDS");
-    if (seconds <= 0 || qEnvironmentVariable("KM_ISOLATED") != QLatin1String("1"))
-        QSKIP("set KM_SOAK_SECONDS and run inside scripts/ns-run");
-    cleanupTestCase(); // this one runs with the simulator on the serial port
+    if (seconds <= 0)
+        QSKIP("set KM_SOAK_SECONDS");
     const int rate = qEnvironmentVariableIsSet("KM_SOAK_RATE")
                          ? qEnvironmentVariableIntValue("KM_SOAK_RATE")
                          : 11520; // 115200 baud, 10 bits a byte
+    // A window of its own on a fresh device, with a dialog driver that can go before the idle
+    // part.
+    session.reset();
     SimClient sim;
     QVERIFY(sim.reset());
     auto modal = std::make_unique<ModalDriver>();
     modal->then_choose(QStringLiteral("radioButton_RS232"), QStringLiteral("pushButton_continue"));
-    window = std::make_unique<KM_Configuration_Tool_Quorin>();
+    auto window = std::make_unique<KM_Configuration_Tool_Quorin>();
     window->show();
-    MainWindowProbe p = probe();
-    QVERIFY(QTest::qWaitFor(
-        [&] { return p.is_connected() && p.controls_live() && !p.expect_settings_reply(); }, 8000));
+    const WindowView view(*window);
+    QVERIFY(view.wait_until_live());
 
     QVERIFY(
         sim.fault("flood " + QByteArray::number(rate) + ' ' + QByteArray::number(seconds * 1000)));
@@ -166,16 +164,16 @@ void BenchReception::soak_flood()
     clock.start();
     while (clock.elapsed() < seconds * 1000) {
         run_event_loop(15000);
-        std::printf("%4llds  %s  terminal %d lines  buffer %lld\n", clock.elapsed() / 1000,
-                    memory_status().constData(),
-                    p.ui().textEdit_Main_Terminal->document()->blockCount(),
-                    qlonglong(p.reply_buffer().size()));
+        std::printf("%4llds  %s  terminal %d lines\n", clock.elapsed() / 1000,
+                    memory_status().constData(), view.terminal()->document()->blockCount());
         std::fflush(stdout);
-        p.refresh_UI(); // a query cycle amid the chatter
+        // A query cycle amid the chatter, once the button takes clicks again.
+        if (view.button("pushButton_Refresh")->isEnabled())
+            ModalDriver::click(window.get(), QStringLiteral("pushButton_Refresh"));
     }
     run_event_loop(8000); // the flood has ended: the last retries read the device
-    std::printf("error boxes during the soak: %lld, retries pending: %d\n",
-                qlonglong(modal->messages().size()), p.apply_retry_count());
+    std::printf("error boxes during the soak: %lld, last update shown: %s\n",
+                qlonglong(modal->messages().size()), view.live() ? "yes" : "no");
 
     // Idle: no driver polling for dialogs, nothing received; the process should sleep.
     modal.reset();
@@ -188,7 +186,6 @@ void BenchReception::soak_flood()
                u.ru_stime.tv_usec;
     };
     std::printf("CPU while idle for 10 s: %.1f ms\n", (micros(after) - micros(before)) / 1000.0);
-    window.reset();
 }
 
 QTEST_MAIN(BenchReception)

@@ -44,6 +44,10 @@ private slots:
     void unreadable_replies();
     void layout_that_cannot_be_shown_keeps_the_old_one();
     void channel_reports();
+    void channel_report_numbers_data();
+    void channel_report_numbers();
+    void status_replies_data();
+    void status_replies();
     void custom_setting_problems_data();
     void custom_setting_problems();
     void connected_layouts_data();
@@ -72,6 +76,8 @@ void TestDeviceSettings::unreadable_replies_data()
 {
     QTest::addColumn<std::string>("settings");
     QTest::addColumn<std::string>("layout");
+    QTest::newRow("slot one short of its name")
+        << replaced(typical_settings, "200 200 FAST", "200 200") << typical_layout;
     QTest::newRow("slot without a name")
         << replaced(typical_settings, "C2\t120 080 SLOW MOVE", "C2\t120") << typical_layout;
     QTest::newRow("slot missing") << replaced(typical_settings, "C4\t", "X4\t") << typical_layout;
@@ -110,6 +116,61 @@ void TestDeviceSettings::channel_reports()
     QVERIFY(both && both->km_control == 1 && both->usb_control == 1);
     QVERIFY(!parse_channel_report("**CE 1 3\n", before)); // a resolution change
     QVERIFY(!parse_channel_report("Buzzer: on\n", before));
+}
+
+void TestDeviceSettings::channel_report_numbers_data()
+{
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<bool>("reported");
+    QTest::addColumn<int>("km");
+    QTest::newRow("number") << std::string("**C3\n") << true << 3;
+    QTest::newRow("leading blank and trailing CR") << std::string("**C 2\r\n") << true << 2;
+    QTest::newRow("nothing after the key") << std::string("**C\n") << false << 0;
+    QTest::newRow("no digits: logged, kept") << std::string("**Cx2\n") << true << 1;
+    QTest::newRow("out of range: logged, kept") << std::string("**C99999999999\n") << true << 1;
+    QTest::newRow("lowest int selects nothing") << std::string("**C-2147483648\n") << true << 0;
+    QTest::newRow("a channel the list lacks") << std::string("**C7\n") << true << 0;
+}
+
+void TestDeviceSettings::channel_report_numbers()
+{
+    QFETCH(std::string, text);
+    QFETCH(bool, reported);
+    DeviceSettings before = typical();
+    before.km_control = 1;
+    const auto after = parse_channel_report(text, before);
+    QCOMPARE(bool(after), reported);
+    if (after)
+        QTEST(after->km_control, "km");
+}
+
+void TestDeviceSettings::status_replies_data()
+{
+    QTest::addColumn<std::string>("status");
+    QTest::addColumn<std::string>("hotkey");
+    QTest::addColumn<int>("km");
+    QTest::addColumn<int>("usb");
+    QTest::newRow("typical") << typical_status << std::string("Scroll Lock + Scroll Lock") << 3
+                             << 2;
+    QTest::newRow("channel 0 leaves the channels")
+        << std::string("Current Hotkey Trigger: F12\nCurrent KM Control: 0\n"
+                       "Current USB Control 0\n")
+        << std::string("F12") << 4 << 4;
+    QTest::newRow("keys missing") << std::string("//??\n") << std::string("0") << 4 << 4;
+    QTest::newRow("no reply yet") << std::string() << std::string("before") << 4 << 4;
+}
+
+void TestDeviceSettings::status_replies()
+{
+    QFETCH(std::string, status);
+    DeviceSettings before = typical();
+    before.hotkey = "before";
+    before.km_control = before.usb_control = 4;
+    const auto after = parse_device_replies({{}, status, {}}, before);
+    QVERIFY(after);
+    QTEST(after->hotkey, "hotkey");
+    QTEST(after->km_control, "km");
+    QTEST(after->usb_control, "usb");
 }
 
 void TestDeviceSettings::custom_setting_problems_data()

@@ -1,14 +1,14 @@
 // The query cycle end to end: a real serial port on km-sim's pseudo-terminal (start-up,
-// refresh, the device's own reports, the receive buffer, the simulator's faults) and a real
-// UDP socket on loopback standing in for the module (the network reception).
+// refresh, the device's own reports, the receive buffer, the simulator's faults) and the
+// wizard's network link through a simulated module (the network reception).
 #include "support/device_check.h"
 #include "support/serial_session.h"
+#include "support/wizard_rig.h"
 
 #include <QElapsedTimer>
-#include <QNetworkDatagram>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
-#include <QUdpSocket>
 
 #include <algorithm>
 #include <functional>
@@ -20,7 +20,7 @@ const QString update_error = QStringLiteral("Setting data from XNT error");
 
 QString device_mismatch(SerialSession &s)
 {
-    return device_mismatch(s.probe(), s.sim);
+    return device_mismatch(s.view(), s.sim);
 }
 
 int settings_queries(SerialSession &s)
@@ -28,12 +28,31 @@ int settings_queries(SerialSession &s)
     return int(s.sim.commands().count("//rl"));
 }
 
-QList<int> resolution_indexes(MainWindowProbe p)
+QList<int> resolution_indexes(const WindowView &view)
 {
     QList<int> indexes;
-    for (QComboBox *list : p.resolution_combos())
+    for (QComboBox *list : view.resolution_lists())
         indexes << list->currentIndex();
     return indexes;
+}
+
+// Each channel's cell on the grid: row, column, and whether it is greyed (inactive).
+struct ChannelCell
+{
+    int row;
+    int column;
+    bool grey;
+};
+QList<ChannelCell> channel_cells(const WindowView &view)
+{
+    QList<ChannelCell> cells;
+    const std::optional<ChannelLayout> layout = view.grid_layout();
+    if (!layout)
+        return cells;
+    for (const auto &[row, column] : *layout)
+        cells << ChannelCell{row, column,
+                             view.grid()->item(row, column)->background() == QBrush(Qt::gray)};
+    return cells;
 }
 
 // The texts of a device over the network; written here, apart from the simulator.
@@ -53,42 +72,33 @@ const QByteArray status_reply = "Current Hotkey Trigger: Scroll Lock + Scroll Lo
                                 "Current USB Control 4\n";
 const QByteArray layout_reply = "//FF01B05FF02B06FF03B07FF04B08\n";
 
-// The main window on the network method, its socket connected to a test socket on loopback
-// port 23 that plays the module with the device behind it.
+// The main window on the network method through the wizard and a simulated module; the
+// device behind it stays silent, so that the test sends what it answers to the queries of the
+// new link, datagram by datagram.
 class NetworkRig
 {
 public:
     bool start()
     {
-        driver.then_close(); // the wizard: no link
-        window = std::make_unique<KM_Configuration_Tool_Quorin>();
-        driver.then_choose(QStringLiteral("radioButton_TCP_IP"),
-                           QStringLiteral("pushButton_continue"));
-        probe().method_dialog().exec();
-        probe().take_method(probe().method_dialog().choice());
-        if (!probe().method_dialog().network_method_chosen() ||
-            !device.bind(QHostAddress(QHostAddress::LocalHost), 23))
+        if (!wizard.reset() || !wizard.sim.fault("silent"))
             return false;
-        probe().usr_ip() = QStringLiteral("127.0.0.1");
-        probe().open_network_link();
-        window->show();
-        driver.clear_messages();
-        return probe().socket_open_count() == 1;
+        wizard.queue_network(0, {password_a});
+        wizard.construct();
+        wizard.driver.clear_messages();
+        terminal_before = view().terminal()->toPlainText();
+        return wizard.driver.done();
     }
 
-    MainWindowProbe probe() { return MainWindowProbe(*window); }
-
-    // The datagrams the program sent, once at least n have come.
+    WindowView view() { return wizard.view(); }
+    // The terminal's text once the link was open.
+    QString terminal_before;
+    // The datagrams the module relayed to the device, once at least n have come.
     QList<QByteArray> receive(int n, int timeout_ms = 3000)
     {
+        QList<QByteArray> received;
         (void)QTest::qWaitFor(
             [&] {
-                while (device.hasPendingDatagrams()) {
-                    const QNetworkDatagram datagram = device.receiveDatagram();
-                    program = datagram.senderAddress();
-                    program_port = quint16(datagram.senderPort());
-                    received << datagram.data();
-                }
+                received = wizard.sim.datagrams();
                 return received.size() >= n;
             },
             timeout_ms);
@@ -96,24 +106,17 @@ public:
     }
     QList<QByteArray> take(int n, int timeout_ms = 3000)
     {
-        receive(n, timeout_ms);
-        const QList<QByteArray> taken = received;
-        received.clear();
+        const QList<QByteArray> taken = receive(n, timeout_ms);
+        wizard.sim.clear();
         return taken;
     }
-    void send(const QByteArray &bytes) { device.writeDatagram(bytes, program, program_port); }
+    // One datagram from the device, through the module.
+    void send(const QByteArray &bytes) { QVERIFY(wizard.sim.say(bytes)); }
 
-    ModalDriver driver;
-    std::unique_ptr<KM_Configuration_Tool_Quorin> window;
-    QUdpSocket device;
-
-private:
-    QList<QByteArray> received;
-    QHostAddress program;
-    quint16 program_port = 0;
+    WizardRig wizard;
 };
 
-const QList<QByteArray> query_datagrams = {"//rl\r", "//??\r", "//BP\r"};
+const QList<QByteArray> relayed_queries = {"//rl\r", "//??\r", "//BP\r"};
 
 } // namespace
 
@@ -147,17 +150,14 @@ void TestQueryCycle::startup_shows_the_device_state()
     QVERIFY(s.start());
     QVERIFY(s.wait_until_live());
     QTRY_COMPARE(device_mismatch(s), QString());
-    QVERIFY(s.ui().pushButton_Connection_Indicator->styleSheet().contains("green"));
-    QVERIFY(both_groups_enabled(s.probe()));
+    QVERIFY(s.view().indicator_green());
+    QVERIFY(both_groups_enabled(s.view()));
     QVERIFY(s.driver.messages().isEmpty());
-    QCOMPARE(s.probe().apply_retry_count(), 0);
-    // Serial: the three texts are the same accumulation of the three replies.
-    const std::string text = s.probe().settings_reply_text();
-    QCOMPARE(s.probe().status_reply_text(), text);
-    QVERIFY(text.find("//RL") != std::string::npos &&
-            text.find("Current Hotkey Trigger: ") != std::string::npos &&
-            text.find("//FF") != std::string::npos);
-    QVERIFY(s.ui().textEdit_Main_Terminal->toPlainText().contains("KM Port Limit: 4"));
+    // The three replies, each shown as it came.
+    const QString shown = s.view().terminal()->toPlainText();
+    QVERIFY(shown.contains("//RL") && shown.contains("Current Hotkey Trigger: ") &&
+            shown.contains("//FF"));
+    QVERIFY(shown.contains("KM Port Limit: 4"));
 }
 
 void TestQueryCycle::refresh_reads_changes_made_on_the_device()
@@ -170,10 +170,12 @@ void TestQueryCycle::refresh_reads_changes_made_on_the_device()
     ModalDriver::click(&s.window(), QStringLiteral("pushButton_Refresh"));
     QTRY_COMPARE_WITH_TIMEOUT(device_mismatch(s), QString(), 5000);
 
-    QCOMPARE(resolution_indexes(s.probe()), QList<int>({10, 0, 8, 9}));
-    QCOMPARE(s.ui().comboBox_Select_active_port->currentIndex(), 1);
-    for (const LayoutCell &cell : s.probe().layout_cells())
-        QCOMPARE(cell.brush == QBrush(Qt::gray), channel_of(cell) == 4);
+    QCOMPARE(resolution_indexes(s.view()), QList<int>({10, 0, 8, 9}));
+    QCOMPARE(s.view().combo("comboBox_Select_active_port")->currentIndex(), 1);
+    const QList<ChannelCell> cells = channel_cells(s.view());
+    QCOMPARE(cells.size(), 4);
+    for (int channel = 1; channel <= 4; ++channel)
+        QCOMPARE(cells[channel - 1].grey, channel == 4);
     // Nothing the program set on its own went back to the device.
     QCOMPARE(s.sim.commands(), QList<QByteArray>({"//rl", "//??", "//BP"}));
 }
@@ -183,15 +185,19 @@ void TestQueryCycle::device_reports_show_up_data()
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<int>("km");
     QTest::addColumn<int>("usb");
+    const auto say = [](const QByteArray &text) {
+        return "say " + text.toHex();
+    };
     QTest::newRow("**C") << QByteArray("report km 2") << 1 << 0;
     QTest::newRow("**U") << QByteArray("report usb 3") << 0 << 2;
     QTest::newRow("**M sets both") << QByteArray("report mode 3") << 2 << 2;
-    QTest::newRow("keyed KM line")
-        << QByteArray("say " + QByteArray("Current KM Control: 4\n").toHex()) << 3 << 0;
-    QTest::newRow("keyed USB line")
-        << QByteArray("say " + QByteArray("Current USB Control: 2\n").toHex()) << 0 << 1;
-    QTest::newRow("**C with **CE in the same text")
-        << QByteArray("say " + QByteArray("**C2\n**CE 1 9\n").toHex()) << 0 << 0;
+    QTest::newRow("keyed KM line") << say("Current KM Control: 4\n") << 3 << 0;
+    QTest::newRow("keyed KM line with CR LF") << say("Current KM Control: 2\r\n") << 1 << 0;
+    QTest::newRow("keyed USB line") << say("Current USB Control: 2\n") << 0 << 1;
+    QTest::newRow("keyed USB line needs the colon") << say("Current USB Control 2\n") << 0 << 0;
+    QTest::newRow("**C with **CE in the same text") << say("**C2\n**CE 1 9\n") << 0 << 0;
+    QTest::newRow("no short form") << say("noise\n") << 0 << 0;
+    QTest::newRow("unreadable number is logged, not thrown") << say("**Cx\n") << 0 << 0;
 }
 
 void TestQueryCycle::device_reports_show_up()
@@ -205,12 +211,13 @@ void TestQueryCycle::device_reports_show_up()
     QTest::qWait(300);
     s.forget_commands();
     QVERIFY(s.sim.ok(request));
-    QTRY_COMPARE(s.ui().comboBox_KM_Control->currentIndex(), km);
-    QTRY_COMPARE(s.ui().comboBox_USB_Control->currentIndex(), usb);
+    QTRY_COMPARE(s.view().combo("comboBox_KM_Control")->currentIndex(), km);
+    QTRY_COMPARE(s.view().combo("comboBox_USB_Control")->currentIndex(), usb);
     QTest::qWait(300);
-    QCOMPARE(s.ui().comboBox_KM_Control->currentIndex(), km);
-    QCOMPARE(s.ui().comboBox_USB_Control->currentIndex(), usb);
-    QVERIFY(s.probe().controls_live());
+    QCOMPARE(s.view().combo("comboBox_KM_Control")->currentIndex(), km);
+    QCOMPARE(s.view().combo("comboBox_USB_Control")->currentIndex(), usb);
+    QVERIFY(s.view().live());
+    QVERIFY(s.driver.messages().isEmpty());
     QCOMPARE(s.sim.commands(), QList<QByteArray>()); // not echoed back as a command
 }
 
@@ -219,7 +226,7 @@ void TestQueryCycle::refresh_button_is_rate_limited()
     SerialSession s;
     QVERIFY(s.start());
     QVERIFY(s.wait_until_live());
-    QPushButton *refresh = s.ui().pushButton_Refresh;
+    QPushButton *refresh = s.view().button("pushButton_Refresh");
     // Replies that come after the 50 ms pause re-enable the button before 1.7 s are up.
     QVERIFY(s.sim.fault("delay 300"));
     s.forget_commands();
@@ -228,14 +235,14 @@ void TestQueryCycle::refresh_button_is_rate_limited()
     QVERIFY(!refresh->isEnabled());
     QTRY_COMPARE(settings_queries(s), 1);
     QTRY_VERIFY(refresh->isEnabled()); // by the reply, with the other actions
-    QVERIFY(!s.probe().refresh_enabled());
 
+    // Still within the 1.7 s: the click queries nothing.
     ModalDriver::click(&s.window(), QStringLiteral("pushButton_Refresh"));
     QVERIFY(!refresh->isEnabled());
     QTest::qWait(500);
     QCOMPARE(settings_queries(s), 1);
 
-    QTRY_VERIFY_WITH_TIMEOUT(refresh->isEnabled() && s.probe().refresh_enabled(), 2500);
+    QTRY_VERIFY_WITH_TIMEOUT(refresh->isEnabled(), 2500);
     ModalDriver::click(&s.window(), QStringLiteral("pushButton_Refresh"));
     QTRY_COMPARE(settings_queries(s), 2);
 }
@@ -243,25 +250,33 @@ void TestQueryCycle::refresh_button_is_rate_limited()
 void TestQueryCycle::receive_buffer_cap_data()
 {
     QTest::addColumn<int>("held");
-    QTest::addColumn<int>("after_next");
-    QTest::newRow("1000 characters are kept") << 1000 << 1001;
-    QTest::newRow("1001 characters are emptied by the next piece") << 1001 << 1;
+    QTest::addColumn<int>("km");
+    QTest::newRow("1000 characters are kept") << 1000 << 1;
+    QTest::newRow("1001 characters are emptied by the next piece") << 1001 << 0;
 }
 
+// What the device sends is read as one text until a report in it is taken; past the cap, the
+// next piece starts a new text: a report cut there is lost.
 void TestQueryCycle::receive_buffer_cap()
 {
     QFETCH(int, held);
-    QFETCH(int, after_next);
+    QFETCH(int, km);
     SerialSession s;
     QVERIFY(s.start());
     QVERIFY(s.wait_until_live());
     QTest::qWait(300);
-    s.probe().reply_buffer().clear();
-    QVERIFY(s.sim.say(QByteArray(held, 'a')));
-    QTRY_COMPARE(s.probe().reply_buffer().size(), held);
-    QVERIFY(s.sim.say("b"));
-    QTRY_VERIFY(s.probe().reply_buffer().endsWith(u'b'));
-    QCOMPARE(s.probe().reply_buffer().size(), after_next);
+    QComboBox *list = s.view().combo("comboBox_KM_Control");
+    QCOMPARE(list->currentIndex(), 0);
+    // A report taken empties what was held.
+    QVERIFY(s.sim.say("**U1\n"));
+    QTest::qWait(200);
+    QVERIFY(s.sim.say(QByteArray(held - 2, 'a') + "**"));
+    QTRY_VERIFY(s.view().terminal()->toPlainText().endsWith(QStringLiteral("a**")));
+    QVERIFY(s.sim.say("C2\n"));
+    QTRY_VERIFY(s.view().terminal()->toPlainText().endsWith(QStringLiteral("**C2\n")));
+    QTRY_COMPARE(list->currentIndex(), km);
+    QTest::qWait(200);
+    QCOMPARE(list->currentIndex(), km);
 }
 
 // shown: the first update shows the device; recovers: it does after retries, without the
@@ -308,15 +323,11 @@ void TestQueryCycle::faults()
     s.driver.clear_messages();
     ModalDriver::click(&s.window(), QStringLiteral("pushButton_Refresh"));
 
-    // Never more than one piece beyond the cap.
-    qsizetype longest_buffer = 0;
     auto watch = [&](int ms, const std::function<bool()> &until = {}) {
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < ms && !(until && until())) {
+        while (clock.elapsed() < ms && !(until && until()))
             QTest::qWait(10);
-            longest_buffer = std::max(longest_buffer, s.probe().reply_buffer().size());
-        }
     };
     switch (outcome) {
     case Outcome::shown:
@@ -330,14 +341,12 @@ void TestQueryCycle::faults()
         watch(12000, [&] { return device_mismatch(s).isEmpty(); });
         QCOMPARE(device_mismatch(s), QString());
         QVERIFY(settings_queries(s) > 1);
-        QCOMPARE(s.probe().apply_retry_count(), 0);
         QVERIFY(s.driver.messages().isEmpty());
         break;
     case Outcome::error_box:
         watch(25000, [&] { return !s.driver.messages().isEmpty(); });
         QCOMPARE(s.driver.messages(), QStringList{update_error});
         QCOMPARE(settings_queries(s), 6); // the refresh and five retries
-        QCOMPARE(s.probe().apply_retry_count(), 0);
         watch(1500);
         QCOMPARE(settings_queries(s), 6);
         QCOMPARE(s.driver.messages().size(), 1);
@@ -346,17 +355,15 @@ void TestQueryCycle::faults()
         watch(3000);
         QVERIFY(s.driver.messages().isEmpty());
         QCOMPARE(settings_queries(s), 1);
-        QVERIFY(s.probe().expect_status_reply());
         break;
     }
-    QVERIFY2(longest_buffer <= 1000 + 16384, QByteArray::number(longest_buffer));
 
     // The next good reply puts everything right.
     QVERIFY(s.sim.reset());
     s.driver.clear_messages();
-    s.probe().refresh_UI();
+    ModalDriver::click(&s.window(), QStringLiteral("pushButton_Refresh"));
     QTRY_COMPARE_WITH_TIMEOUT(device_mismatch(s), QString(), 8000);
-    QVERIFY(s.probe().controls_live());
+    QTRY_VERIFY(s.view().live());
     QVERIFY(s.driver.messages().isEmpty());
 }
 
@@ -370,12 +377,13 @@ void TestQueryCycle::retry_reads_replies_that_come_in_pieces()
     QVERIFY(s.sim.fault("missing Channels resolution:"));
     s.forget_commands();
     ModalDriver::click(&s.window(), QStringLiteral("pushButton_Refresh"));
-    QTRY_VERIFY_WITH_TIMEOUT(s.probe().apply_retry_count() >= 1, 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(settings_queries(s) >= 2, 4000); // a retry queried again
 
     // The device answers properly again, still in pieces: a retry reads it.
     QVERIFY(s.sim.fault("off missing"));
     QTRY_COMPARE_WITH_TIMEOUT(device_mismatch(s), QString(), 6000);
-    QCOMPARE(s.probe().apply_retry_count(), 0);
+    QVERIFY(settings_queries(s) <= 3);
+    QTest::qWait(1500);
     QVERIFY(settings_queries(s) <= 3);
     QVERIFY(s.driver.messages().isEmpty());
 }
@@ -391,7 +399,7 @@ void TestQueryCycle::layout_saved_rebuilds_the_grid()
     QVERIFY(s.sim.say("Saving horizontal dimension as 4\nSaving vertical dimension as 1\n"));
     QTRY_COMPARE(s.sim.commands(), QList<QByteArray>({"//BP"}));
     QTRY_COMPARE(device_mismatch(s), QString());
-    for (const LayoutCell &cell : s.probe().layout_cells())
+    for (const ChannelCell &cell : channel_cells(s.view()))
         QCOMPARE(cell.row, 3);
 }
 
@@ -419,65 +427,65 @@ void TestQueryCycle::network_replies_update_the_pages()
     QFETCH(QByteArray, shown);
     NetworkRig rig;
     QVERIFY(rig.start());
-    MainWindowProbe p = rig.probe();
-    p.refresh_UI();
-    QCOMPARE(rig.take(3), query_datagrams);
+    const WindowView view = rig.view();
+    QCOMPARE(rig.take(3), relayed_queries);
     for (const QByteArray &datagram : datagrams)
         rig.send(datagram);
 
-    QTRY_VERIFY(p.controls_live() && !p.expect_layout_reply() && !p.expect_status_reply());
-    auto &ui = p.ui();
-    QTRY_COMPARE(ui.comboBox_USB_Control->currentIndex(), 3);
-    QCOMPARE(ui.comboBox_KM_Control->currentIndex(), 1);
-    QCOMPARE(ui.label_Current_Hotkey_Trigger_Data->text(),
+    QTRY_COMPARE(view.combo("comboBox_USB_Control")->currentIndex(), 3);
+    QTRY_VERIFY(view.live());
+    QCOMPARE(view.combo("comboBox_KM_Control")->currentIndex(), 1);
+    QCOMPARE(view.label("label_Current_Hotkey_Trigger_Data")->text(),
              QStringLiteral("Scroll Lock + Scroll Lock"));
-    QCOMPARE(ui.comboBox_Select_active_port->currentIndex(), 1);
-    QCOMPARE(ui.comboBox_Enable_or_Disable_Cursor_Roll->currentIndex(), 1);
-    QCOMPARE(ui.comboBox_Select_Display_Mode->currentIndex(), 1);
-    QVERIFY(ui.pushButton_ON_Beep->isEnabled() && !ui.pushButton_OFF_Beep->isEnabled());
-    QCOMPARE(ui.label_Custom_2->text(), QStringLiteral("120 080 SLOW MOVE"));
-    QCOMPARE(resolution_indexes(p), QList<int>({10, 0, 8, 9}));
-    for (const LayoutCell &cell : p.layout_cells()) {
-        QCOMPARE(cell.row, 1);
-        QCOMPARE(cell.column, channel_of(cell) - 1);
-        QCOMPARE(cell.brush == QBrush(Qt::gray), channel_of(cell) == 4);
+    QCOMPARE(view.combo("comboBox_Select_active_port")->currentIndex(), 1);
+    QCOMPARE(view.combo("comboBox_Enable_or_Disable_Cursor_Roll")->currentIndex(), 1);
+    QCOMPARE(view.combo("comboBox_Select_Display_Mode")->currentIndex(), 1);
+    QVERIFY(view.button("pushButton_ON_Beep")->isEnabled() &&
+            !view.button("pushButton_OFF_Beep")->isEnabled());
+    QCOMPARE(view.label("label_Custom_2")->text(), QStringLiteral("120 080 SLOW MOVE"));
+    QCOMPARE(resolution_indexes(view), QList<int>({10, 0, 8, 9}));
+    const QList<ChannelCell> cells = channel_cells(view);
+    QCOMPARE(cells.size(), 4);
+    for (int channel = 1; channel <= 4; ++channel) {
+        QCOMPARE(cells[channel - 1].row, 1);
+        QCOMPARE(cells[channel - 1].column, channel - 1);
+        QCOMPARE(cells[channel - 1].grey, channel == 4);
     }
-    QVERIFY(ui.pushButton_Connection_Indicator->styleSheet().contains("green"));
-    QVERIFY(both_groups_enabled(p));
-    QCOMPARE(ui.textEdit_Main_Terminal->toPlainText(), QString::fromUtf8(shown));
+    QVERIFY(view.indicator_green());
+    QVERIFY(both_groups_enabled(view));
+    QCOMPARE(view.terminal()->toPlainText(), rig.terminal_before + QString::fromUtf8(shown));
 
     // Applied once, without a retry.
     QCOMPARE(rig.take(1, 1500), QList<QByteArray>());
-    QCOMPARE(p.apply_retry_count(), 0);
-    QVERIFY(rig.driver.messages().isEmpty());
+    QVERIFY(rig.wizard.driver.messages().isEmpty());
 }
 
 void TestQueryCycle::network_missing_reply_waits_then_requeries()
 {
     NetworkRig rig;
     QVERIFY(rig.start());
-    MainWindowProbe p = rig.probe();
-    p.refresh_UI();
-    QCOMPARE(rig.take(3), query_datagrams);
+    const WindowView view = rig.view();
+    QCOMPARE(rig.take(3), relayed_queries);
     QElapsedTimer since_first;
     since_first.start();
     rig.send(settings_reply);
     rig.send(status_reply);
 
     // No layout reply: after the wait the update fails and the device is queried again.
-    QCOMPARE(rig.take(3, 3000), query_datagrams);
+    QCOMPARE(rig.take(3, 3000), relayed_queries);
     QVERIFY(since_first.elapsed() >= 900);
-    QCOMPARE(p.apply_retry_count(), 1);
 
     rig.send(settings_reply);
     rig.send(status_reply);
     rig.send(layout_reply);
-    QTRY_COMPARE(p.apply_retry_count(), 0);
-    QTRY_COMPARE(p.ui().comboBox_USB_Control->currentIndex(), 3);
-    QCOMPARE(p.layout_cells().size(), 4);
-    for (const LayoutCell &cell : p.layout_cells())
+    QTRY_COMPARE(view.combo("comboBox_USB_Control")->currentIndex(), 3);
+    QTRY_VERIFY(view.live());
+    const QList<ChannelCell> cells = channel_cells(view);
+    QCOMPARE(cells.size(), 4);
+    for (const ChannelCell &cell : cells)
         QCOMPARE(cell.row, 1);
-    QVERIFY(rig.driver.messages().isEmpty());
+    QCOMPARE(rig.take(1, 1500), QList<QByteArray>()); // no further retry
+    QVERIFY(rig.wizard.driver.messages().isEmpty());
 }
 
 void TestQueryCycle::network_layout_after_topology_change_data()
@@ -494,20 +502,21 @@ void TestQueryCycle::network_layout_after_topology_change()
     QFETCH(int, row);
     NetworkRig rig;
     QVERIFY(rig.start());
-    MainWindowProbe p = rig.probe();
-    p.refresh_UI();
-    QCOMPARE(rig.take(3), query_datagrams);
+    const WindowView view = rig.view();
+    QCOMPARE(rig.take(3), relayed_queries);
     rig.send(settings_reply + status_reply + layout_reply);
-    QTRY_VERIFY(p.controls_live() && !p.expect_layout_reply());
+    QTRY_VERIFY(view.live());
+    QTRY_COMPARE(channel_cells(view).size(), 4);
+    QCOMPARE(channel_cells(view).first().row, 1);
 
     rig.send("Saving horizontal dimension as 4\nSaving vertical dimension as 1\n");
     QCOMPARE(rig.take(1), QList<QByteArray>{"//BP\r"});
-    QTRY_VERIFY(p.layout_saved());
     rig.send(reply);
-    QTRY_VERIFY(!p.layout_saved() && !p.expect_layout_reply());
-    for (const LayoutCell &cell : p.layout_cells())
+    QTest::qWait(300);
+    QTRY_COMPARE(channel_cells(view).first().row, row);
+    for (const ChannelCell &cell : channel_cells(view))
         QCOMPARE(cell.row, row);
-    QVERIFY(rig.driver.messages().isEmpty());
+    QVERIFY(rig.wizard.driver.messages().isEmpty());
     QCOMPARE(rig.take(1, 1200), QList<QByteArray>()); // no full cycle follows
 }
 

@@ -1,15 +1,19 @@
-// Reply parsing on a window without a link: value lookups, short forms, the full update
-// with its retry rule, the resolution codes, the network reply gathering and the terminal.
-#include "app/event_log.h"
+// Reply parsing: the value lookups, the resolution codes and the network reply gathering as
+// pure functions; the device's texts on the pages, the full update with its retry rule and the
+// terminal through the simulated device on the serial port.
+#include "device/layout_code.h"
 #include "device/reply_text.h"
-#include "support/main_window_probe.h"
 #include "support/modal_driver.h"
 #include "support/sample_replies.h"
+#include "support/sim_client.h"
+#include "support/window_view.h"
 
-#include <QFile>
+#include <QComboBox>
 #include <QMessageBox>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <memory>
@@ -25,15 +29,26 @@ std::string without_line(std::string text, const std::string &line_start)
     return text;
 }
 
-QStringList log_messages()
+std::string replaced(std::string text, const std::string &from, const std::string &to)
 {
-    QFile file(QString::fromStdString(log_file_path()));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList messages;
-    for (const QByteArray &line : file.readAll().split('\n'))
-        messages << QString::fromUtf8(line.left(line.lastIndexOf("   ")));
-    return messages;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
+// Channels greyed on the grid, or shown as inactive.
+int inactive_channels(const WindowView &view)
+{
+    int n = 0;
+    for (int row = 0; row < view.grid()->rowCount(); ++row) {
+        for (int column = 0; column < view.grid()->columnCount(); ++column) {
+            const QTableWidgetItem *item = view.grid()->item(row, column);
+            if (item && item->text().startsWith(QLatin1String("Channel")) &&
+                (item->text().contains(QLatin1String("INACTIVE")) ||
+                 item->background() == QBrush(Qt::gray)))
+                ++n;
+        }
+    }
+    return n;
 }
 
 using Texts = std::vector<std::string>;
@@ -62,15 +77,13 @@ class TestReplyParsing : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
+    void initTestCase();
     void cleanup();
 
-    void find_value_data();
-    void find_value();
-    void find_first_word_data();
-    void find_first_word();
-    void find_layout_code_data();
-    void find_layout_code();
+    void value_after_key_data();
+    void value_after_key();
+    void layout_code_in_data();
+    void layout_code_in();
     void resolution_selections_data();
     void resolution_selections();
     void piece_from_bytes_data();
@@ -78,20 +91,14 @@ private slots:
     void network_replies_data();
     void network_replies();
 
-    void set_combo_from_number_data();
-    void set_combo_from_number();
     void detect_connection_data();
     void detect_connection();
-    void short_forms_data();
-    void short_forms();
-    void status_reply_data();
-    void status_reply();
     void settings_reply_sets_every_control();
     void settings_reply_takes_a_slot_without_a_name();
     void port_limit_out_of_range_data();
     void port_limit_out_of_range();
-    void settings_reply_stops_at_the_failing_step_data();
-    void settings_reply_stops_at_the_failing_step();
+    void failed_update_adds_no_custom_names_data();
+    void failed_update_adds_no_custom_names();
     void full_update_retries_five_times_then_reports();
 
     void terminal_appends_like_resetting_data();
@@ -99,19 +106,21 @@ private slots:
     void terminal_history_is_bounded();
 
 private:
-    MainWindowProbe probe() { return MainWindowProbe(*window); }
-    void load_typical_replies();
+    // The window on the serial method, its device silent: what the device answers is the
+    // test's own text (say()). False when the simulator cannot be reached.
+    bool start_silent();
+    bool start_live();
+    WindowView view() { return WindowView(*window); }
 
+    SimClient sim;
     std::unique_ptr<ModalDriver> driver;
     std::unique_ptr<KM_Configuration_Tool_Quorin> window;
 };
 
-void TestReplyParsing::init()
+void TestReplyParsing::initTestCase()
 {
-    driver = std::make_unique<ModalDriver>();
-    driver->then_close(); // the wizard's first dialog: no link
-    window = std::make_unique<KM_Configuration_Tool_Quorin>();
-    driver->clear_messages();
+    if (qEnvironmentVariable("KM_ISOLATED") != QLatin1String("1"))
+        QFAIL("not inside scripts/ns-run: refusing to open a serial port");
 }
 
 void TestReplyParsing::cleanup()
@@ -120,67 +129,59 @@ void TestReplyParsing::cleanup()
     driver.reset();
 }
 
-void TestReplyParsing::load_typical_replies()
+bool TestReplyParsing::start_silent()
 {
-    probe().status_reply_text() = typical_status;
-    probe().settings_reply_text() = typical_settings;
-    probe().layout_reply_text() = typical_layout;
+    if (!sim.reset() || !sim.fault("silent"))
+        return false;
+    driver = std::make_unique<ModalDriver>();
+    driver->then_choose(QStringLiteral("radioButton_RS232"), QStringLiteral("pushButton_continue"));
+    window = std::make_unique<KM_Configuration_Tool_Quorin>();
+    window->show();
+    // The start-up queries have gone out.
+    return sim.wait_for_commands(3) && driver->done();
 }
 
-void TestReplyParsing::find_value_data()
+bool TestReplyParsing::start_live()
+{
+    if (!sim.reset())
+        return false;
+    driver = std::make_unique<ModalDriver>();
+    driver->then_choose(QStringLiteral("radioButton_RS232"), QStringLiteral("pushButton_continue"));
+    window = std::make_unique<KM_Configuration_Tool_Quorin>();
+    window->show();
+    return view().wait_until_live();
+}
+
+void TestReplyParsing::value_after_key_data()
 {
     QTest::addColumn<std::string>("key");
     QTest::addColumn<std::string>("text");
     QTest::addColumn<std::string>("value");
-    QTest::addColumn<std::string>("buffer");
     QTest::newRow("up to the line feed")
         << std::string("Buzzer: ") << std::string("x\nBuzzer: on\nKM Port Limit: 4\n")
-        << std::string("on") << std::string("on");
+        << std::string("on");
     QTest::newRow("carriage return kept")
-        << std::string("Buzzer: ") << std::string("Buzzer: on\r\n") << std::string("on\r")
-        << std::string("on\r");
+        << std::string("Buzzer: ") << std::string("Buzzer: on\r\n") << std::string("on\r");
     QTest::newRow("to the end of the text")
-        << std::string("**C") << std::string("**C2") << std::string("2") << std::string("2");
-    QTest::newRow("first occurrence") << std::string("**C") << std::string("**C2\n**C3\n")
-                                      << std::string("2") << std::string("2");
+        << std::string("**C") << std::string("**C2") << std::string("2");
+    QTest::newRow("first occurrence")
+        << std::string("**C") << std::string("**C2\n**C3\n") << std::string("2");
     QTest::newRow("absent") << std::string("Buzzer: ") << std::string("buzzer: on\n")
-                            << std::string("0") << std::string();
+                            << std::string();
     QTest::newRow("line feed right after the key")
-        << std::string("Buzzer: ") << std::string("Buzzer: \nx") << std::string("0")
-        << std::string();
+        << std::string("Buzzer: ") << std::string("Buzzer: \nx") << std::string();
     QTest::newRow("key ends the text")
-        << std::string("**M") << std::string("x**M") << std::string("0") << std::string();
+        << std::string("**M") << std::string("x**M") << std::string();
 }
 
-void TestReplyParsing::find_value()
+void TestReplyParsing::value_after_key()
 {
     QFETCH(std::string, key);
     QFETCH(std::string, text);
-    QFETCH(std::string, value);
-    QFETCH(std::string, buffer);
-    probe().value_buffer() = "stale";
-    QCOMPARE(probe().find_value(key, text), value);
-    QCOMPARE(probe().value_buffer(), buffer);
+    QTEST(::value_after_key(key, text), "value");
 }
 
-void TestReplyParsing::find_first_word_data()
-{
-    QTest::addColumn<std::string>("text");
-    QTest::addColumn<std::string>("word");
-    QTest::newRow("cut at the first space") << std::string("Grid: 12 34\n") << std::string("12");
-    QTest::newRow("no space") << std::string("Grid: 12\n") << std::string("12");
-    QTest::newRow("space first") << std::string("Grid:  12\n") << std::string("0");
-    QTest::newRow("absent") << std::string("grid: 12\n") << std::string("0");
-}
-
-void TestReplyParsing::find_first_word()
-{
-    QFETCH(std::string, text);
-    QFETCH(std::string, word);
-    QCOMPARE(probe().find_first_word("Grid: ", text), word);
-}
-
-void TestReplyParsing::find_layout_code_data()
+void TestReplyParsing::layout_code_in_data()
 {
     QTest::addColumn<std::string>("layout");
     QTest::addColumn<std::string>("key");
@@ -195,17 +196,16 @@ void TestReplyParsing::find_layout_code_data()
         << std::string("//FF01B5\n7") << std::string("01B") << true << std::string();
 }
 
-void TestReplyParsing::find_layout_code()
+void TestReplyParsing::layout_code_in()
 {
     QFETCH(std::string, layout);
     QFETCH(std::string, key);
     QFETCH(bool, throws);
     QFETCH(std::string, code);
-    probe().layout_reply_text() = layout;
     if (throws)
-        QVERIFY_THROWS_EXCEPTION(std::out_of_range, probe().find_layout_code(key));
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, ::layout_code_in(layout, key));
     else
-        QCOMPARE(probe().find_layout_code(key), code);
+        QCOMPARE(::layout_code_in(layout, key), code);
 }
 
 void TestReplyParsing::resolution_selections_data()
@@ -313,173 +313,85 @@ void TestReplyParsing::network_replies()
     QVERIFY(!replies.complete());
 }
 
-void TestReplyParsing::set_combo_from_number_data()
-{
-    QTest::addColumn<std::string>("text");
-    QTest::addColumn<int>("index");
-    QTest::addColumn<QString>("logged");
-    QTest::newRow("number") << std::string("3") << 2 << QString();
-    QTest::newRow("leading blank and trailing CR") << std::string(" 2\r") << 1 << QString();
-    QTest::newRow("empty leaves it") << std::string() << 0 << QString();
-    QTest::newRow("no digits") << std::string("x2") << 0 << QStringLiteral("stoi");
-    QTest::newRow("out of range") << std::string("99999999999") << 0 << QStringLiteral("stoi");
-    QTest::newRow("zero selects nothing") << std::string("0") << -1 << QString();
-    QTest::newRow("lowest int selects nothing") << std::string("-2147483648") << -1 << QString();
-}
-
-void TestReplyParsing::set_combo_from_number()
-{
-    QFETCH(std::string, text);
-    QFETCH(int, index);
-    QFETCH(QString, logged);
-    QComboBox *combo = probe().ui().comboBox_KM_Control;
-    combo->setCurrentIndex(0);
-    probe().set_combo_from_number(combo, text);
-    QCOMPARE(combo->currentIndex(), index);
-    QCOMPARE(log_messages().contains(QStringLiteral("stoi")), !logged.isEmpty());
-    QVERIFY(driver->messages().isEmpty());
-}
-
 void TestReplyParsing::detect_connection_data()
 {
-    QTest::addColumn<std::string>("text");
+    QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("connected");
-    QTest::newRow("settings reply marker") << std::string("//RL\n") << true;
-    QTest::newRow("KM anywhere, not a reply") << std::string("xKMx") << true;
-    QTest::newRow("lower case") << std::string("//rl km") << false;
+    QTest::newRow("settings reply marker") << QByteArray("//RL\n") << true;
+    QTest::newRow("KM anywhere, not a reply") << QByteArray("xKMx") << true;
+    QTest::newRow("lower case") << QByteArray("//rl km") << false;
 }
 
 void TestReplyParsing::detect_connection()
 {
-    QFETCH(std::string, text);
+    QFETCH(QByteArray, text);
     QFETCH(bool, connected);
-    auto &ui = probe().ui();
-    probe().settings_reply_text() = "earlier";
-    QCOMPARE(probe().detect_connection(text), connected);
-    QCOMPARE(probe().is_connected(), connected);
-    QCOMPARE(ui.pushButton_Connection_Indicator->styleSheet().contains("green"), connected);
-    QCOMPARE(ui.pushButton_Refresh->isEnabled(), connected);
-    QCOMPARE(ui.comboBox_mouse_movement_resolution_setting_4->isEnabled(), connected);
-    QCOMPARE(probe().settings_reply_text(), connected ? text : std::string("earlier"));
+    QVERIFY(start_silent());
+    QVERIFY(!view().indicator_green());
+    QVERIFY(sim.say(text));
+    QTRY_VERIFY(view().terminal()->toPlainText().endsWith(QString::fromUtf8(text)));
+    QTest::qWait(100);
+    QCOMPARE(view().indicator_green(), connected);
+    QCOMPARE(view().button("pushButton_Refresh")->isEnabled(), connected);
+    QCOMPARE(view().combo("comboBox_mouse_movement_resolution_setting_4")->isEnabled(), connected);
 
     // Once connected, later texts change nothing.
     if (connected) {
-        QVERIFY(probe().detect_connection("nothing"));
-        QCOMPARE(probe().settings_reply_text(), text);
+        QVERIFY(sim.say("nothing"));
+        QTRY_VERIFY(view().terminal()->toPlainText().endsWith(QStringLiteral("nothing")));
+        QVERIFY(view().indicator_green());
     }
-}
-
-void TestReplyParsing::short_forms_data()
-{
-    QTest::addColumn<std::string>("text");
-    QTest::addColumn<int>("km");
-    QTest::addColumn<int>("usb");
-    QTest::addColumn<bool>("consumed");
-    QTest::newRow("**C") << std::string("**C2\n") << 1 << 3 << true;
-    QTest::newRow("**C with **CE in the same text")
-        << std::string("**C2\n**CE 1 9\n") << 3 << 3 << false;
-    QTest::newRow("**U") << std::string("**U1\n") << 3 << 0 << true;
-    QTest::newRow("**M sets both") << std::string("**M3\n") << 2 << 2 << true;
-    QTest::newRow("keyed KM line") << std::string("Current KM Control: 2\r\n") << 1 << 3 << true;
-    QTest::newRow("keyed USB line needs the colon")
-        << std::string("Current USB Control 2\n") << 3 << 3 << false;
-    QTest::newRow("keyed USB line") << std::string("Current USB Control: 2\n") << 3 << 1 << true;
-    QTest::newRow("no short form") << std::string("noise\n") << 3 << 3 << false;
-    QTest::newRow("unreadable number is logged, not thrown")
-        << std::string("**Cx\n") << 3 << 3 << true;
-}
-
-void TestReplyParsing::short_forms()
-{
-    QFETCH(std::string, text);
-    auto &ui = probe().ui();
-    ui.comboBox_KM_Control->setCurrentIndex(3);
-    ui.comboBox_USB_Control->setCurrentIndex(3);
-    probe().controls_live() = true;
-    probe().parse_km_control(text);
-    probe().parse_usb_control(text);
-    probe().parse_mode_control(text);
-    QTEST(ui.comboBox_KM_Control->currentIndex(), "km");
-    QTEST(ui.comboBox_USB_Control->currentIndex(), "usb");
-    QTEST(probe().reply_consumed(), "consumed");
-    QVERIFY(probe().controls_live());
-}
-
-void TestReplyParsing::status_reply_data()
-{
-    QTest::addColumn<std::string>("text");
-    QTest::addColumn<QString>("hotkey");
-    QTest::addColumn<int>("km");
-    QTest::addColumn<int>("usb");
-    QTest::newRow("typical") << typical_status << QStringLiteral("Scroll Lock + Scroll Lock") << 2
-                             << 1;
-    QTest::newRow("channel 0 leaves the lists")
-        << std::string("Current Hotkey Trigger: F12\nCurrent KM Control: 0\n"
-                       "Current USB Control 0\n")
-        << QStringLiteral("F12") << 3 << 3;
-    QTest::newRow("keys missing") << std::string("//??\n") << QStringLiteral("0") << 3 << 3;
-    QTest::newRow("no reply yet") << std::string() << QStringLiteral("before") << 3 << 3;
-}
-
-void TestReplyParsing::status_reply()
-{
-    QFETCH(std::string, text);
-    auto &ui = probe().ui();
-    ui.label_Current_Hotkey_Trigger_Data->setText(QStringLiteral("before"));
-    ui.comboBox_KM_Control->setCurrentIndex(3);
-    ui.comboBox_USB_Control->setCurrentIndex(3);
-    probe().status_reply_text() = text;
-    probe().apply_status_reply();
-    QTEST(ui.label_Current_Hotkey_Trigger_Data->text(), "hotkey");
-    QTEST(ui.comboBox_KM_Control->currentIndex(), "km");
-    QTEST(ui.comboBox_USB_Control->currentIndex(), "usb");
 }
 
 void TestReplyParsing::settings_reply_sets_every_control()
 {
-    auto &ui = probe().ui();
-    ui.comboBox_number_of_setting->setCurrentIndex(1);
-    probe().settings_reply_text() = typical_settings;
-    probe().controls_live() = true;
-    probe().apply_settings_reply();
+    QVERIFY(start_silent());
+    view().combo("comboBox_number_of_setting")->setCurrentIndex(1);
+    QVERIFY(sim.say(QByteArray::fromStdString(typical_settings + typical_status + typical_layout)));
+    QVERIFY(view().wait_until_live());
 
-    QVERIFY(!probe().controls_live());
-    QCOMPARE(ui.comboBox_Select_active_port->currentIndex(), 1);
-    for (const LayoutCell &cell : probe().layout_cells())
-        QCOMPARE(cell.brush == QBrush(Qt::gray), cell.text == QStringLiteral("Channel 4"));
-    QCOMPARE(ui.comboBox_Enable_or_Disable_Cursor_Roll->currentIndex(), 1);
-    QCOMPARE(ui.comboBox_Select_Display_Mode->currentIndex(), 1);
-    QCOMPARE(ui.label_Custom_2->text(), QStringLiteral("120 080 SLOW MOVE"));
-    QCOMPARE(ui.label_Custom_4->text(), QStringLiteral("400 400 TURBO"));
+    const WindowView v = view();
+    QCOMPARE(v.combo("comboBox_Select_active_port")->currentIndex(), 1);
+    QCOMPARE(v.grid_layout(), (ChannelLayout{{{1, 0}, {1, 1}, {1, 2}, {1, 3}}}));
+    for (int column = 0; column < 4; ++column)
+        QCOMPARE(v.grid()->item(1, column)->background() == QBrush(Qt::gray), column == 3);
+    QCOMPARE(v.combo("comboBox_Enable_or_Disable_Cursor_Roll")->currentIndex(), 1);
+    QCOMPARE(v.combo("comboBox_Select_Display_Mode")->currentIndex(), 1);
+    QCOMPARE(v.label("label_Custom_2")->text(), QStringLiteral("120 080 SLOW MOVE"));
+    QCOMPARE(v.label("label_Custom_4")->text(), QStringLiteral("400 400 TURBO"));
     const QStringList custom = {"SLOW", "SLOWMOVE", "FAST", "TURBO"};
     const QList<int> indexes = {10, 0, 8, 9};
     for (int k = 0; k < 4; ++k) {
-        QComboBox *list = probe().resolution_combos()[k];
+        QComboBox *list = v.resolution_lists()[k];
         QCOMPARE(list->count(), 13);
         for (int i = 0; i < 4; ++i)
             QCOMPARE(list->itemText(9 + i), custom[i]);
         QCOMPARE(list->currentIndex(), indexes[k]);
     }
-    QVERIFY(!ui.pushButton_ON_Beep->isEnabled());
-    QVERIFY(ui.pushButton_OFF_Beep->isEnabled());
-    QCOMPARE(ui.lineEdit_Mouse_Movement_Name->text(), QStringLiteral("SLOWMOVE"));
-    QCOMPARE(ui.lineEdit_Mouse_Movement_X->text(), QStringLiteral("120"));
+    QVERIFY(!v.button("pushButton_ON_Beep")->isEnabled());
+    QVERIFY(v.button("pushButton_OFF_Beep")->isEnabled());
+    QCOMPARE(v.line_edit("lineEdit_Mouse_Movement_Name")->text(), QStringLiteral("SLOWMOVE"));
+    QCOMPARE(v.line_edit("lineEdit_Mouse_Movement_X")->text(), QStringLiteral("120"));
+    QCOMPARE(v.label("label_Current_Hotkey_Trigger_Data")->text(),
+             QStringLiteral("Scroll Lock + Scroll Lock"));
+    QVERIFY(driver->messages().isEmpty());
 }
 
 void TestReplyParsing::settings_reply_takes_a_slot_without_a_name()
 {
     // Exactly the eight characters before the name: the name is empty, the update goes on.
-    std::string text = typical_settings;
-    text.replace(text.find("200 200 FAST"), 12, "200 200 ");
-    probe().settings_reply_text() = text;
-    probe().apply_settings_reply();
-    QCOMPARE(probe().ui().label_Custom_3->text(), QStringLiteral("200 200 "));
-    for (QComboBox *list : probe().resolution_combos()) {
+    QVERIFY(start_silent());
+    const std::string text = replaced(typical_settings, "200 200 FAST", "200 200 ");
+    QVERIFY(sim.say(QByteArray::fromStdString(text + typical_status + typical_layout)));
+    QVERIFY(view().wait_until_live());
+    QCOMPARE(view().label("label_Custom_3")->text(), QStringLiteral("200 200 "));
+    for (QComboBox *list : view().resolution_lists()) {
         QCOMPARE(list->count(), 13);
         QCOMPARE(list->itemText(11), QString());
         QCOMPARE(list->itemText(12), QStringLiteral("TURBO"));
     }
-    QVERIFY(probe().ui().pushButton_OFF_Beep->isEnabled()); // the last step ran
+    QVERIFY(view().button("pushButton_OFF_Beep")->isEnabled()); // the last step ran
+    QVERIFY(driver->messages().isEmpty());
 }
 
 void TestReplyParsing::port_limit_out_of_range_data()
@@ -489,7 +401,8 @@ void TestReplyParsing::port_limit_out_of_range_data()
     QTest::addColumn<int>("inactive"); // channels greyed on the grid
     QTest::newRow("lowest int") << std::string("-2147483648") << -1 << 2;
     QTest::newRow("negative") << std::string("-7") << -1 << 2;
-    QTest::newRow("highest int") << std::string("2147483647") << -1 << 0;
+    QTest::newRow("one port selects nothing") << std::string("1") << -1 << 2;
+    QTest::newRow("highest int") << std::string("2147483647") << -1 << 2;
 }
 
 void TestReplyParsing::port_limit_out_of_range()
@@ -497,94 +410,70 @@ void TestReplyParsing::port_limit_out_of_range()
     QFETCH(std::string, limit);
     QFETCH(int, index);
     QFETCH(int, inactive);
-    std::string text = typical_settings;
-    text.replace(text.find("Limit: 3"), 8, "Limit: " + limit);
-    probe().settings_reply_text() = text;
-    probe().apply_settings_reply();
-    QCOMPARE(probe().ui().comboBox_Select_active_port->currentIndex(), index);
-    const QList<LayoutCell> cells = probe().layout_cells();
-    QCOMPARE(std::count_if(cells.begin(), cells.end(),
-                           [](const LayoutCell &c) {
-                               return c.text.contains("INACTIVE") || c.brush == QBrush(Qt::gray);
-                           }),
-             qsizetype(inactive));
+    QVERIFY(start_silent());
+    const std::string text = replaced(typical_settings, "Limit: 3", "Limit: " + limit);
+    QVERIFY(sim.say(QByteArray::fromStdString(text + typical_status + typical_layout)));
+    QVERIFY(view().wait_until_live());
+    QCOMPARE(view().combo("comboBox_Select_active_port")->currentIndex(), index);
+    QCOMPARE(inactive_channels(view()), inactive);
 }
 
-void TestReplyParsing::settings_reply_stops_at_the_failing_step_data()
+void TestReplyParsing::failed_update_adds_no_custom_names_data()
 {
     QTest::addColumn<std::string>("text");
-    QTest::addColumn<bool>("rolling_set");
-    QTest::addColumn<bool>("labels_set");
-    QTest::addColumn<bool>("buzzer_set");
-    std::string text = typical_settings;
-    text.replace(text.find("Limit: 3"), 8, "Limit: x");
-    QTest::newRow("port limit not a number") << text << false << false << false;
-    QTest::newRow("custom slot missing")
-        << without_line(typical_settings, "C3\t") << true << false << false;
-    text = typical_settings;
-    text.replace(text.find("FAST"), 4, "");
-    text.replace(text.find("200 200 "), 8, "200 200");
-    QTest::newRow("custom slot shorter than its name offset") << text << true << false << false;
+    QTest::newRow("port limit not a number") << replaced(typical_settings, "Limit: 3", "Limit: x");
+    QTest::newRow("custom slot missing") << without_line(typical_settings, "C3\t");
+    QTest::newRow("custom slot shorter than its name offset")
+        << replaced(typical_settings, "200 200 FAST", "200 200");
     QTest::newRow("no Channels resolution: entry")
-        << without_line(typical_settings, "Channels resolution:") << true << true << false;
+        << without_line(typical_settings, "Channels resolution:");
 }
 
-void TestReplyParsing::settings_reply_stops_at_the_failing_step()
+// A reply that cannot be read whole: the device is queried again at once, and the
+// resolution lists hold the custom names all four or not at all (a later refresh removes only
+// full sets).
+void TestReplyParsing::failed_update_adds_no_custom_names()
 {
     QFETCH(std::string, text);
-    QFETCH(bool, rolling_set);
-    QFETCH(bool, labels_set);
-    QFETCH(bool, buzzer_set);
-    auto &ui = probe().ui();
-    probe().settings_reply_text() = text;
-    QVERIFY_THROWS_EXCEPTION(std::exception, probe().apply_settings_reply());
-    QCOMPARE(ui.comboBox_Enable_or_Disable_Cursor_Roll->currentIndex(), rolling_set ? 1 : 0);
-    QCOMPARE(ui.label_Custom_1->text().isEmpty(), !labels_set);
-    // Custom names go in all four or not at all: a later refresh removes only full sets.
-    QCOMPARE(ui.comboBox_mouse_movement_resolution_setting_3->count(), labels_set ? 13 : 9);
-    // Both beep buttons start disabled with the other device actions.
-    QCOMPARE(ui.pushButton_OFF_Beep->isEnabled(), buzzer_set);
+    QVERIFY(start_silent());
+    QVERIFY(sim.clear());
+    QVERIFY(sim.say(QByteArray::fromStdString(text + typical_status + typical_layout)));
+    QTRY_COMPARE_WITH_TIMEOUT(sim.commands(), QList<QByteArray>({"//rl", "//??", "//BP"}), 3000);
+    for (QComboBox *list : view().resolution_lists())
+        QVERIFY2(list->count() == 9 || list->count() == 13, qPrintable(list->objectName()));
+    QVERIFY(driver->messages().isEmpty());
 }
 
 void TestReplyParsing::full_update_retries_five_times_then_reports()
 {
-    load_typical_replies();
-    probe().settings_reply_text() = without_line(typical_settings, "Channels resolution:");
-    for (int attempt = 1; attempt <= 5; ++attempt) {
-        probe().apply_device_replies();
-        QCOMPARE(probe().apply_retry_count(), attempt);
-        QVERIFY(probe().expect_status_reply()); // the refresh queried again
-    }
-    QVERIFY(driver->messages().isEmpty());
-
-    probe().custom_submit_ready() = false;
-    probe().write_enabled() = false;
-    probe().refresh_enabled() = false;
-    probe().expect_status_reply() = false;
-    probe().apply_device_replies();
+    QVERIFY(start_live());
+    QVERIFY(sim.fault("missing Channels resolution:"));
+    QVERIFY(sim.clear());
+    driver->clear_messages();
+    ModalDriver::click(window.get(), QStringLiteral("pushButton_Refresh"));
+    QTRY_VERIFY_WITH_TIMEOUT(!driver->messages().isEmpty(), 25000);
     QCOMPARE(driver->messages(), QStringList{QStringLiteral("Setting data from XNT error")});
     QCOMPARE(driver->message_titles(), QStringList{QStringLiteral("Error")});
     QCOMPARE(driver->message_icons(), QList<int>{int(QMessageBox::Warning)});
-    QCOMPARE(probe().apply_retry_count(), 0);
-    QVERIFY(!probe().expect_status_reply()); // no seventh query
-    QVERIFY(probe().custom_submit_ready());
-    QVERIFY(probe().write_enabled());
-    QVERIFY(probe().controls_live());
-    QVERIFY(probe().refresh_enabled());
+    QCOMPARE(sim.commands().count("//rl"), 6); // the refresh and five retries
+    QTest::qWait(1500);
+    QCOMPARE(sim.commands().count("//rl"), 6); // no seventh query
+
+    // After the box the pages take changes again and send them.
+    QVERIFY(sim.clear());
+    QComboBox *mode = view().combo("comboBox_Select_Display_Mode");
+    mode->setCurrentIndex(mode->currentIndex() == 0 ? 1 : 0);
+    QTRY_COMPARE(sim.commands().size(), 1);
+    QVERIFY(sim.commands().first().startsWith("//k"));
 
     // The count starts again; a good reply ends the retries.
-    probe().apply_device_replies();
-    QCOMPARE(probe().apply_retry_count(), 1);
-    probe().settings_reply_text() = typical_settings;
-    probe().custom_submit_ready() = false;
-    probe().apply_device_replies();
-    QCOMPARE(probe().apply_retry_count(), 0);
-    QVERIFY(probe().controls_live());
-    QVERIFY(probe().custom_submit_ready());
+    QVERIFY(sim.fault("off missing") && sim.clear());
+    ModalDriver::click(window.get(), QStringLiteral("pushButton_Refresh"));
+    QTRY_VERIFY_WITH_TIMEOUT(view().live() && sim.commands().count("//rl") == 1, 5000);
     QCOMPARE(driver->messages().size(), 1);
-    QCOMPARE(probe().layout_cells().size(), 4);
-    for (const LayoutCell &cell : probe().layout_cells())
-        QCOMPARE(cell.row, 1);
+    QVERIFY(view().grid_layout());
+    QTest::qWait(1500);
+    QCOMPARE(sim.commands().count("//rl"), 1);
 }
 
 void TestReplyParsing::terminal_appends_like_resetting_data()
@@ -601,36 +490,52 @@ void TestReplyParsing::terminal_appends_like_resetting_data()
 void TestReplyParsing::terminal_appends_like_resetting()
 {
     QFETCH(QStringList, pieces);
-    QTextEdit *terminal = probe().ui().textEdit_Main_Terminal;
-    terminal->setPlainText(QStringLiteral("earlier text\n"));
+    QVERIFY(start_live());
+    QTest::qWait(300);
+    QTextEdit *terminal = view().terminal();
     QTextDocument reference;
     reference.setPlainText(terminal->toPlainText());
     for (const QString &piece : std::as_const(pieces)) {
-        probe().append_to_terminal(piece);
+        if (!piece.isEmpty())
+            QVERIFY(sim.say(piece.toUtf8()));
         reference.setPlainText(reference.toPlainText() + piece);
-        QCOMPARE(terminal->toPlainText(), reference.toPlainText());
+        QTRY_COMPARE(terminal->toPlainText(), reference.toPlainText());
     }
 }
 
 void TestReplyParsing::terminal_history_is_bounded()
 {
-    QTextEdit *terminal = probe().ui().textEdit_Main_Terminal;
+    QVERIFY(start_live());
+    QTextEdit *terminal = view().terminal();
     int most_lines = 0;
-    for (int i = 0; i < 13000; ++i) {
-        probe().append_to_terminal(QStringLiteral("line %1\n").arg(i));
+    for (int i = 0; i < 13000; i += 100) {
+        QByteArray lines;
+        for (int k = i; k < i + 100; ++k)
+            lines += "line " + QByteArray::number(k) + '\n';
+        QVERIFY(sim.say(lines));
+        const QString last = QStringLiteral("line %1\n").arg(i + 99);
+        QVERIFY(QTest::qWaitFor([&] { return terminal->toPlainText().endsWith(last); }, 5000));
         most_lines = std::max(most_lines, terminal->document()->blockCount());
     }
-    QCOMPARE(most_lines, 6000);
+    QVERIFY2(most_lines <= 6000 && most_lines > 5900, QByteArray::number(most_lines));
     QVERIFY(terminal->document()->blockCount() >= 5000);
     QVERIFY(terminal->toPlainText().endsWith(QStringLiteral("line 12998\nline 12999\n")));
     QVERIFY(!terminal->document()->isUndoAvailable());
 
-    // A device that never ends a line is bounded too.
-    const QString run(100000, QLatin1Char('x'));
-    for (int i = 0; i < 30; ++i)
-        probe().append_to_terminal(run);
-    QVERIFY(terminal->document()->characterCount() <= 1000001);
-    QVERIFY(terminal->toPlainText().endsWith(run + run));
+    // A device that never ends a line is bounded too: past a million characters, at the
+    // serial line's pace.
+    const QByteArray run(100000, 'x');
+    for (int i = 0; i < 11; ++i)
+        QVERIFY(sim.say(run));
+    int most_characters = 0;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            most_characters = std::max(most_characters, terminal->document()->characterCount());
+            return sim.sent().endsWith(run) &&
+                   terminal->toPlainText().endsWith(QString::fromLatin1(run + run));
+        },
+        150000));
+    QVERIFY2(most_characters <= 1000001, QByteArray::number(most_characters));
 }
 
 QTEST_MAIN(TestReplyParsing)

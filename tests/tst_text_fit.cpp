@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QStyleOptionButton>
 
 #include <cmath>
@@ -137,7 +138,7 @@ void tst_text_fit::texts_are_whole_on_a_small_screen()
     QWidget &window = session->window();
     const QSize designed = window.size();
     main_window_page(page)(*session);
-    const QWidget *area = session->ui().stackedWidget;
+    const QWidget *area = session->view().find<QStackedWidget>("stackedWidget");
     const int area_width = area->width();
     fit_window_to(window, QRect(0, 0, 1280, 698 - 25));
     QCOMPARE(window.frameGeometry().width(), 1280);
@@ -167,12 +168,17 @@ void tst_text_fit::disabled_buttons_are_readable()
     QFETCH(QString, name);
     QFETCH(QString, buzzer);
 
-    MainWindowProbe probe = session->probe();
-    probe.ui().ConfigurationBtn->click();
-    if (!buzzer.isEmpty())
-        probe.apply_buzzer_state(buzzer.toStdString());
+    const WindowView view = session->view();
+    view.button("ConfigurationBtn")->click();
     auto *button = session->window().findChild<QPushButton *>(name);
     QVERIFY(button);
+    if (!buzzer.isEmpty() && button->isEnabled()) {
+        // The device reports the buzzer state the row needs.
+        QVERIFY(session->sim.set("buzzer", buzzer.toUtf8()));
+        QTest::qWait(1800); // the Refresh button's own pause after an earlier click
+        ModalDriver::click(&session->window(), QStringLiteral("pushButton_Refresh"));
+        QTRY_VERIFY_WITH_TIMEOUT(!button->isEnabled() && session->view().live(), 5000);
+    }
     QVERIFY(!button->isEnabled());
     const double disabled = label_contrast(&session->window(), button);
     QVERIFY2(disabled >= 3.0, qPrintable(QString::number(disabled, 'f', 2)));
@@ -337,8 +343,10 @@ void tst_text_fit::window_fits_a_1024_by_768_screen()
     // What the page scrolls is checked once scrolled into view, as a user would see it.
     auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("scrollArea_pages"));
     QVERIFY(scroll);
-    QStringList cut = cut_texts(session->ui().leftMenu_2);
-    for (QWidget *w : session->ui().stackedWidget->currentWidget()->findChildren<QWidget *>()) {
+    const WindowView view = session->view();
+    QStringList cut = cut_texts(view.find<QWidget>("leftMenu_2"));
+    for (QWidget *w :
+         view.find<QStackedWidget>("stackedWidget")->currentWidget()->findChildren<QWidget *>()) {
         const bool shows_text = qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w) ||
                                 qobject_cast<QComboBox *>(w) || qobject_cast<QLineEdit *>(w);
         if (!w->isVisible() || !shows_text)

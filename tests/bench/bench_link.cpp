@@ -2,20 +2,17 @@
 // (with simulated modules for the search). Each function prints one figure line:
 //   gui_action        key press on a settings list to the last byte of its command read by
 //                     the simulated device over the serial line (median, min, max of 101)
-//   network_datagram  a reply datagram on a real UDP socket to every control updated
-//                     (the datagram that completes the replies of a query cycle; 101 runs)
+//   network_datagram  the simulated module's last reply datagram of a query cycle to every
+//                     control updated, over the wizard's network link (101 runs)
 //   module_search     CPU time of one module search as a share of its wall time
-#include "support/sample_replies.h"
 #include "support/serial_session.h"
 #include "support/usr_sync.h"
+#include "support/wizard_rig.h"
 #include "usr/usr_searcher.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QHostAddress>
-#include <QSerialPort>
 #include <QTest>
-#include <QUdpSocket>
 
 #include <sys/resource.h>
 
@@ -67,7 +64,7 @@ void BenchLink::gui_action()
     SerialSession session;
     QVERIFY(session.start());
     QVERIFY(session.wait_until_live());
-    QComboBox *mode = session.ui().comboBox_Select_Display_Mode;
+    QComboBox *mode = session.view().combo("comboBox_Select_Display_Mode");
     mode->setFocus();
     QList<double> latencies;
     for (int i = 0; i < runs; ++i) {
@@ -78,8 +75,7 @@ void BenchLink::gui_action()
         QTest::keyClick(mode, key);
         // The write goes out from the event loop; the simulator is asked only afterwards,
         // so that the question cannot delay its reading.
-        QVERIFY(QTest::qWaitFor([&] { return session.probe().serial_port()->bytesToWrite() == 0; },
-                                1000));
+        QCoreApplication::processEvents();
         QByteArray stamps;
         QVERIFY(QTest::qWaitFor(
             [&] { return session.sim.ok("stamps", &stamps) && !stamps.isEmpty(); }, 1000));
@@ -92,48 +88,34 @@ void BenchLink::gui_action()
 
 void BenchLink::network_datagram()
 {
-    ModalDriver modal;
-    modal.then_close();
-    KM_Configuration_Tool_Quorin window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    MainWindowProbe p(window);
-
-    // The module's side of the relay, and the program's socket connected to it.
-    QUdpSocket module;
-    QVERIFY(module.bind(QHostAddress::LocalHost, 0));
-    p.udp_socket().reset(new QUdpSocket(&window));
-    QUdpSocket *program = p.udp_socket().get();
-    QVERIFY(program->bind(QHostAddress::LocalHost, 0));
-    program->connectToHost(QHostAddress::LocalHost, module.localPort());
-    QVERIFY(program->waitForConnected(1000));
-    QObject::connect(program, &QUdpSocket::readyRead, &window, [&] { p.onReadyRead(); });
-    const auto send = [&](const std::string &text) {
-        module.writeDatagram(QByteArray::fromStdString(text), QHostAddress::LocalHost,
-                             program->localPort());
-    };
+    // The window on the network method through the wizard, with the simulated module and the
+    // device behind it.
+    WizardRig rig;
+    QVERIFY(rig.reset());
+    rig.queue_network(0, {QStringLiteral("admin")});
+    rig.construct();
+    QVERIFY(rig.wait_live());
+    const WindowView view = rig.view();
+    // Only the full update of a cycle's three replies sets the resolution lists.
+    QComboBox *resolution = view.resolution_lists().first();
 
     QList<double> latencies;
     for (int i = 0; i < runs; ++i) {
-        p.expect_settings_reply() = p.expect_status_reply() = p.expect_layout_reply() = true;
-        p.remove_custom_resolution_items(); // as the refresh before each cycle does
-        send(typical_settings);
-        send(typical_status);
-        QVERIFY(QTest::qWaitFor([&] { return !program->hasPendingDatagrams(); }, 1000));
-        QCoreApplication::processEvents();
-        QVERIFY(p.expect_layout_reply());
+        const int item = i % 4 + 1;
+        QVERIFY(rig.sim.set("resolution", "1 " + QByteArray::number(item)) && rig.sim.clear());
+        ModalDriver::click(rig.window.get(), QStringLiteral("pushButton_Refresh"));
+        // From the simulator having sent the layout reply, the cycle's last, as its control
+        // channel tells.
+        QVERIFY(QTest::qWaitFor([&] { return rig.sim.sent().contains("//FF"); }, 2000));
         QElapsedTimer clock;
         clock.start();
-        send(typical_layout);
-        while (p.expect_layout_reply() && clock.elapsed() < 1000)
+        while (resolution->currentIndex() != item - 1 && clock.elapsed() < 1000)
             QCoreApplication::processEvents();
         latencies << clock.nsecsElapsed() / 1e6;
-        QVERIFY(!p.expect_layout_reply());
-        QCOMPARE(p.apply_retry_count(), 0);
+        QCOMPARE(resolution->currentIndex(), item - 1);
+        QVERIFY(view.wait_until_live(2000));
     }
-    QCOMPARE(p.ui().comboBox_KM_Control->currentIndex(), 2);
-    QVERIFY(modal.messages().isEmpty());
-    p.udp_socket().reset();
+    QVERIFY(rig.driver.messages().isEmpty());
     print_figure("network_datagram", latencies);
 }
 

@@ -1,131 +1,69 @@
 #include "window_input.h"
 
 #include "fuzz_support.h"
-#include "support/main_window_probe.h"
+#include "support/window_view.h"
 
-#include "app/topology_text.h"
 #include "device/device_settings.h"
 #include "device/reply_text.h"
-#include "settingsfile/settings_text.h"
+#include "settingsfile/settings_document.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QLabel>
-#include <QLineEdit>
-#include <QSignalBlocker>
-#include <QTableWidget>
 
 #include <set>
-#include <utility>
-#include <vector>
+#include <string>
 
 namespace {
 
 constexpr qint64 time_step_ms = 50;
 constexpr qint64 settle_ms = 10000;
+constexpr qint64 reply_accumulation_ms = 1000;
+constexpr qsizetype reply_buffer_limit = 1000;
 
-// One window for every input: building it costs far more than an input. Before each input it
-// is put back into the state its construction left (without a link), so that an input runs the
-// same way whatever ran before it.
-class Window_fixture
+// One window for every input: building it costs far more than an input. The constructor's
+// connection wizard is closed at once: no link.
+KM_Configuration_Tool_Quorin &fixture_window()
 {
-public:
-    Window_fixture()
-    {
-        // The constructor's connection wizard is closed at once: no link.
-        window = new KM_Configuration_Tool_Quorin;
-        at_fuzz_application_end([this] {
-            delete window;
-            window = nullptr;
-        });
+    static KM_Configuration_Tool_Quorin *window = [] {
+        auto *w = new KM_Configuration_Tool_Quorin;
+        at_fuzz_application_end([w] { delete w; });
         settle_posted_events();
         VirtualTimeDispatcher::instance()->drop_timers();
-        for (QComboBox *combo : window->findChildren<QComboBox *>())
-            combos.emplace_back(combo, combo->currentIndex());
-        for (QLabel *label : window->findChildren<QLabel *>())
-            labels.emplace_back(label, label->text());
-        for (QLineEdit *edit : window->findChildren<QLineEdit *>())
-            edits.emplace_back(edit, edit->text());
-    }
+        return w;
+    }();
+    return *window;
+}
 
-    MainWindowProbe probe() const { return MainWindowProbe(*window); }
-
-    void reset()
-    {
-        VirtualTimeDispatcher::instance()->drop_timers();
-        MainWindowProbe p = probe();
-        p.status_reply_text().clear();
-        p.settings_reply_text().clear();
-        p.layout_reply_text().clear();
-        p.reply_buffer().clear();
-        p.value_buffer().clear();
-        p.write_enabled() = true;
-        p.controls_live() = false;
-        p.refresh_enabled() = true;
-        p.expect_status_reply() = false;
-        p.expect_layout_reply() = false;
-        p.expect_settings_reply() = false;
-        p.layout_saved() = false;
-        p.is_connected() = false;
-        p.reply_consumed() = false;
-        p.apply_retry_count() = 0;
-        p.custom_submit_ready() = true;
-        p.network_replies().clear();
-        p.network_cycle_open() = false;
-        for (auto &text : p.channel_topology_text())
-            text.clear();
-        while (p.resolution_combos().first()->count() > device_rules::fixed_resolution_items)
-            for (QComboBox *list : p.resolution_combos())
-                list->removeItem(device_rules::fixed_resolution_items);
-        {
-            // The port list must never change here: a change opens the selected port.
-            std::vector<QSignalBlocker> blockers;
-            for (auto &[combo, index] : combos) {
-                blockers.emplace_back(combo);
-                combo->setCurrentIndex(index);
-            }
-        }
-        for (auto &[label, text] : labels)
-            label->setText(text);
-        for (std::string &slot : p.custom_slot_texts())
-            slot.clear();
-        p.buzzer_on() = false;
-        for (auto &[edit, text] : edits)
-            edit->setText(text);
-        p.ui().textEdit_Main_Terminal->clear();
-        p.show_disconnected_state();
-        p.scanned_cells().clear();
-        p.cell_change_count() = 0;
-        using Cell = std::pair<int, int>;
-        p.place_channels(Cell{0, 0}, Cell{0, 1}, Cell{0, 2}, Cell{0, 3});
-        p.grid_busy() = false;
-        p.settings_file().loaded = false;
-        p.settings_file().text.clear();
-        settle_posted_events();
-    }
-
-private:
-    KM_Configuration_Tool_Quorin *window; // until the application ends
-    std::vector<std::pair<QComboBox *, int>> combos;
-    std::vector<std::pair<QLabel *, QString>> labels;
-    std::vector<std::pair<QLineEdit *, QString>> edits;
-};
-
-// What any device text leaves behind: the lists set from a word or by the user on one of their
-// items (a list set from a number the device sent may be on none: a number outside it selects
-// nothing), the four resolution lists with the same items (the fixed ones and whole sets of
-// four custom names), and the grid with the four channels, each in its own cell inside it and
-// shown there.
-void check_controls(const MainWindowProbe &p)
+// The rules every settings value the replies give obeys: channel numbers the lists know,
+// the resolution items whole (the fixed ones and all four custom names or none), and a layout
+// the grid can show.
+void check_settings(const DeviceSettings &s)
 {
-    for (const QComboBox *list :
-         {p.ui().comboBox_Select_Display_Mode, p.ui().comboBox_Enable_or_Disable_Cursor_Roll,
-          p.ui().comboBox_number_of_setting}) {
-        if (list->currentIndex() < 0)
+    for (int channel : {s.km_control, s.usb_control}) {
+        if (channel < 0 || channel > device_rules::channel_count)
             __builtin_trap();
     }
-    const QList<QComboBox *> &lists = p.resolution_combos();
+    if (s.port_limit != 0 && (s.port_limit < 2 || s.port_limit > 4))
+        __builtin_trap();
+    const int items = s.resolution_item_count();
+    if (items != device_rules::fixed_resolution_items &&
+        items != device_rules::all_resolution_items)
+        __builtin_trap();
+    if (int(s.resolution_items().size()) != items)
+        __builtin_trap();
+    for (int r : s.resolutions) {
+        if (r < 0 || r > device_rules::all_resolution_items)
+            __builtin_trap();
+    }
+    if (!is_showable_layout(s.layout))
+        __builtin_trap();
+}
+
+// What the window shows of any settings: the four resolution lists with the same items, in
+// whole sets of four custom names, and the grid with the four channels, each in a cell of its
+// own.
+void check_controls(const WindowView &view)
+{
+    const QList<QComboBox *> lists = view.resolution_lists();
     const QComboBox *first = lists.first();
     if (first->count() < device_rules::fixed_resolution_items ||
         (first->count() - device_rules::fixed_resolution_items) % 4 != 0)
@@ -138,114 +76,190 @@ void check_controls(const MainWindowProbe &p)
                 __builtin_trap();
         }
     }
-
-    std::set<std::pair<int, int>> positions;
-    std::set<QString> channels;
-    for (const LayoutCell &cell : p.layout_cells()) {
-        const QTableWidgetItem *item = p.ui().tableWidget->item(cell.row, cell.column);
-        if (!is_inside_grid({cell.row, cell.column}) || !item ||
-            !item->text().startsWith(cell.text))
-            __builtin_trap();
-        positions.insert({cell.row, cell.column});
-        channels.insert(cell.text);
-    }
-    if (p.layout_cells().size() != 4 || positions.size() != 4 || channels.size() != 4)
+    const std::optional<ChannelLayout> layout = view.grid_layout();
+    if (!layout || !is_showable_layout(*layout))
         __builtin_trap();
 }
 
-// The settings file the program writes for what the pages show reads back entry by entry.
-void check_settings_file_round_trip(const MainWindowProbe &p)
+// The settings file written for the settings reads back the same settings.
+void check_settings_file_round_trip(const DeviceSettings &settings)
 {
-    static const QString path = QDir::temp().filePath(
-        QStringLiteral("km-fuzz-written-%1.txt").arg(QCoreApplication::applicationPid()));
-    SettingsFile &file = p.settings_file();
-    const auto entries = file.current_entries(p.window());
-    file.save_path = path;
-    QString reason;
-    if (!file.write_settings(p.window(), &reason))
-        qFatal("cannot write %s: %s", qPrintable(path), qPrintable(reason));
-    file.load_path = path;
-    if (!file.read_file())
+    const SettingsFileReading reading = read_settings_text(settings_file_text(settings));
+    if (!reading.not_recognised.empty() || !settings_differences(reading, settings).empty())
         __builtin_trap();
-    for (const auto &[label, value] : entries) {
-        if (file.entry_value(label) != single_line(value))
-            __builtin_trap();
-    }
-    file.text.clear();
 }
+
+// The reception of one link, as the device session takes it: serial pieces gathered into one
+// text for a second after the first, datagrams gathered per cycle until all three replies are
+// in or a second has passed; channel reports taken from what is held.
+class Reception
+{
+public:
+    explicit Reception(bool network) : network(network) {}
+
+    void start_cycle()
+    {
+        cycle_open = true;
+        serial_due = -1;
+        network_due = network ? now + reply_accumulation_ms : -1;
+        replies.clear();
+        held.clear();
+    }
+    void receive(const QString &piece, bool as_datagram)
+    {
+        if (held.size() > reply_buffer_limit)
+            held.clear();
+        held += piece;
+        const std::string text = held.toStdString();
+        if (const auto reported = parse_channel_report(text, settings)) {
+            take(*reported);
+            if (!cycle_open)
+                held.clear();
+        }
+        if (text.find("Saving horizontal dimension as") != std::string::npos) {
+            layout_only = true;
+            serial_due = now + reply_accumulation_ms;
+        }
+        if (!cycle_open)
+            return;
+        if (as_datagram) {
+            replies.add(piece.toStdString());
+            if (replies.complete())
+                update({replies.settings_text(), replies.status_text(), replies.layout_text()});
+        } else if (serial_due < 0) {
+            serial_due = now + reply_accumulation_ms;
+        }
+    }
+    void advance(qint64 ms)
+    {
+        now += ms;
+        if (serial_due >= 0 && now >= serial_due) {
+            const std::string text = held.toStdString();
+            serial_due = -1;
+            if (layout_only) {
+                layout_only = false;
+                if (const auto parsed =
+                        parse_device_replies({{}, {}, value_after_key("//FF", text)}, settings))
+                    take(*parsed);
+            } else if (cycle_open) {
+                update({text, text, value_after_key("//FF", text)});
+            }
+            held.clear();
+        }
+        if (network_due >= 0 && now >= network_due && cycle_open) {
+            network_due = -1;
+            update({replies.settings_text(), replies.status_text(), replies.layout_text()});
+        }
+    }
+    void expect_layout()
+    {
+        layout_only = true;
+        serial_due = -1;
+    }
+
+    DeviceSettings settings;
+    bool cycle_open = false;
+
+private:
+    void update(const DeviceReplies &texts)
+    {
+        cycle_open = false;
+        network_due = -1;
+        if (const auto parsed = parse_device_replies(texts, settings))
+            take(*parsed);
+    }
+    void take(const DeviceSettings &next)
+    {
+        check_settings(next);
+        settings = next;
+        // The window shows what its session reports.
+        emit fixture_window().session().settings_changed(settings);
+        settle_posted_events();
+    }
+
+    bool network;
+    bool layout_only = false;
+    qint64 now = 0;
+    qint64 serial_due = -1;
+    qint64 network_due = -1;
+    QString held;
+    NetworkReplies replies;
+};
 
 } // namespace
 
 void run_window_input(Window_prologue prologue, const std::uint8_t *data, std::size_t size)
 {
     fuzz_application();
-    static Window_fixture fixture;
-    fixture.reset();
-    VirtualTimeDispatcher &clock = *VirtualTimeDispatcher::instance();
-    MainWindowProbe probe = fixture.probe();
-
+    KM_Configuration_Tool_Quorin &window = fixture_window();
+    VirtualTimeDispatcher::instance()->drop_timers();
     const bool network = prologue == Window_prologue::layout_saved_network;
+    Reception reception(network);
     switch (prologue) {
     case Window_prologue::query_cycle:
-        probe.refresh_UI();
+        reception.start_cycle();
         break;
     case Window_prologue::layout_saved:
-        probe.receive_serial_piece(QStringLiteral("Saving horizontal dimension as "));
+        reception.receive(QStringLiteral("Saving horizontal dimension as "), false);
         break;
     case Window_prologue::layout_saved_network:
-        probe.receive_datagram(QStringLiteral("KM\nSaving horizontal dimension as "));
+        reception.receive(QStringLiteral("KM\nSaving horizontal dimension as "), true);
         break;
     }
 
     for (const Fuzz_record &record : split_records(data, size)) {
         switch (record.control & 7) {
         case 1:
-            probe.receive_datagram(piece_from_bytes(record.bytes));
+            reception.receive(piece_from_bytes(record.bytes), true);
             break;
         case 2:
-            clock.advance((record.control >> 3) * time_step_ms);
+            reception.advance((record.control >> 3) * time_step_ms);
             break;
         case 3:
-            probe.on_pushButton_Refresh_clicked();
+            reception.start_cycle();
             break;
         default:
-            if (network)
-                probe.receive_datagram(piece_from_bytes(record.bytes));
-            else
-                probe.receive_serial_piece(piece_from_bytes(record.bytes));
+            reception.receive(piece_from_bytes(record.bytes), network);
             break;
         }
-        settle_posted_events();
     }
-    clock.advance(settle_ms);
-    check_controls(probe);
-    check_settings_file_round_trip(probe);
-    // What the grid now holds goes back out as a topology command.
-    probe.topology_command();
-    clock.drop_timers();
+    reception.advance(settle_ms);
+    check_settings(reception.settings);
+    check_controls(WindowView(window));
+    check_settings_file_round_trip(reception.settings);
+    // What the settings now hold goes back out as a topology command.
+    if (reception.settings.layout_command().size() != 2 + 4 * 7)
+        __builtin_trap();
+    VirtualTimeDispatcher::instance()->drop_timers();
     settle_posted_events();
 }
 
 void run_settings_file_input(const std::uint8_t *data, std::size_t size)
 {
     fuzz_application();
-    static Window_fixture fixture;
-    static const QString path = QDir::temp().filePath(
-        QStringLiteral("km-fuzz-settings-%1.txt").arg(QCoreApplication::applicationPid()));
-    fixture.reset();
+    KM_Configuration_Tool_Quorin &window = fixture_window();
     VirtualTimeDispatcher &clock = *VirtualTimeDispatcher::instance();
-    MainWindowProbe probe = fixture.probe();
+    clock.drop_timers();
 
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size))
-        qFatal("cannot write %s", qPrintable(path));
-    file.close();
+    const SettingsFileReading reading =
+        read_settings_text(std::string(reinterpret_cast<const char *>(data), size));
+    for (int id : reading.skipped) {
+        if (id < 0 || id >= settings_entry_count)
+            __builtin_trap();
+    }
+    // What the file sets is what the window shows and what a file written for it holds.
+    emit window.session().settings_changed(reading.settings);
+    settle_posted_events();
+    check_controls(WindowView(window));
+    check_settings_file_round_trip(reading.settings);
 
-    probe.settings_file().path_without_dialog = path;
-    QMetaObject::invokeMethod(&probe.window(), "on_pushButton_Load_Settings_File_clicked");
+    // Both stages through a session of its own, without a link: nothing may be sent and
+    // nothing may be left due.
+    DeviceSession session;
+    session.apply_settings_file(reading);
     clock.advance(settle_ms); // the second stage follows two seconds later
-    probe.topology_command();
+    if (session.apply_state() == DeviceSession::Apply::stage_two_due)
+        __builtin_trap();
     clock.drop_timers();
     settle_posted_events();
 }
