@@ -1,5 +1,6 @@
 // The layout grid of the main window: start-up drawing, active-ports colouring, pressing
 // cells, real drags taken back into the layout that Submit sends, and refused placements.
+#include "device/layout_code.h"
 #include "support/clicks.h"
 #include "support/serial_session.h"
 
