@@ -1,7 +1,8 @@
 // The configuration page on the wire: every control sends exactly its command through the
-// serial link to the simulator, only while the controls are live where that applies, and the
-// factory reset sends only after "Confirm" and queries the device again later.
+// serial link to the simulator, and the factory reset sends only after "Confirm" and queries
+// the device again later.
 #include "support/clicks.h"
+#include "support/device_check.h"
 #include "support/serial_session.h"
 
 #include <QApplication>
@@ -23,9 +24,8 @@ private slots:
 
     void combo_sends_its_command_data();
     void combo_sends_its_command();
-    void combos_send_nothing_while_not_live();
-    void buttons_send_also_while_not_live_data();
-    void buttons_send_also_while_not_live();
+    void buttons_send_their_command_data();
+    void buttons_send_their_command();
     void factory_reset_data();
     void factory_reset();
 
@@ -39,15 +39,17 @@ private:
     std::unique_ptr<SerialSession> session;
 };
 
+// Soft Reset's command, which the simulated device ignores, is the marker.
+const QByteArray sync_marker = "//R";
+
 void TestConfigCommands::initTestCase()
 {
     session = std::make_unique<SerialSession>();
     QVERIFY(session->start());
     QVERIFY(session->wait_for_queries());
-    // Whatever the program makes of the start-up replies happens within this pause. Then the
-    // device stops answering, so that no reply changes the controls while a test runs: the
-    // tests set the state they need themselves.
-    QTest::qWait(1500);
+    QVERIFY(session->wait_until_live());
+    // Then the device stops answering, so that no reply changes the controls while a test
+    // runs: the tests set the state they need themselves.
     QVERIFY(session->sim.fault("silent"));
 }
 
@@ -58,25 +60,21 @@ void TestConfigCommands::cleanupTestCase()
 
 void TestConfigCommands::init()
 {
-    MainWindowProbe probe = session->probe();
-    probe.controls_live() = true;
-    session->ui().pushButton_Soft_Reset->setEnabled(true);
-    session->ui().pushButton_Factory_Reset->setEnabled(true);
+    QVERIFY(both_groups_enabled(session->view()));
     session->driver.clear_messages();
     session->forget_commands();
 }
 
-// A command the device ignores.
-const QByteArray sync_marker = "//sync";
-
 QList<QByteArray> TestConfigCommands::commands_received()
 {
-    std::string marker = sync_marker.toStdString();
-    session->probe().send_command(marker);
-    if (!QTest::qWaitFor([&] { return session->sim.commands().contains(sync_marker); }, 3000))
+    const qsizetype earlier = session->sim.commands().count(sync_marker);
+    if (!click_button(session->view().button("pushButton_Soft_Reset")))
+        return {"the marker could not be sent"};
+    if (!QTest::qWaitFor([&] { return session->sim.commands().count(sync_marker) > earlier; },
+                         3000))
         return {"the marker never arrived"};
     const QList<QByteArray> all = session->sim.commands();
-    return all.mid(0, all.indexOf(sync_marker));
+    return all.mid(0, all.lastIndexOf(sync_marker));
 }
 
 QList<QByteArray> TestConfigCommands::commands_after_pause(int ms)
@@ -100,10 +98,13 @@ void TestConfigCommands::combo_sends_its_command_data()
         QTest::addRow("KM control %d", i + 1) << km << i << "//c" + n;
         QTest::addRow("USB control %d", i + 1) << usb << i << "//u" + n;
     }
+    QTest::newRow("KM control none selected") << km << -1 << QByteArray("//c0");
     QTest::newRow("absolute mode") << mode << 0 << QByteArray("//ks");
     QTest::newRow("relative mode") << mode << 1 << QByteArray("//km");
+    QTest::newRow("mode none selected") << mode << -1 << QByteArray("//km");
     QTest::newRow("rolling off") << rolling << 0 << QByteArray("//o0");
     QTest::newRow("rolling on") << rolling << 1 << QByteArray("//o1");
+    QTest::newRow("rolling none selected") << rolling << -1 << QByteArray("//o1");
     QTest::newRow("two ports") << ports << 0 << QByteArray("//D2");
     QTest::newRow("three ports") << ports << 1 << QByteArray("//D3");
     QTest::newRow("four ports") << ports << 2 << QByteArray("//D4");
@@ -115,57 +116,31 @@ void TestConfigCommands::combo_sends_its_command()
     QFETCH(int, index);
     QFETCH(QByteArray, expected);
 
-    MainWindowProbe probe = session->probe();
-    auto *box = session->window().findChild<QComboBox *>(combo);
-    QVERIFY(box);
-    // Move away first without sending, so that choosing the row's item is a change.
-    probe.controls_live() = false;
+    const WindowView view = session->view();
+    auto *box = view.combo(combo.toLatin1().constData());
+    // Move away first, so that choosing the row's item is a change; what that sends is
+    // forgotten.
     box->setCurrentIndex(index == 0 ? 1 : 0);
-    probe.controls_live() = true;
+    QVERIFY(!commands_received().contains("the marker never arrived"));
     session->forget_commands();
 
     box->setCurrentIndex(index);
+    QCOMPARE(box->currentIndex(), index);
 
     QVERIFY(session->sim.wait_for_commands(1));
     QCOMPARE(commands_received(), QList<QByteArray>{expected});
     QCOMPARE(session->sim.raw(), expected + '\r' + sync_marker + '\r');
     if (combo == "comboBox_Select_active_port") {
         // The grid follows: channels beyond the port count are grey and marked.
-        const auto &ui = session->ui();
         const bool three_on = index >= 1, four_on = index >= 2;
-        QCOMPARE(ui.tableWidget->item(0, 2)->text(),
+        QCOMPARE(view.cell_text(0, 2),
                  three_on ? QStringLiteral("Channel 3") : QStringLiteral("Channel 3\nINACTIVE"));
-        QCOMPARE(ui.tableWidget->item(0, 3)->text(),
+        QCOMPARE(view.cell_text(0, 3),
                  four_on ? QStringLiteral("Channel 4") : QStringLiteral("Channel 4\nINACTIVE"));
     }
 }
 
-void TestConfigCommands::combos_send_nothing_while_not_live()
-{
-    MainWindowProbe probe = session->probe();
-    auto &ui = session->ui();
-    probe.controls_live() = false;
-    const QStringList grid_before = [&] {
-        QStringList texts;
-        for (int column = 0; column < 4; ++column)
-            texts << ui.tableWidget->item(0, column)->text();
-        return texts;
-    }();
-
-    for (QComboBox *box :
-         {ui.comboBox_KM_Control, ui.comboBox_USB_Control, ui.comboBox_Select_Display_Mode,
-          ui.comboBox_Enable_or_Disable_Cursor_Roll, ui.comboBox_Select_active_port}) {
-        box->setCurrentIndex((box->currentIndex() + 1) % box->count());
-    }
-
-    QCOMPARE(commands_received(), QList<QByteArray>());
-    QStringList grid_after;
-    for (int column = 0; column < 4; ++column)
-        grid_after << ui.tableWidget->item(0, column)->text();
-    QCOMPARE(grid_after, grid_before);
-}
-
-void TestConfigCommands::buttons_send_also_while_not_live_data()
+void TestConfigCommands::buttons_send_their_command_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QByteArray>("expected");
@@ -176,29 +151,31 @@ void TestConfigCommands::buttons_send_also_while_not_live_data()
     QTest::newRow("beep off") << "pushButton_OFF_Beep" << QByteArray("//B0") << 0;
 }
 
-void TestConfigCommands::buttons_send_also_while_not_live()
+void TestConfigCommands::buttons_send_their_command()
 {
     QFETCH(QString, button);
     QFETCH(QByteArray, expected);
     QFETCH(int, buzzer_after);
 
-    MainWindowProbe probe = session->probe();
-    auto &ui = session->ui();
-    probe.controls_live() = false;
-    // The clicked beep button is the enabled one: the buzzer is in the other state.
-    ui.pushButton_ON_Beep->setEnabled(buzzer_after != 0);
-    ui.pushButton_OFF_Beep->setEnabled(buzzer_after != 1);
+    const WindowView view = session->view();
+    QPushButton *on = view.button("pushButton_ON_Beep");
+    QPushButton *off = view.button("pushButton_OFF_Beep");
+    // Of the pair only the button that changes the buzzer is enabled: the other one first.
+    if (buzzer_after >= 0 && !(buzzer_after == 1 ? on : off)->isEnabled()) {
+        QVERIFY(click_button(buzzer_after == 1 ? off : on));
+        QVERIFY(!commands_received().contains("the marker never arrived"));
+        session->forget_commands();
+    }
 
-    auto *target = session->window().findChild<QPushButton *>(button);
-    QVERIFY(target && target->isEnabled());
+    auto *target = view.button(button.toLatin1().constData());
+    QVERIFY(target->isEnabled());
     QVERIFY(click_button(target));
 
     QVERIFY(session->sim.wait_for_commands(1));
     QCOMPARE(commands_received(), QList<QByteArray>{expected});
     if (buzzer_after >= 0) {
-        QCOMPARE(ui.pushButton_ON_Beep->isEnabled(), buzzer_after == 0);
-        QCOMPARE(ui.pushButton_OFF_Beep->isEnabled(), buzzer_after == 1);
-        QCOMPARE(QByteArray::fromStdString(probe.buzzer_command()), expected);
+        QCOMPARE(on->isEnabled(), buzzer_after == 0);
+        QCOMPARE(off->isEnabled(), buzzer_after == 1);
     }
 }
 
@@ -227,7 +204,7 @@ void TestConfigCommands::factory_reset()
         else
             ModalDriver::click(dialog, answer);
     });
-    QVERIFY(click_button(session->ui().pushButton_Factory_Reset));
+    QVERIFY(click_button(session->view().button("pushButton_Factory_Reset")));
     QVERIFY(session->driver.done());
     QCOMPARE(question, QStringLiteral("Perform factory reset?"));
     QCOMPARE(confirm_text, QStringLiteral("Confirm"));

@@ -1,7 +1,8 @@
 // The layout grid of the main window: start-up drawing, active-ports colouring, pressing
-// cells, real drags taken back into the model, neighbour counts and refused placements.
-#include "support/main_window_probe.h"
-#include "support/modal_driver.h"
+// cells, real drags taken back into the layout that Submit sends, and refused placements.
+#include "device/layout_code.h"
+#include "support/clicks.h"
+#include "support/serial_session.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -24,16 +25,8 @@ QString describe(int row, int column, QString text, const QBrush &brush)
         .arg(text.replace(QLatin1Char('\n'), QLatin1String("|")), brush.color().name());
 }
 
-// The model as "row,column label #rrggbb", in list order.
-QStringList describe_model(const QList<LayoutCell> &cells)
-{
-    QStringList lines;
-    for (const LayoutCell &cell : cells)
-        lines << describe(cell.row, cell.column, cell.text, cell.brush);
-    return lines;
-}
-
-// The table's items in row-major order, a line break shown as "|".
+// The table's items as "row,column label #rrggbb" in row-major order, a line break shown as
+// "|".
 QStringList describe_table(const QTableWidget *table)
 {
     QStringList lines;
@@ -81,6 +74,16 @@ void drag_cell(QTableWidget *table, Position from, Position to)
     QCoreApplication::processEvents();
 }
 
+// Clicks Refresh once it takes clicks again, then waits for the update from the replies.
+bool refresh(SerialSession &s)
+{
+    QPushButton *button = s.view().button("pushButton_Refresh");
+    return QTest::qWaitFor([button] { return button->isEnabled(); }, 3000) &&
+           click_button(button) && s.wait_until_live();
+}
+
+const QByteArray top_row_command = "//FF01B01FF02B02FF03B03FF04B04";
+
 const QString selection_style = QStringLiteral(
     "QTableWidget::item:selected { background-color: rgba(%1, 128); border: 5px solid black;} "
     "QTableWidget {background-color: rgb(109, 109, 105); gridline-color: rgb(159, 159, 159);}");
@@ -100,41 +103,53 @@ private slots:
     void active_ports_colour_the_channels();
     void pressing_a_cell_data();
     void pressing_a_cell();
-    void drag_is_taken_into_the_model_data();
-    void drag_is_taken_into_the_model();
+    void drag_is_taken_into_the_layout_data();
+    void drag_is_taken_into_the_layout();
     void placement_is_drawn_with_active_ports();
     void placement_outside_the_grid_is_refused_data();
     void placement_outside_the_grid_is_refused();
 
 private:
-    std::unique_ptr<KM_Configuration_Tool_Quorin> window;
-    std::unique_ptr<MainWindowProbe> probe;
+    // The user's choice of active ports (an index of the list), sent to the device.
+    void choose_ports(int index);
+
+    std::unique_ptr<SerialSession> session;
     QTableWidget *table = nullptr;
 };
 
 void TestLayoutGrid::init()
 {
-    // The wizard is cancelled at its first dialog: no link, nothing sent.
-    ModalDriver driver;
-    driver.then_close();
-    window = std::make_unique<KM_Configuration_Tool_Quorin>();
-    probe = std::make_unique<MainWindowProbe>(*window);
-    table = probe->ui().tableWidget;
-    probe->ui().stackedWidget->setCurrentIndex(2);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    // The device starts from its factory state: four ports, the channels in the top row.
+    session = std::make_unique<SerialSession>();
+    QVERIFY(session->start());
+    QVERIFY(session->wait_until_live());
+    const WindowView view = session->view();
+    QVERIFY(click_button(view.button("TopologyAndDisplayBtn")));
+    table = view.grid();
+    QVERIFY(QTest::qWaitForWindowExposed(&session->window()));
     QVERIFY(table->isVisible());
+    session->forget_commands();
 }
 
 void TestLayoutGrid::cleanup()
 {
-    probe.reset();
-    window.reset();
+    table = nullptr;
+    session.reset();
+}
+
+void TestLayoutGrid::choose_ports(int index)
+{
+    QComboBox *ports = session->view().combo("comboBox_Select_active_port");
+    if (ports->currentIndex() == index)
+        return;
+    ports->setCurrentIndex(index);
+    const QByteArray command = "//D" + QByteArray::number(index + 2);
+    QTRY_VERIFY(session->sim.commands().contains(command));
+    session->forget_commands();
 }
 
 void TestLayoutGrid::startup_grid_shows_the_top_row()
 {
-    QCOMPARE(describe_model(probe->layout_cells()), start_layout);
     QCOMPARE(describe_table(table), start_layout);
     for (int column = 0; column < 4; ++column) {
         const QTableWidgetItem *item = table->item(0, column);
@@ -144,15 +159,15 @@ void TestLayoutGrid::startup_grid_shows_the_top_row()
         QCOMPARE(item->textAlignment(), int(Qt::AlignHCenter | Qt::AlignVCenter));
         QCOMPARE(item->background().style(), Qt::SolidPattern);
     }
-    QVERIFY(!probe->grid_busy());
-    QCOMPARE(probe->cell_change_count(), 0);
     QCOMPARE(table->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
     QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
 void TestLayoutGrid::active_ports_colour_the_channels_data()
 {
-    QTest::addColumn<QList<int>>("indexes");
+    // Each step is the user's choice in the active-ports list, or -1: Refresh, where the
+    // device reports the ports it was last told.
+    QTest::addColumn<QList<int>>("steps");
     QTest::addColumn<QStringList>("expected");
 
     const QString ch1 = "0,0 Channel 1 #ffff00", ch2 = "0,1 Channel 2 #00ff00";
@@ -162,7 +177,7 @@ void TestLayoutGrid::active_ports_colour_the_channels_data()
     QTest::newRow("two ports grey 3 and 4")
         << QList<int>{0} << QStringList{ch1, ch2, ch3_off, ch4_off};
     QTest::newRow("two again marks once")
-        << QList<int>{0, 0} << QStringList{ch1, ch2, ch3_off, ch4_off};
+        << QList<int>{0, -1} << QStringList{ch1, ch2, ch3_off, ch4_off};
     QTest::newRow("two then four restores both")
         << QList<int>{0, 2} << QStringList{ch1, ch2, ch3_on, ch4_on};
     QTest::newRow("two then three restores 3")
@@ -172,21 +187,16 @@ void TestLayoutGrid::active_ports_colour_the_channels_data()
 
 void TestLayoutGrid::active_ports_colour_the_channels()
 {
-    QFETCH(QList<int>, indexes);
+    QFETCH(QList<int>, steps);
     QFETCH(QStringList, expected);
 
-    // Reversed, so that the sort by label has to bring the channels back into order.
-    std::reverse(probe->layout_cells().begin(), probe->layout_cells().end());
-    for (const int index : indexes)
-        probe->apply_active_ports(index);
-
+    for (const int step : steps) {
+        if (step < 0)
+            QVERIFY(refresh(*session));
+        else
+            choose_ports(step);
+    }
     QCOMPARE(describe_table(table), expected);
-    // The model never carries the mark; grey and positions match the table.
-    QStringList model = expected;
-    model.replaceInStrings("|INACTIVE", "");
-    QCOMPARE(describe_model(probe->layout_cells()), model);
-    QVERIFY(!probe->grid_busy());
-    QCOMPARE(probe->cell_change_count(), 0);
 }
 
 void TestLayoutGrid::pressing_a_cell_data()
@@ -209,7 +219,7 @@ void TestLayoutGrid::pressing_a_cell()
     QFETCH(int, column);
     QFETCH(QString, rgb);
 
-    probe->apply_active_ports(ports_index);
+    choose_ports(ports_index);
     const QString style_before = table->styleSheet();
     const QPoint pos = table->visualRect(table->model()->index(row, column)).center();
     QTest::mousePress(table->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
@@ -233,70 +243,80 @@ void TestLayoutGrid::pressing_a_cell()
     }
 }
 
-void TestLayoutGrid::drag_is_taken_into_the_model_data()
+void TestLayoutGrid::drag_is_taken_into_the_layout_data()
 {
     QTest::addColumn<int>("ports_index");
     QTest::addColumn<Position>("from");
     QTest::addColumn<Position>("to");
-    QTest::addColumn<QStringList>("expected_model");
+    QTest::addColumn<QStringList>("expected_cells");
+    // What Submit then sends: the layout, or nothing with a refusal for a split one.
+    QTest::addColumn<QByteArray>("submitted");
 
     QTest::newRow("channel 2 to an empty cell")
         << 2 << Position{0, 1} << Position{2, 2}
         << QStringList{"0,0 Channel 1 #ffff00", "0,2 Channel 3 #0000ff", "0,3 Channel 4 #ff0000",
-                       "2,2 Channel 2 #00ff00"};
+                       "2,2 Channel 2 #00ff00"}
+        << QByteArray();
     QTest::newRow("inactive channel 3 stays grey")
         << 0 << Position{0, 2} << Position{3, 3}
         << QStringList{"0,0 Channel 1 #ffff00", "0,1 Channel 2 #00ff00", "0,3 Channel 4 #a0a0a4",
-                       "3,3 Channel 3 #a0a0a4"};
+                       "3,3 Channel 3 #a0a0a4"}
+        << QByteArray();
     QTest::newRow("channel 2 onto channel 3 is undone")
-        << 2 << Position{0, 1} << Position{0, 2} << start_layout;
+        << 2 << Position{0, 1} << Position{0, 2} << start_layout << top_row_command;
     QTest::newRow("channel 4 onto channel 1 is undone")
-        << 2 << Position{0, 3} << Position{0, 0} << start_layout;
+        << 2 << Position{0, 3} << Position{0, 0} << start_layout << top_row_command;
 }
 
-void TestLayoutGrid::drag_is_taken_into_the_model()
+void TestLayoutGrid::drag_is_taken_into_the_layout()
 {
     QFETCH(int, ports_index);
     QFETCH(Position, from);
     QFETCH(Position, to);
-    QFETCH(QStringList, expected_model);
+    QFETCH(QStringList, expected_cells);
+    QFETCH(QByteArray, submitted);
 
-    probe->apply_active_ports(ports_index);
+    choose_ports(ports_index);
     drag_cell(table, from, to);
 
-    QCOMPARE(describe_model(probe->layout_cells()), expected_model);
-    QStringList expected_table = expected_model;
+    QStringList expected_table = expected_cells;
     for (QString &line : expected_table) {
         if (line.endsWith("#a0a0a4"))
             line.replace(" #a0a0a4", "|INACTIVE #a0a0a4");
     }
     expected_table.sort(); // row-major, as the table is read
     QCOMPARE(describe_table(table), expected_table);
-    if (expected_model != start_layout) // the scan's records were moved into the model
-        QVERIFY(probe->scanned_cells().isEmpty());
-    QCOMPARE(probe->cell_change_count(), 0);
     // The redraw makes fresh cells in the grid's own font.
     QCOMPARE(table->item(to.first, to.second)->font().pointSize(), 18);
+
+    session->forget_commands();
+    session->driver.clear_messages();
+    QVERIFY(click_button(session->view().button("pushButtonSubmit")));
+    if (submitted.isEmpty()) {
+        QCOMPARE(session->driver.messages(), QStringList{"Failed to update, connect all displays"});
+        QTest::qWait(300);
+        QCOMPARE(session->sim.commands(), QList<QByteArray>());
+    } else {
+        QCOMPARE(session->driver.messages(), QStringList{"Display topology has been updated"});
+        QVERIFY(session->sim.wait_for_commands(1));
+        QCOMPARE(session->sim.commands().constFirst(), submitted);
+    }
 }
 
 void TestLayoutGrid::placement_is_drawn_with_active_ports()
 {
-    probe->controls_live() = false;
-    probe->ui().comboBox_Select_active_port->setCurrentIndex(0);
-    probe->place_channels(Position{1, 3}, Position{1, 2}, Position{1, 1}, Position{1, 0});
+    QVERIFY(session->sim.set("port_limit", "2"));
+    QVERIFY(session->sim.set("layout", "8 7 6 5"));
+    QVERIFY(refresh(*session));
 
-    QCOMPARE(describe_model(probe->layout_cells()),
-             QStringList({"1,3 Channel 1 #ffff00", "1,2 Channel 2 #00ff00", "1,1 Channel 3 #a0a0a4",
-                          "1,0 Channel 4 #a0a0a4"}));
     QCOMPARE(describe_table(table),
              QStringList({"1,0 Channel 4|INACTIVE #a0a0a4", "1,1 Channel 3|INACTIVE #a0a0a4",
                           "1,2 Channel 2 #00ff00", "1,3 Channel 1 #ffff00"}));
-    QVERIFY(!probe->grid_busy());
-    QCOMPARE(probe->cell_change_count(), 0);
 }
 
 void TestLayoutGrid::placement_outside_the_grid_is_refused_data()
 {
+    // The window keeping its grid for such a layout reply: tst_topology.
     QTest::addColumn<Position>("bad");
 
     QTest::newRow("unreadable (-1, -1)") << Position{-1, -1};
@@ -308,14 +328,8 @@ void TestLayoutGrid::placement_outside_the_grid_is_refused_data()
 void TestLayoutGrid::placement_outside_the_grid_is_refused()
 {
     QFETCH(Position, bad);
-
-    probe->place_channels(Position{1, 0}, Position{1, 1}, Position{1, 2}, bad);
-
-    QCOMPARE(describe_model(probe->layout_cells()), start_layout);
-    QCOMPARE(describe_table(table), start_layout);
-    QCOMPARE(table->rowCount(), 4);
-    QCOMPARE(table->columnCount(), 4);
-    QVERIFY(!probe->grid_busy());
+    QVERIFY(is_showable_layout({Position{1, 0}, Position{1, 1}, Position{1, 2}, Position{1, 3}}));
+    QVERIFY(!is_showable_layout({Position{1, 0}, Position{1, 1}, Position{1, 2}, bad}));
 }
 
 int main(int argc, char *argv[])

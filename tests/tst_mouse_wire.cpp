@@ -1,6 +1,7 @@
 // Custom mouse movement settings and resolution lists on the wire: what the simulator receives
 // for a submit and a list choice, and that refused or program-made changes send nothing.
 #include "support/clicks.h"
+#include "support/device_check.h"
 #include "support/serial_session.h"
 
 #include <QApplication>
@@ -10,23 +11,32 @@
 
 namespace {
 
-// A command the device ignores: whatever the program sent before it has arrived once it has.
-const QByteArray sync_marker = "//sync";
+// Soft Reset's command, which the simulated device ignores, is the marker: whatever the program
+// sent before it has arrived once it has.
+const QByteArray sync_marker = "//R";
 
-// Started, with the start-up replies settled and four custom items of our own listed.
+const QList<QByteArray> queries = {"//rl", "//??", "//BP"};
+
+// Clicks Refresh once it takes clicks again (it rests for a while after each click).
+bool refresh(SerialSession &s)
+{
+    QPushButton *button = s.view().button("pushButton_Refresh");
+    return QTest::qWaitFor([button] { return button->isEnabled(); }, 3000) && click_button(button);
+}
+
+// Started, with the start-up replies settled and four custom slots of our own listed.
 bool prepare(SerialSession &s)
 {
-    // Once the full update from the start-up replies has run, nothing more changes the page.
     if (!s.start() || !s.wait_for_queries() || !s.wait_until_live())
         return false;
-    MainWindowProbe probe = s.probe();
-    probe.remove_custom_resolution_items();
-    probe.controls_live() = false;
-    for (const char *name : {"ONE", "TWO", "THREE", "TOP"})
-        probe.add_custom_resolution_items(std::string("010 010 ") + name, 8);
-    probe.controls_live() = true;
-    probe.custom_submit_ready() = true;
-    s.ui().pushButton_Submit_Custom_Mouse_Movement_Settings->setEnabled(true);
+    if (!s.sim.set("slot", "1 10 10 ONE") || !s.sim.set("slot", "2 10 10 TWO") ||
+        !s.sim.set("slot", "3 10 10 THREE") || !s.sim.set("slot", "4 10 10 TOP") || !refresh(s))
+        return false;
+    // Once the update from these replies has run, nothing more changes the page.
+    const WindowView view = s.view();
+    if (!QTest::qWaitFor([&] { return view.live() && device_mismatch(view, s.sim).isEmpty(); },
+                         8000))
+        return false;
     s.driver.clear_messages();
     return s.sim.clear();
 }
@@ -34,30 +44,31 @@ bool prepare(SerialSession &s)
 // The commands received before the marker; fails the caller when it never arrives.
 bool commands_before_marker(SerialSession &s, QList<QByteArray> *before)
 {
-    std::string marker = sync_marker.toStdString();
-    s.probe().send_command(marker);
-    if (!QTest::qWaitFor([&] { return s.sim.commands().contains(sync_marker); }, 3000))
+    const qsizetype earlier = s.sim.commands().count(sync_marker);
+    if (!click_button(s.view().button("pushButton_Soft_Reset")))
+        return false;
+    if (!QTest::qWaitFor([&] { return s.sim.commands().count(sync_marker) > earlier; }, 3000))
         return false;
     const QList<QByteArray> all = s.sim.commands();
-    *before = all.mid(0, all.indexOf(sync_marker));
+    *before = all.mid(0, all.lastIndexOf(sync_marker));
     return true;
 }
 
 void submit(SerialSession &s, int slot_index, const QString &name, const QString &x,
             const QString &y)
 {
-    Ui::XNT_Mobile_Setter_UI &ui = s.ui();
-    ui.comboBox_number_of_setting->setCurrentIndex(slot_index);
-    ui.lineEdit_Mouse_Movement_Name->setText(name);
-    ui.lineEdit_Mouse_Movement_X->setText(x);
-    ui.lineEdit_Mouse_Movement_Y->setText(y);
-    QVERIFY(click_button(ui.pushButton_Submit_Custom_Mouse_Movement_Settings));
+    const WindowView view = s.view();
+    view.combo("comboBox_number_of_setting")->setCurrentIndex(slot_index);
+    view.line_edit("lineEdit_Mouse_Movement_Name")->setText(name);
+    view.line_edit("lineEdit_Mouse_Movement_X")->setText(x);
+    view.line_edit("lineEdit_Mouse_Movement_Y")->setText(y);
+    QVERIFY(click_button(view.button("pushButton_Submit_Custom_Mouse_Movement_Settings")));
 }
 
 QStringList item_texts(SerialSession &s, int index)
 {
     QStringList texts;
-    for (QComboBox *list : s.probe().resolution_combos())
+    for (QComboBox *list : s.view().resolution_lists())
         texts << list->itemText(index);
     return texts;
 }
@@ -73,6 +84,7 @@ private slots:
     void list_choice_sends_its_resolution();
     void program_made_list_changes_send_nothing_data();
     void program_made_list_changes_send_nothing();
+    void submit_sends_renames_and_refreshes_data();
     void submit_sends_renames_and_refreshes();
     void long_name_is_cut_on_the_wire();
     void refused_input_sends_nothing_data();
@@ -88,6 +100,7 @@ void TestMouseWire::list_choice_sends_its_resolution_data()
     QTest::newRow("channel 2, 4K") << 2 << 1 << QByteArray("//CE 2 2");
     QTest::newRow("channel 4, 1920x4320") << 4 << 8 << QByteArray("//CE 4 9");
     QTest::newRow("channel 3, custom C1") << 3 << 9 << QByteArray("//CE 3 10");
+    QTest::newRow("channel 2, custom C2") << 2 << 10 << QByteArray("//CE 2 11");
     QTest::newRow("channel 3, custom C4") << 3 << 12 << QByteArray("//CE 3 13");
 }
 
@@ -98,13 +111,14 @@ void TestMouseWire::list_choice_sends_its_resolution()
     QFETCH(QByteArray, command);
     SerialSession s;
     QVERIFY(prepare(s));
-    QComboBox *list = s.probe().resolution_combos()[channel - 1];
-    s.probe().controls_live() = false;
+    QComboBox *list = s.view().resolution_lists()[channel - 1];
+    // Away first, so that the row's item is a change; what that sends is forgotten.
     list->setCurrentIndex(index == 0 ? 1 : 0);
-    s.probe().controls_live() = true;
+    QList<QByteArray> sent;
+    QVERIFY(commands_before_marker(s, &sent));
+    QVERIFY(s.sim.clear());
 
     list->setCurrentIndex(index);
-    QList<QByteArray> sent;
     QVERIFY(commands_before_marker(s, &sent));
     QCOMPARE(sent, QList<QByteArray>{command});
     QCOMPARE(s.sim.raw(), command + '\r' + sync_marker + '\r');
@@ -113,7 +127,7 @@ void TestMouseWire::list_choice_sends_its_resolution()
 void TestMouseWire::program_made_list_changes_send_nothing_data()
 {
     QTest::addColumn<bool>("by_removal");
-    QTest::newRow("flag cleared") << false;
+    QTest::newRow("lists set from the device's replies") << false;
     QTest::newRow("custom items removed under a selection") << true;
 }
 
@@ -122,35 +136,71 @@ void TestMouseWire::program_made_list_changes_send_nothing()
     QFETCH(bool, by_removal);
     SerialSession s;
     QVERIFY(prepare(s));
-    MainWindowProbe probe = s.probe();
-    if (by_removal) {
-        probe.controls_live() = false;
-        probe.resolution_combos()[2]->setCurrentIndex(12);
-        probe.controls_live() = true;
-        probe.remove_custom_resolution_items();
-        QVERIFY(probe.resolution_combos()[2]->currentIndex() < 9);
-        QVERIFY(probe.controls_live());
-    } else {
-        probe.controls_live() = false;
-        for (QComboBox *list : probe.resolution_combos())
-            list->setCurrentIndex(5);
-    }
+    const WindowView view = s.view();
     QList<QByteArray> sent;
+    if (by_removal) {
+        QComboBox *third = view.resolution_lists()[2];
+        third->setCurrentIndex(12);
+        QVERIFY(commands_before_marker(s, &sent));
+        // The device stays silent after the refresh: the custom items stay out.
+        QVERIFY(s.sim.fault("silent"));
+        QVERIFY(s.sim.clear());
+        QVERIFY(refresh(s));
+        QVERIFY(third->currentIndex() < 9);
+        QCOMPARE(third->count(), 9);
+    } else {
+        for (int channel = 1; channel <= 4; ++channel)
+            QVERIFY(s.sim.set("resolution", QByteArray::number(channel) + " 6"));
+        QVERIFY(s.sim.clear());
+        QVERIFY(refresh(s));
+        QTRY_VERIFY_WITH_TIMEOUT(view.live() && device_mismatch(view, s.sim).isEmpty(), 8000);
+    }
     QVERIFY(commands_before_marker(s, &sent));
-    QCOMPARE(sent, QList<QByteArray>());
+    QCOMPARE(sent, queries);
+    if (by_removal) {
+        // The lists take the user's choices again.
+        QVERIFY(s.sim.clear());
+        view.resolution_lists()[2]->setCurrentIndex(5);
+        QVERIFY(commands_before_marker(s, &sent));
+        QCOMPARE(sent, QList<QByteArray>{"//CE 3 6"});
+    }
+}
+
+void TestMouseWire::submit_sends_renames_and_refreshes_data()
+{
+    QTest::addColumn<bool>("with_custom_items");
+    QTest::newRow("custom items listed") << true;
+    // After a refresh the silent device never answered: the lists lack the custom items.
+    QTest::newRow("no custom items") << false;
 }
 
 void TestMouseWire::submit_sends_renames_and_refreshes()
 {
+    QFETCH(bool, with_custom_items);
     SerialSession s;
     QVERIFY(prepare(s));
+    const WindowView view = s.view();
+    if (!with_custom_items) {
+        QVERIFY(s.sim.fault("silent"));
+        QVERIFY(refresh(s));
+        QCOMPARE(view.resolution_lists()[0]->count(), 9);
+        QVERIFY(s.sim.wait_for_commands(3));
+        QVERIFY(s.sim.clear());
+    }
+    // Choosing a slot shows its text in the fields.
+    view.combo("comboBox_number_of_setting")->setCurrentIndex(2);
+    QCOMPARE(view.line_edit("lineEdit_Mouse_Movement_X")->text(), QStringLiteral("010"));
+    QCOMPARE(view.line_edit("lineEdit_Mouse_Movement_Y")->text(), QStringLiteral("010"));
+    QCOMPARE(view.line_edit("lineEdit_Mouse_Movement_Name")->text(), QStringLiteral("THREE"));
+
     QElapsedTimer clock;
     clock.start();
     submit(s, 2, "Fast", "200", "300");
-    QCOMPARE(item_texts(s, 11), QStringList(4, "Fast"));
-    QVERIFY(!s.probe().custom_submit_ready());
+    const QStringList renamed = with_custom_items ? QStringList(4, "Fast") : QStringList(4, "");
+    QCOMPARE(item_texts(s, 11), renamed);
     // Before the update that follows the refresh, a second submit is ignored.
     submit(s, 0, "Other", "5", "6");
+    QCOMPARE(item_texts(s, 11), renamed);
     QVERIFY(s.driver.messages().isEmpty());
 
     QVERIFY(s.sim.wait_for_commands(1));
@@ -158,8 +208,10 @@ void TestMouseWire::submit_sends_renames_and_refreshes()
     QCOMPARE(s.sim.raw(), QByteArray("//MM C3 200 300 Fast \r"));
     QVERIFY(s.sim.wait_for_commands(4, 3000));
     QVERIFY(clock.elapsed() >= 800);
-    QCOMPARE(s.sim.commands().mid(0, 4),
-             QList<QByteArray>({"//MM C3 200 300 Fast ", "//rl", "//??", "//BP"}));
+    QCOMPARE(s.sim.commands().mid(0, 4), QList<QByteArray>{"//MM C3 200 300 Fast "} + queries);
+    // The refresh removes the custom items for the update to put back.
+    QCOMPARE(view.resolution_lists()[0]->count(), 9);
+    QCOMPARE(item_texts(s, 8), QStringList(4, "1920x4320"));
 }
 
 void TestMouseWire::long_name_is_cut_on_the_wire()
@@ -219,11 +271,15 @@ void TestMouseWire::refused_input_sends_nothing()
     submit(s, 0, name, x, y);
     QCOMPARE(s.driver.messages(), QStringList{message});
     QCOMPARE(s.driver.message_icons(), QList<int>{int(QMessageBox::Warning)});
-    QVERIFY(s.probe().custom_submit_ready());
     QCOMPARE(item_texts(s, 9), QStringList(4, "ONE"));
     QList<QByteArray> sent;
     QVERIFY(commands_before_marker(s, &sent));
     QCOMPARE(sent, QList<QByteArray>());
+    // A refusal does not hold the button: the next valid submit goes out.
+    QVERIFY(s.sim.clear());
+    submit(s, 0, "Quick", "200", "300");
+    QVERIFY(commands_before_marker(s, &sent));
+    QCOMPARE(sent, QList<QByteArray>{"//MM C1 200 300 Quick "});
 }
 
 int main(int argc, char *argv[])

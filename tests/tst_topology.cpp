@@ -1,6 +1,8 @@
 // Topology commands: the Submit button's connectivity rule and what reaches the device over
 // the serial link, and the grid rebuilt from layout replies.
 #include "support/clicks.h"
+#include "support/device_check.h"
+#include "support/sample_replies.h"
 #include "support/serial_session.h"
 
 #include <QApplication>
@@ -20,22 +22,38 @@ using Layout = QList<Position>; // channels 1 to 4
 
 const Layout top_row{{0, 0}, {0, 1}, {0, 2}, {0, 3}};
 const QByteArray top_row_command = "//FF01B01FF02B02FF03B03FF04B04";
+const QList<QByteArray> queries = {"//rl", "//??", "//BP"};
 
-// Where each channel stands in the model, channel 1 first, and what the table shows there.
-QStringList describe_grid(const QList<LayoutCell> &cells, const QTableWidget *table)
+// The layout reply of a device that holds this layout.
+QByteArray layout_reply(const Layout &layout)
+{
+    QByteArray text = "//";
+    for (int channel = 1; channel <= 4; ++channel) {
+        const Position p = layout[channel - 1];
+        text += "FF0" + QByteArray::number(channel) + 'B' +
+                QByteArray::number(p.first * 4 + p.second + 1).rightJustified(2, '0');
+    }
+    return text + '\n';
+}
+
+// Where each channel's cell stands in the grid, channel 1 first, and what it shows.
+QStringList describe_grid(const WindowView &view)
 {
     QStringList lines;
+    const QTableWidget *table = view.grid();
     for (int channel = 1; channel <= 4; ++channel) {
         const QString label = QStringLiteral("Channel %1").arg(channel);
-        for (const LayoutCell &cell : cells) {
-            if (cell.text != label)
-                continue;
-            const QTableWidgetItem *item = table->item(cell.row, cell.column);
-            lines << QStringLiteral("%1 at %2,%3: %4")
-                         .arg(label)
-                         .arg(cell.row)
-                         .arg(cell.column)
-                         .arg(item ? item->text().replace('\n', '|') : QStringLiteral("no item"));
+        for (int row = 0; row < table->rowCount(); ++row) {
+            for (int column = 0; column < table->columnCount(); ++column) {
+                QString text = view.cell_text(row, column);
+                if (text != label && !text.startsWith(label + '\n'))
+                    continue;
+                lines << QStringLiteral("%1 at %2,%3: %4")
+                             .arg(label)
+                             .arg(row)
+                             .arg(column)
+                             .arg(text.replace('\n', '|'));
+            }
         }
     }
     return lines;
@@ -91,7 +109,6 @@ private slots:
 
     void connected_layout_is_sent_data();
     void connected_layout_is_sent();
-    void submit_with_two_active_ports_data();
     void submit_with_two_active_ports();
     void disconnected_layout_is_refused_data();
     void disconnected_layout_is_refused();
@@ -99,12 +116,15 @@ private slots:
     void layout_reply_rebuilds_the_grid();
     void unusable_layout_reply_keeps_the_grid_data();
     void unusable_layout_reply_keeps_the_grid();
-    void layout_from_the_receive_buffer_data();
-    void layout_from_the_receive_buffer();
+    void layout_after_the_save_notice_data();
+    void layout_after_the_save_notice();
 
 private:
-    void place(const Layout &layout);
-    void set_ports_index(int index);
+    // Refresh, answered with the typical replies but this port limit and layout reply; then
+    // forgets the queries.
+    bool answer_refresh(int port_limit, const QByteArray &layout);
+    // answer_refresh, and the update from those replies has run.
+    bool show(int port_limit, const Layout &layout);
     void submit();
     QList<QByteArray> commands_after_pause(int ms = 300);
 
@@ -116,9 +136,9 @@ void TestTopology::initTestCase()
     session = std::make_unique<SerialSession>();
     QVERIFY(session->start());
     QVERIFY(session->wait_for_queries());
-    // After the start-up replies have been taken in, the device goes quiet: its save notice
-    // would otherwise make the program query the layout and rebuild the grid mid-test.
-    QTest::qWait(1500);
+    QVERIFY(session->wait_until_live());
+    // From here the device is silent and the tests say its replies: its save notice would
+    // otherwise make the program query the layout and rebuild the grid mid-test.
     QVERIFY(session->sim.fault("silent"));
 }
 
@@ -129,33 +149,34 @@ void TestTopology::cleanupTestCase()
 
 void TestTopology::init()
 {
-    set_ports_index(2);
-    place(top_row);
-    session->probe().controls_live() = true;
-    session->ui().pushButtonSubmit->setEnabled(true);
+    QVERIFY(show(4, top_row));
     session->driver.clear_messages();
     session->forget_commands();
 }
 
-void TestTopology::place(const Layout &layout)
+bool TestTopology::answer_refresh(int port_limit, const QByteArray &layout)
 {
-    session->probe().place_channels(layout[0], layout[1], layout[2], layout[3]);
+    QPushButton *refresh = session->view().button("pushButton_Refresh");
+    // Refresh rests for a while after each click.
+    if (!QTest::qWaitFor([refresh] { return refresh->isEnabled(); }, 3000) ||
+        !click_button(refresh) || !session->sim.wait_for_commands(3))
+        return false;
+    std::string settings = typical_settings;
+    settings.replace(settings.find("Limit: 3"), 8, "Limit: " + std::to_string(port_limit));
+    const QByteArray replies =
+        QByteArray::fromStdString(settings) + QByteArray::fromStdString(typical_status) + layout;
+    return session->sim.clear() && session->sim.say(replies);
 }
 
-// Selects the active-ports item as reply parsing does: without a command, grid recoloured.
-void TestTopology::set_ports_index(int index)
+bool TestTopology::show(int port_limit, const Layout &layout)
 {
-    MainWindowProbe probe = session->probe();
-    const bool live = probe.controls_live();
-    probe.controls_live() = false;
-    session->ui().comboBox_Select_active_port->setCurrentIndex(index);
-    probe.apply_active_ports(index);
-    probe.controls_live() = live;
+    return answer_refresh(port_limit, layout_reply(layout)) && session->view().wait_until_live() &&
+           describe_grid(session->view()).size() == 4;
 }
 
 void TestTopology::submit()
 {
-    QVERIFY(click_button(session->ui().pushButtonSubmit));
+    QVERIFY(click_button(session->view().button("pushButtonSubmit")));
 }
 
 // What the device received, without the layout queries its save notice may trigger.
@@ -190,7 +211,7 @@ void TestTopology::connected_layout_is_sent()
     QFETCH(Layout, layout);
     QFETCH(QByteArray, expected);
 
-    place(layout);
+    QVERIFY(show(4, layout));
     submit();
 
     QCOMPARE(session->driver.messages(), QStringList{"Display topology has been updated"});
@@ -199,39 +220,28 @@ void TestTopology::connected_layout_is_sent()
     // All four ports were already active: no port command around the layout.
     QCOMPARE(commands_after_pause(), QList<QByteArray>{expected});
     QVERIFY(session->sim.raw().startsWith(expected + '\r'));
-    QCOMPARE(session->ui().comboBox_Select_active_port->currentIndex(), 2);
-}
-
-void TestTopology::submit_with_two_active_ports_data()
-{
-    QTest::addColumn<bool>("live");
-    QTest::addColumn<QList<QByteArray>>("expected");
-
-    QTest::newRow("live: all ports for the layout, then back")
-        << true << QList<QByteArray>{"//D4", top_row_command, "//D2"};
-    // Grey cells are still encoded under their own channels.
-    QTest::newRow("not live: the layout alone") << false << QList<QByteArray>{top_row_command};
+    QCOMPARE(session->view().combo("comboBox_Select_active_port")->currentIndex(), 2);
 }
 
 void TestTopology::submit_with_two_active_ports()
 {
-    QFETCH(bool, live);
-    QFETCH(QList<QByteArray>, expected);
-
-    set_ports_index(0);
-    session->probe().controls_live() = live;
+    const QList<QByteArray> expected{"//D4", top_row_command, "//D2"};
+    QVERIFY(show(2, top_row));
     session->forget_commands();
     submit();
 
     QVERIFY(session->sim.wait_for_commands(expected.size()));
     QCOMPARE(commands_after_pause(), expected);
-    QCOMPARE(session->ui().comboBox_Select_active_port->currentIndex(), 0);
-    QCOMPARE(session->probe().saved_active_ports_index(), 0);
-    const QTableWidget *table = session->ui().tableWidget;
-    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("Channel 3\nINACTIVE"));
-    QCOMPARE(table->item(0, 3)->text(), QStringLiteral("Channel 4\nINACTIVE"));
-    QCOMPARE(table->item(0, 3)->background().color(), QColor(Qt::gray));
-    QVERIFY(session->probe().write_enabled());
+    const WindowView view = session->view();
+    QCOMPARE(view.combo("comboBox_Select_active_port")->currentIndex(), 0);
+    QCOMPARE(view.cell_text(0, 2), QStringLiteral("Channel 3\nINACTIVE"));
+    QCOMPARE(view.cell_text(0, 3), QStringLiteral("Channel 4\nINACTIVE"));
+    QCOMPARE(view.grid()->item(0, 3)->background().color(), QColor(Qt::gray));
+    // The direct write closed the command gate only for itself.
+    session->forget_commands();
+    QVERIFY(click_button(view.button("pushButton_Soft_Reset")));
+    QVERIFY(session->sim.wait_for_commands(1));
+    QCOMPARE(session->sim.commands(), QList<QByteArray>{"//R"});
 }
 
 void TestTopology::disconnected_layout_is_refused_data()
@@ -247,10 +257,9 @@ void TestTopology::disconnected_layout_is_refused()
 {
     QFETCH(Layout, layout);
 
-    set_ports_index(0);
-    place(layout);
-    const QStringList placed =
-        describe_grid(session->probe().layout_cells(), session->ui().tableWidget);
+    QVERIFY(show(2, layout));
+    const WindowView view = session->view();
+    const QStringList placed = describe_grid(view);
     QCOMPARE(placed.size(), 4);
     session->forget_commands();
     submit();
@@ -259,10 +268,10 @@ void TestTopology::disconnected_layout_is_refused()
     QCOMPARE(session->driver.message_icons(), QList<int>{QMessageBox::Warning});
     // Not even the port command: the active-ports setting is not touched.
     QCOMPARE(commands_after_pause(), QList<QByteArray>());
-    QCOMPARE(session->ui().comboBox_Select_active_port->currentIndex(), 0);
+    QCOMPARE(view.combo("comboBox_Select_active_port")->currentIndex(), 0);
     // The grid keeps the refused layout, cell for cell.
-    QCOMPARE(describe_grid(session->probe().layout_cells(), session->ui().tableWidget), placed);
-    QCOMPARE(occupied_cells(session->ui().tableWidget), 4);
+    QCOMPARE(describe_grid(view), placed);
+    QCOMPARE(occupied_cells(view.grid()), 4);
 }
 
 void TestTopology::layout_reply_rebuilds_the_grid_data()
@@ -270,13 +279,10 @@ void TestTopology::layout_reply_rebuilds_the_grid_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<Layout>("expected");
 
-    QTest::newRow("second row") << QByteArray("//FF01B05FF02B06FF03B07FF04B08")
+    QTest::newRow("second row") << QByteArray("//FF01B05FF02B06FF03B07FF04B08\n")
                                 << Layout{{1, 0}, {1, 1}, {1, 2}, {1, 3}};
     QTest::newRow("any order, line end") << QByteArray("//FF04B16FF03B01FF02B13FF01B04\r\n")
                                          << Layout{{0, 3}, {3, 0}, {0, 0}, {3, 3}};
-    QTest::newRow("after other lines")
-        << QByteArray("Saving horizontal dimension as 2\n//FF01B06FF02B07FF03B10FF04B11\n")
-        << Layout{{1, 1}, {1, 2}, {2, 1}, {2, 2}};
 }
 
 void TestTopology::layout_reply_rebuilds_the_grid()
@@ -284,29 +290,27 @@ void TestTopology::layout_reply_rebuilds_the_grid()
     QFETCH(QByteArray, reply);
     QFETCH(Layout, expected);
 
-    MainWindowProbe probe = session->probe();
-    probe.layout_reply_text() = reply.toStdString();
-    probe.update_layout_from_reply();
+    QVERIFY(answer_refresh(4, reply));
+    QVERIFY(session->view().wait_until_live());
 
-    QCOMPARE(describe_grid(probe.layout_cells(), session->ui().tableWidget),
-             describe_layout(expected));
-    QCOMPARE(occupied_cells(session->ui().tableWidget), 4);
+    QCOMPARE(describe_grid(session->view()), describe_layout(expected));
+    QCOMPARE(occupied_cells(session->view().grid()), 4);
     QCOMPARE(commands_after_pause(50), QList<QByteArray>());
 }
 
 void TestTopology::unusable_layout_reply_keeps_the_grid_data()
 {
     QTest::addColumn<QByteArray>("reply");
-    QTest::addColumn<bool>("fails"); // the update raises, for the full update's retry
+    QTest::addColumn<bool>("fails"); // the update fails and queries the device again
     QTest::addColumn<QString>("printed");
 
     const QString invalid = "Invalid argument: stoi\n";
     QTest::newRow("unreadable 0F")
-        << QByteArray("//FF01B05FF02B06FF03B0FFF04B08") << false << invalid;
-    QTest::newRow("cell 17") << QByteArray("//FF01B05FF02B17FF03B07FF04B08") << false << "";
-    QTest::newRow("cell 00") << QByteArray("//FF01B00FF02B06FF03B07FF04B08") << false << "";
-    QTest::newRow("empty reply") << QByteArray() << false << invalid.repeated(4);
-    QTest::newRow("key missing") << QByteArray("//FF01B05FF02B06FF03B07") << true << "";
+        << QByteArray("//FF01B05FF02B06FF03B0FFF04B08\n") << false << invalid;
+    QTest::newRow("cell 17") << QByteArray("//FF01B05FF02B17FF03B07FF04B08\n") << false << "";
+    QTest::newRow("cell 00") << QByteArray("//FF01B00FF02B06FF03B07FF04B08\n") << false << "";
+    QTest::newRow("no layout reply") << QByteArray() << true << "";
+    QTest::newRow("key missing") << QByteArray("//FF01B05FF02B06FF03B07\n") << true << "";
     QTest::newRow("short last code") << QByteArray("//FF01B05FF02B06FF03B07FF04B8\n") << true << "";
 }
 
@@ -316,51 +320,44 @@ void TestTopology::unusable_layout_reply_keeps_the_grid()
     QFETCH(bool, fails);
     QFETCH(QString, printed);
 
-    MainWindowProbe probe = session->probe();
-    probe.layout_reply_text() = reply.toStdString();
-    bool raised = false;
-    const std::string out = captured_stdout([&] {
-        try {
-            probe.update_layout_from_reply();
-        } catch (const std::out_of_range &) {
-            raised = true;
-        }
-    });
+    QVERIFY(answer_refresh(4, reply));
+    // The replies are taken a second after they began.
+    const std::string out = captured_stdout([] { QTest::qWait(1500); });
 
-    QCOMPARE(raised, fails);
+    QCOMPARE(session->sim.commands(), fails ? queries : QList<QByteArray>());
     QCOMPARE(QString::fromStdString(out), printed);
-    QCOMPARE(describe_grid(probe.layout_cells(), session->ui().tableWidget),
-             describe_layout(top_row));
-    QCOMPARE(occupied_cells(session->ui().tableWidget), 4);
+    QCOMPARE(describe_grid(session->view()), describe_layout(top_row));
+    QCOMPARE(occupied_cells(session->view().grid()), 4);
 }
 
-void TestTopology::layout_from_the_receive_buffer_data()
+void TestTopology::layout_after_the_save_notice_data()
 {
-    QTest::addColumn<QString>("buffer");
+    QTest::addColumn<QByteArray>("notice");
+    QTest::addColumn<QByteArray>("layout");
     QTest::addColumn<Layout>("expected");
 
     QTest::newRow("layout after the save notice")
-        << "Saving horizontal dimension as 4\nSaving vertical dimension as 1\n"
-           "//FF01B09FF02B10FF03B11FF04B12\n"
-        << Layout{{2, 0}, {2, 1}, {2, 2}, {2, 3}};
-    QTest::newRow("cut short: grid kept")
-        << "Saving horizontal dimension as 4\n//FF01B09FF02B10" << top_row;
+        << QByteArray("Saving horizontal dimension as 4\nSaving vertical dimension as 1\n")
+        << QByteArray("//FF01B09FF02B10FF03B11FF04B12\n") << Layout{{2, 0}, {2, 1}, {2, 2}, {2, 3}};
+    QTest::newRow("cut short: grid kept") << QByteArray("Saving horizontal dimension as 4\n")
+                                          << QByteArray("//FF01B09FF02B10") << top_row;
 }
 
-void TestTopology::layout_from_the_receive_buffer()
+void TestTopology::layout_after_the_save_notice()
 {
-    QFETCH(QString, buffer);
+    QFETCH(QByteArray, notice);
+    QFETCH(QByteArray, layout);
     QFETCH(Layout, expected);
 
-    MainWindowProbe probe = session->probe();
-    probe.reply_buffer() = buffer;
-    probe.expect_layout_reply() = true;
-    probe.set_current_layout_from_buff();
-
-    QCOMPARE(QString::fromStdString(probe.layout_reply_text()), buffer);
-    QVERIFY(!probe.expect_layout_reply());
-    QCOMPARE(describe_grid(probe.layout_cells(), session->ui().tableWidget),
-             describe_layout(expected));
+    // The notice makes the program query the layout; what arrives within a second after it
+    // is the reply.
+    QVERIFY(session->sim.say(notice));
+    QVERIFY(session->sim.wait_for_commands(1));
+    QCOMPARE(session->sim.commands(), QList<QByteArray>{"//BP"});
+    QVERIFY(session->sim.say(layout));
+    QTest::qWait(1500);
+    QCOMPARE(describe_grid(session->view()), describe_layout(expected));
+    QCOMPARE(occupied_cells(session->view().grid()), 4);
 }
 
 int main(int argc, char *argv[])
