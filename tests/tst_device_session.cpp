@@ -36,6 +36,7 @@ private slots:
     void settings_query_alone();
     void apply_sends_two_stages_data();
     void apply_sends_two_stages();
+    void custom_resolutions_with_the_devices_names();
     void stage_two_only_to_the_link_of_stage_one();
     void silent_device_gives_up_after_retries();
 
@@ -143,12 +144,22 @@ void TestDeviceSession::apply_sends_two_stages()
     const SettingsFileReading file = read_settings_text(typical_settings_file.toStdString());
     QSignalSpy stage_two(&session, &DeviceSession::stage_two_sent);
     QSignalSpy messages(&session, &DeviceSession::message);
+    QSignalSpy changed(&session, &DeviceSession::settings_changed);
+    const DeviceSettings before = session.settings();
     session.apply_settings_file(file);
     QCOMPARE(session.apply_state(), DeviceSession::Apply::stage_two_due);
+    // The settings hold what the device was told, stage by stage.
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(session.settings().km_control, 3);
+    QCOMPARE(session.settings().resolutions, (std::array<int, 4>{11, 1, 9, 10}));
+    QCOMPARE(session.settings().usb_control, before.usb_control);
+    QCOMPARE(session.settings().buzzer, before.buzzer);
     QVERIFY(sim.wait_for_commands(int(typical_stage_one.size())));
     QCOMPARE(sim.commands(), typical_stage_one);
     QVERIFY(stage_two.wait(3000));
     QCOMPARE(session.apply_state(), DeviceSession::Apply::applied);
+    QCOMPARE(changed.count(), 2);
+    QVERIFY(settings_differences(file, session.settings()).empty());
     QVERIFY(sim.wait_for_commands(int(typical_stage_one.size() + typical_stage_two.size())));
     QCOMPARE(without_layout_queries(sim.commands()), typical_stage_one + typical_stage_two);
     QCOMPARE(messages.count(), 1);
@@ -157,6 +168,29 @@ void TestDeviceSession::apply_sends_two_stages()
     QTest::qWait(1500); // the device stores the layout
     QVERIFY(update(session));
     QVERIFY(settings_differences(file, session.settings()).empty());
+}
+
+void TestDeviceSession::custom_resolutions_with_the_devices_names()
+{
+    DeviceSession session;
+    QVERIFY(open(session, false));
+    QVERIFY(update(session));
+    QVERIFY(session.settings().has_custom_items());
+    QVERIFY(sim.clear());
+    // Slot 4's command is refused; the device's own fourth name keeps the custom items.
+    std::string text = typical_settings_file.toStdString();
+    const std::string slot = "//MM C4 400 400 TURBO";
+    text.replace(text.find(slot), slot.size(), "//MM C4 5");
+    const SettingsFileReading file = read_settings_text(text);
+    QCOMPARE(file.skipped, std::vector<int>{8});
+    QSignalSpy stage_two(&session, &DeviceSession::stage_two_sent);
+    session.apply_settings_file(file);
+    QVERIFY(sim.wait_for_commands(int(typical_stage_one.size()) - 1));
+    QList<QByteArray> expected = typical_stage_one;
+    expected.removeAll("//MM C4 400 400 TURBO");
+    QCOMPARE(sim.commands(), expected);
+    QVERIFY(stage_two.wait(3000));
+    QCOMPARE(stage_two.first().first().value<std::vector<int>>(), std::vector<int>{8});
 }
 
 void TestDeviceSession::stage_two_only_to_the_link_of_stage_one()

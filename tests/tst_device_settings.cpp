@@ -276,9 +276,8 @@ void TestDeviceSettings::reading_a_file_data()
         << QStringList{} << QStringList{} << QStringList{};
     QTest::newRow("slot past the device's buffer")
         << replaced(typical_file, "C4 400 400 TURBO", "C4 400 400 " + std::string(40, 'T'))
-        << QStringList{"Custom mouse movement setting 4", "Resolution channel 1",
-                       "Resolution channel 4"}
-        << QStringList{} << QStringList{};
+        // The custom resolutions stay: the device's own names may fill the slot.
+        << QStringList{"Custom mouse movement setting 4"} << QStringList{} << QStringList{};
     QTest::newRow("label inside an earlier value")
         << replaced(replaced(typical_file, "label 1: 050 050 SLOW",
                              "label 1: 050 050 SLOW Buzzer: //B0"),
