@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QPalette>
@@ -93,6 +94,23 @@ private slots:
     void terminal_keeps_the_caret_while_read();
 
 private:
+    // The grid as the device's layout report draws it: the start-up layout, the four channels
+    // in the top row (no test here changes the device's layout). Returns once Refresh is
+    // enabled again and past its timers, so that it takes no focus afterwards.
+    void redraw_grid_from_device()
+    {
+        QPushButton *refresh = session->view().button("pushButton_Refresh");
+        QTRY_VERIFY_WITH_TIMEOUT(refresh->isEnabled(), 5000);
+        QElapsedTimer clock;
+        clock.start();
+        refresh->click();
+        QVERIFY(session->wait_until_live());
+        const ChannelLayout top_row{{{0, 0}, {0, 1}, {0, 2}, {0, 3}}};
+        QTRY_VERIFY(session->view().grid_layout() == top_row);
+        QTest::qWait(int(std::max<qint64>(0, 1800 - clock.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(refresh->isEnabled(), 5000);
+    }
+
     std::unique_ptr<SerialSession> session;
 };
 
@@ -140,26 +158,26 @@ void tst_accessibility::tab_order_follows_the_layout()
 
 void tst_accessibility::indicator_says_its_state()
 {
-    auto &ui = session->ui();
-    QPushButton *indicator = ui.pushButton_Connection_Indicator;
+    const WindowView view = session->view();
+    QPushButton *indicator = view.button("pushButton_Connection_Indicator");
     const QSize size = indicator->size();
     QCOMPARE(accessible_name(indicator), QStringLiteral("Connected"));
     QCOMPARE(indicator->toolTip(), QStringLiteral("Connected"));
 
     // A refresh keeps the indicator green until the device answers again.
-    ui.pushButton_Refresh->click();
+    view.button("pushButton_Refresh")->click();
     QCOMPARE(accessible_name(indicator), QStringLiteral("Connected"));
     QVERIFY(session->wait_until_live());
     QCOMPARE(accessible_name(indicator), QStringLiteral("Connected"));
 
     // OFF right after a refresh, before the answer: the link is closed, so not connected.
-    ui.pushButton_Refresh->click();
-    ui.pushButton_OFF_Connection->click();
+    view.button("pushButton_Refresh")->click();
+    view.button("pushButton_OFF_Connection")->click();
     QCOMPARE(accessible_name(indicator), QStringLiteral("Not connected"));
     QCOMPARE(indicator->toolTip(), QStringLiteral("Not connected"));
     QVERIFY(indicator->styleSheet().contains(QLatin1String("red")));
 
-    ui.pushButton_ON_Connection->click();
+    view.button("pushButton_ON_Connection")->click();
     QTRY_COMPARE(accessible_name(indicator), QStringLiteral("Connected"));
     QCOMPARE(indicator->toolTip(), QStringLiteral("Connected"));
     QVERIFY(indicator->styleSheet().contains(QLatin1String("green")));
@@ -191,16 +209,10 @@ void tst_accessibility::layout_cells_move_with_the_keyboard()
     QFETCH(QString, moved_to);
     QFETCH(QString, left_at);
     QFETCH(QString, said);
-    MainWindowProbe probe = session->probe();
-    QTableWidget *table = session->ui().tableWidget;
-    session->ui().TopologyAndDisplayBtn->click();
-    // The start-up layout again.
-    const auto reset_grid = [&] {
-        probe.layout_cells().clear();
-        table->clearContents();
-        probe.init_layout_grid();
-    };
-    reset_grid();
+    const WindowView view = session->view();
+    QTableWidget *table = view.grid();
+    view.button("TopologyAndDisplayBtn")->click();
+    redraw_grid_from_device();
     table->setFocus();
     table->setCurrentCell(0, 0);
     forget_notice(&session->window());
@@ -215,17 +227,19 @@ void tst_accessibility::layout_cells_move_with_the_keyboard()
     if (left_at.isEmpty()) {
         const QStringList cell = moved_to.split(QLatin1Char(','));
         QCOMPARE(text_at(cell[0].toInt(), cell[1].toInt()), QStringLiteral("Channel 1"));
-        // The grid's model follows, as after a drop.
-        const auto &cells = probe.layout_cells();
-        const auto moved = std::find_if(cells.begin(), cells.end(), [](const LayoutCell &c) {
-            return c.text == QLatin1String("Channel 1");
-        });
-        QVERIFY(moved != cells.end());
-        QCOMPARE(QStringLiteral("%1,%2").arg(moved->row).arg(moved->column), moved_to);
+        // The layout Submit takes follows, as after a drop: channel 1 alone in the second
+        // row is not one group with the others.
+        session->forget_commands();
+        session->driver.clear_messages();
+        view.button("pushButtonSubmit")->click();
+        QCOMPARE(session->driver.messages(),
+                 QStringList{QStringLiteral("Failed to update, connect all displays")});
+        QTest::qWait(200);
+        QCOMPARE(session->sim.commands(), QList<QByteArray>());
     } else {
         QCOMPARE(text_at(0, 1), QStringLiteral("Channel 2"));
     }
-    reset_grid();
+    redraw_grid_from_device();
 }
 
 void tst_accessibility::tab_leaves_the_grid_data()
@@ -238,9 +252,9 @@ void tst_accessibility::tab_leaves_the_grid_data()
 void tst_accessibility::tab_leaves_the_grid()
 {
     QFETCH(bool, backwards);
-    auto &ui = session->ui();
-    ui.TopologyAndDisplayBtn->click();
-    QTableWidget *table = ui.tableWidget;
+    const WindowView view = session->view();
+    view.button("TopologyAndDisplayBtn")->click();
+    QTableWidget *table = view.grid();
     session->window().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&session->window()));
     table->setFocus();
@@ -254,15 +268,16 @@ void tst_accessibility::tab_leaves_the_grid()
     QWidget *const focused = QApplication::focusWidget();
     QVERIFY(focused != table);
     if (!backwards)
-        QCOMPARE(focused, ui.pushButtonSubmit);
+        QCOMPARE(focused, view.button("pushButtonSubmit"));
     QVERIFY(!table->isAncestorOf(focused));
 }
 
 void tst_accessibility::page_buttons_report_the_current_page()
 {
-    auto &ui = session->ui();
-    QPushButton *const buttons[] = {ui.ConfigurationBtn, ui.pushButton_Mouse_Speed_Settings,
-                                    ui.TopologyAndDisplayBtn};
+    const WindowView view = session->view();
+    QPushButton *const buttons[] = {view.button("ConfigurationBtn"),
+                                    view.button("pushButton_Mouse_Speed_Settings"),
+                                    view.button("TopologyAndDisplayBtn")};
     for (int page : {1, 2, 0}) {
         QTest::mouseClick(buttons[page], Qt::LeftButton);
         for (int i = 0; i < 3; ++i) {
@@ -280,7 +295,7 @@ void tst_accessibility::page_buttons_report_the_current_page()
 // The saved custom settings and the hotkey are read by moving the focus onto them.
 void tst_accessibility::saved_values_are_in_the_tab_order()
 {
-    auto &ui = session->ui();
+    const WindowView view = session->view();
     QList<QWidget *> chain;
     QWidget *w = &session->window();
     do {
@@ -288,8 +303,9 @@ void tst_accessibility::saved_values_are_in_the_tab_order()
             chain << w;
         w = w->nextInFocusChain();
     } while (w && w != &session->window());
-    for (QLabel *value : {ui.label_Current_Hotkey_Trigger_Data, ui.label_Custom_1,
-                          ui.label_Custom_2, ui.label_Custom_3, ui.label_Custom_4}) {
+    for (QLabel *value : {view.label("label_Current_Hotkey_Trigger_Data"),
+                          view.label("label_Custom_1"), view.label("label_Custom_2"),
+                          view.label("label_Custom_3"), view.label("label_Custom_4")}) {
         QVERIFY2(chain.contains(value), qPrintable(value->objectName()));
         QVERIFY(!value->text().isEmpty());
         QCOMPARE(QAccessible::queryAccessibleInterface(value)->text(QAccessible::Name),
@@ -310,9 +326,10 @@ void tst_accessibility::focus_mark_on_every_control_data()
 void tst_accessibility::focus_mark_on_every_control()
 {
     QFETCH(int, page);
-    auto &ui = session->ui();
-    QPushButton *const buttons[] = {ui.ConfigurationBtn, ui.pushButton_Mouse_Speed_Settings,
-                                    ui.TopologyAndDisplayBtn};
+    const WindowView view = session->view();
+    QPushButton *const buttons[] = {view.button("ConfigurationBtn"),
+                                    view.button("pushButton_Mouse_Speed_Settings"),
+                                    view.button("TopologyAndDisplayBtn")};
     buttons[page]->click();
     QWidget &window = session->window();
     window.activateWindow();
@@ -321,7 +338,8 @@ void tst_accessibility::focus_mark_on_every_control()
     for (QWidget *w : window.findChildren<QWidget *>()) {
         // The indicator's look is its state (its name and tooltip say it).
         if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) ||
-            w->parentWidget()->inherits("QComboBox") || w == ui.pushButton_Connection_Indicator)
+            w->parentWidget()->inherits("QComboBox") ||
+            w == view.button("pushButton_Connection_Indicator"))
             continue;
         window.setFocus();
         const QImage without = w->grab().toImage();
@@ -342,10 +360,10 @@ void tst_accessibility::focus_mark_on_every_control()
 
 void tst_accessibility::focus_goes_to_the_counterpart()
 {
-    auto &ui = session->ui();
-    ui.ConfigurationBtn->click();
-    QPushButton *on = ui.pushButton_ON_Connection;
-    QPushButton *off = ui.pushButton_OFF_Connection;
+    const WindowView view = session->view();
+    view.button("ConfigurationBtn")->click();
+    QPushButton *on = view.button("pushButton_ON_Connection");
+    QPushButton *off = view.button("pushButton_OFF_Connection");
     QVERIFY(off->isEnabled());
     off->setFocus(Qt::TabFocusReason);
     QTest::keyClick(off, Qt::Key_Space);
@@ -358,7 +376,7 @@ void tst_accessibility::focus_goes_to_the_counterpart()
     QCOMPARE(QApplication::focusWidget(), off);
 
     // Refresh disables itself for a while and takes the focus back once enabled again.
-    QPushButton *refresh = ui.pushButton_Refresh;
+    QPushButton *refresh = view.button("pushButton_Refresh");
     refresh->setFocus(Qt::TabFocusReason);
     QTest::keyClick(refresh, Qt::Key_Space);
     QVERIFY(!refresh->isEnabled());
@@ -383,8 +401,8 @@ void tst_accessibility::factory_reset_question()
 {
     QFETCH(QList<int>, keys);
     QFETCH(bool, reset);
-    auto &ui = session->ui();
-    ui.ConfigurationBtn->click();
+    const WindowView view = session->view();
+    view.button("ConfigurationBtn")->click();
     session->forget_commands();
     QStringList focus_at_start;
     session->driver.then([&](QWidget *dialog) {
@@ -392,7 +410,7 @@ void tst_accessibility::factory_reset_question()
         for (int key : keys)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     });
-    ui.pushButton_Factory_Reset->click();
+    view.button("pushButton_Factory_Reset")->click();
     QVERIFY(session->driver.wait_done());
     QCOMPARE(focus_at_start, QStringList{QStringLiteral("pushButton_Cancel")});
     if (reset) {
@@ -407,12 +425,12 @@ void tst_accessibility::factory_reset_question()
 
 void tst_accessibility::resolution_lists_are_labelled()
 {
-    auto &ui = session->ui();
-    ui.pushButton_Mouse_Speed_Settings->click();
-    const QList<QComboBox *> lists{ui.comboBox_mouse_movement_resolution_setting_1,
-                                   ui.comboBox_mouse_movement_resolution_setting_2,
-                                   ui.comboBox_mouse_movement_resolution_setting_3,
-                                   ui.comboBox_mouse_movement_resolution_setting_4};
+    const WindowView view = session->view();
+    view.button("pushButton_Mouse_Speed_Settings")->click();
+    const QList<QComboBox *> lists{view.combo("comboBox_mouse_movement_resolution_setting_1"),
+                                   view.combo("comboBox_mouse_movement_resolution_setting_2"),
+                                   view.combo("comboBox_mouse_movement_resolution_setting_3"),
+                                   view.combo("comboBox_mouse_movement_resolution_setting_4")};
     for (int i = 0; i < 4; ++i) {
         const auto labels =
             QAccessible::queryAccessibleInterface(lists[i])->relations(QAccessible::Label);
@@ -427,10 +445,11 @@ void tst_accessibility::resolution_lists_are_labelled()
 
 void tst_accessibility::hidden_grid_cells_are_not_showing()
 {
-    auto &ui = session->ui();
-    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(ui.tableWidget);
-    QPushButton *const buttons[] = {ui.ConfigurationBtn, ui.pushButton_Mouse_Speed_Settings,
-                                    ui.TopologyAndDisplayBtn};
+    const WindowView view = session->view();
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(view.grid());
+    QPushButton *const buttons[] = {view.button("ConfigurationBtn"),
+                                    view.button("pushButton_Mouse_Speed_Settings"),
+                                    view.button("TopologyAndDisplayBtn")};
     for (int page : {0, 2, 1, 2}) {
         buttons[page]->click();
         int showing = 0;
@@ -446,13 +465,13 @@ void tst_accessibility::hidden_grid_cells_are_not_showing()
         QCOMPARE(showing, page == 2 ? 16 : 0);
     }
     // The grid keeps its channels while hidden.
-    QCOMPARE(session->probe().layout_cells().size(), 4);
+    QVERIFY(view.grid_layout().has_value());
 }
 
 // In-process, the notice object itself; tests/atspi/check_bus.py hears it on the bus.
 void tst_accessibility::connection_change_is_announced()
 {
-    auto &ui = session->ui();
+    const WindowView view = session->view();
     const auto notice = [this]() -> QAccessibleInterface * {
         for (QObject *child : session->window().children()) {
             QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(child);
@@ -461,11 +480,11 @@ void tst_accessibility::connection_change_is_announced()
         }
         return nullptr;
     };
-    ui.pushButton_OFF_Connection->click();
+    view.button("pushButton_OFF_Connection")->click();
     QVERIFY(notice());
     QCOMPARE(notice()->text(QAccessible::Name), QStringLiteral("Not connected"));
     QVERIFY(!notice()->state().invisible);
-    ui.pushButton_ON_Connection->click();
+    view.button("pushButton_ON_Connection")->click();
     QVERIFY(session->wait_until_live());
     QCOMPARE(notice()->text(QAccessible::Name), QStringLiteral("Connected"));
 }
@@ -481,31 +500,31 @@ void tst_accessibility::controls_that_send_are_disabled_without_link_data()
 void tst_accessibility::controls_that_send_are_disabled_without_link()
 {
     QFETCH(bool, refresh_first);
-    auto &ui = session->ui();
+    const WindowView view = session->view();
     if (refresh_first) {
-        ui.pushButton_Refresh->click();
+        view.button("pushButton_Refresh")->click();
         QTest::qWait(150);
     }
-    ui.pushButton_OFF_Connection->click();
-    const QList<QWidget *> senders{ui.pushButton_ON_Beep,
-                                   ui.pushButton_OFF_Beep,
-                                   ui.pushButton_Factory_Reset,
-                                   ui.pushButton_Soft_Reset,
-                                   ui.comboBox_KM_Control,
-                                   ui.comboBox_USB_Control,
-                                   ui.comboBox_Select_Display_Mode,
-                                   ui.comboBox_Select_active_port,
-                                   ui.comboBox_Enable_or_Disable_Cursor_Roll,
-                                   ui.pushButtonSubmit,
-                                   ui.pushButton_Submit_Custom_Mouse_Movement_Settings,
-                                   ui.comboBox_mouse_movement_resolution_setting_1};
+    view.button("pushButton_OFF_Connection")->click();
+    const QList<QWidget *> senders{view.button("pushButton_ON_Beep"),
+                                   view.button("pushButton_OFF_Beep"),
+                                   view.button("pushButton_Factory_Reset"),
+                                   view.button("pushButton_Soft_Reset"),
+                                   view.combo("comboBox_KM_Control"),
+                                   view.combo("comboBox_USB_Control"),
+                                   view.combo("comboBox_Select_Display_Mode"),
+                                   view.combo("comboBox_Select_active_port"),
+                                   view.combo("comboBox_Enable_or_Disable_Cursor_Roll"),
+                                   view.button("pushButtonSubmit"),
+                                   view.button("pushButton_Submit_Custom_Mouse_Movement_Settings"),
+                                   view.combo("comboBox_mouse_movement_resolution_setting_1")};
     // Past every timer a reply may have started.
     for (int wait = 0; wait < 2; ++wait) {
         for (QWidget *w : senders)
             QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
         QTest::qWait(2500);
     }
-    ui.pushButton_ON_Connection->click();
+    view.button("pushButton_ON_Connection")->click();
     QVERIFY(session->wait_until_live());
 }
 
@@ -552,9 +571,8 @@ double item_contrast(const QImage &image, const QRect &rect)
 
 void tst_accessibility::port_list_text_contrast()
 {
-    auto &ui = session->ui();
-    ui.ConfigurationBtn->click();
-    QComboBox *ports = ui.comboBox_SelectPort;
+    session->view().button("ConfigurationBtn")->click();
+    QComboBox *ports = session->view().combo("comboBox_SelectPort");
     QVERIFY(ports->count() > 0);
     // A dark desktop theme: light text on dark bases, where the list's own background is grey.
     const QPalette desktop = QApplication::palette();
@@ -587,21 +605,21 @@ void tst_accessibility::port_list_text_contrast()
 
 void tst_accessibility::silent_device_is_reported()
 {
-    auto &ui = session->ui();
-    ui.ConfigurationBtn->click();
+    const WindowView view = session->view();
+    view.button("ConfigurationBtn")->click();
     QVERIFY(session->sim.fault("silent"));
-    ui.pushButton_OFF_Connection->click();
-    ui.textEdit_Main_Terminal->clear();
-    ui.pushButton_ON_Connection->click();
-    const QString port = session->probe().serial_port()->portName();
+    view.button("pushButton_OFF_Connection")->click();
+    view.terminal()->clear();
+    view.button("pushButton_ON_Connection")->click();
+    const QString port = view.combo("comboBox_SelectPort")->currentText();
     const QString notice =
         QStringLiteral("No answer from the device on %1: check the cable and that the "
                        "device is on")
             .arg(port);
     QTest::qWait(2500);
-    QVERIFY(!ui.textEdit_Main_Terminal->toPlainText().contains(notice));
-    QTRY_VERIFY_WITH_TIMEOUT(ui.textEdit_Main_Terminal->toPlainText().contains(notice), 2000);
-    QVERIFY(ui.pushButton_Connection_Indicator->toolTip().contains(notice));
+    QVERIFY(!view.terminal()->toPlainText().contains(notice));
+    QTRY_VERIFY_WITH_TIMEOUT(view.terminal()->toPlainText().contains(notice), 2000);
+    QVERIFY(view.button("pushButton_Connection_Indicator")->toolTip().contains(notice));
     QFile log(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
               QStringLiteral("/KM_log.txt"));
     QVERIFY(log.open(QIODevice::ReadOnly));
@@ -609,9 +627,10 @@ void tst_accessibility::silent_device_is_reported()
 
     // Once the device answers, the window is connected as usual.
     QVERIFY(session->sim.fault("off"));
-    ui.pushButton_ON_Connection->click();
+    view.button("pushButton_ON_Connection")->click();
     QVERIFY(session->wait_until_live());
-    QCOMPARE(ui.pushButton_Connection_Indicator->toolTip(), QStringLiteral("Connected"));
+    QCOMPARE(view.button("pushButton_Connection_Indicator")->toolTip(),
+             QStringLiteral("Connected"));
 }
 
 void tst_accessibility::lists_say_label_and_value_data()
@@ -631,13 +650,14 @@ void tst_accessibility::lists_say_label_and_value()
 {
     QFETCH(QString, list);
     QFETCH(QString, name);
+    const WindowView view = session->view();
     auto *combo = session->window().findChild<QComboBox *>(list);
     QVERIFY(combo);
     QVERIFY(combo->count() > 1);
-    QPushButton *const pages[] = {session->ui().ConfigurationBtn,
-                                  session->ui().pushButton_Mouse_Speed_Settings};
-    pages[combo->window()->isAncestorOf(session->ui().page_1) &&
-                  session->ui().page_1->isAncestorOf(combo)
+    QPushButton *const pages[] = {view.button("ConfigurationBtn"),
+                                  view.button("pushButton_Mouse_Speed_Settings")};
+    pages[combo->window()->isAncestorOf(view.find("page_1")) &&
+                  view.find("page_1")->isAncestorOf(combo)
               ? 0
               : 1]
         ->click();
@@ -687,15 +707,13 @@ void tst_accessibility::grid_says_the_current_cell()
     QFETCH(int, row);
     QFETCH(int, column);
     QFETCH(QString, said);
-    MainWindowProbe probe = session->probe();
-    QTableWidget *table = session->ui().tableWidget;
-    session->ui().TopologyAndDisplayBtn->click();
-    probe.layout_cells().clear();
-    table->clearContents();
-    probe.init_layout_grid();
+    const WindowView view = session->view();
+    QTableWidget *table = view.grid();
+    view.button("TopologyAndDisplayBtn")->click();
+    redraw_grid_from_device();
     // Entering the grid says the current cell.
     activate(session->window());
-    session->ui().pushButton_Refresh->setFocus();
+    view.button("pushButton_Refresh")->setFocus();
     table->setCurrentCell(row, column);
     forget_notice(&session->window());
     table->setFocus(Qt::TabFocusReason);
@@ -714,9 +732,9 @@ void tst_accessibility::grid_says_the_current_cell()
 
 void tst_accessibility::terminal_keeps_the_caret_while_read()
 {
-    auto &ui = session->ui();
-    ui.ConfigurationBtn->click();
-    QTextEdit *terminal = ui.textEdit_Main_Terminal;
+    const WindowView view = session->view();
+    view.button("ConfigurationBtn")->click();
+    QTextEdit *terminal = view.terminal();
     QTRY_VERIFY(!terminal->toPlainText().isEmpty());
     QVERIFY(terminal->isReadOnly());
     activate(session->window());
@@ -731,7 +749,7 @@ void tst_accessibility::terminal_keeps_the_caret_while_read()
 
     // New output arrives while it is read: the caret stays where the reader is.
     const int length = terminal->toPlainText().size();
-    ui.pushButton_Refresh->click();
+    view.button("pushButton_Refresh")->click();
     terminal->setFocus();
     QTRY_VERIFY_WITH_TIMEOUT(terminal->toPlainText().size() != length, 10000);
     QTest::qWait(300);
@@ -740,13 +758,13 @@ void tst_accessibility::terminal_keeps_the_caret_while_read()
     QCOMPARE(terminal->textCursor().position(), terminal->document()->characterCount() - 1);
 
     // Without the focus it follows the newest line.
-    QTRY_VERIFY_WITH_TIMEOUT(ui.pushButton_Refresh->isEnabled(), 10000);
-    ui.ConfigurationBtn->setFocus();
-    QTRY_VERIFY(ui.ConfigurationBtn->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(view.button("pushButton_Refresh")->isEnabled(), 10000);
+    view.button("ConfigurationBtn")->setFocus();
+    QTRY_VERIFY(view.button("ConfigurationBtn")->hasFocus());
     QTextCursor start = terminal->textCursor();
     start.setPosition(0);
     terminal->setTextCursor(start);
-    ui.pushButton_Refresh->click();
+    view.button("pushButton_Refresh")->click();
     QTRY_COMPARE_WITH_TIMEOUT(terminal->textCursor().position(),
                               terminal->document()->characterCount() - 1, 10000);
     QVERIFY(session->wait_until_live());

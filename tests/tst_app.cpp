@@ -7,9 +7,9 @@
 #include "app/resource_images.h"
 #include "app/yes_no_dialog.h"
 #include "support/clicks.h"
-#include "support/main_window_probe.h"
 #include "support/modal_driver.h"
-#include "ui_select_connection_method_dialog.h"
+#include "support/window_view.h"
+#include "wizard/select_connection_method_dialog.h"
 
 #include <QApplication>
 #include <QFile>
@@ -102,8 +102,6 @@ private slots:
     void return_presses_the_focused_button();
     void return_in_the_confirmation_dialog_data();
     void return_in_the_confirmation_dialog();
-    void refresh_button_enable_and_disable();
-    void not_connected_check_does_nothing_once_answered();
     void normal_close_writes_the_stop_line_data();
     void normal_close_writes_the_stop_line();
 };
@@ -326,53 +324,45 @@ std::unique_ptr<KM_Configuration_Tool_Quorin> window_without_link()
 void TestApp::main_window_starts_not_connected()
 {
     auto window = window_without_link();
-    MainWindowProbe probe(*window);
+    const WindowView view(*window);
     window->show();
     QCOMPARE(window->size(), QSize(1305, 693));
     QCOMPARE(window->windowTitle(), QStringLiteral("Quorin® Pylora Utility"));
-    auto &ui = probe.ui();
-    QVERIFY(ui.pushButton_Connection_Indicator->styleSheet().contains("background-color: red"));
-    QVERIFY(ui.pushButton_ON_Connection->isEnabled());
-    QVERIFY(!ui.pushButton_OFF_Connection->isEnabled());
-    QVERIFY(!probe.is_connected());
-    QVERIFY(probe.write_enabled());
-    QVERIFY(!probe.controls_live());
+    QVERIFY(view.button("pushButton_Connection_Indicator")
+                ->styleSheet()
+                .contains("background-color: red"));
+    QVERIFY(view.button("pushButton_ON_Connection")->isEnabled());
+    QVERIFY(!view.button("pushButton_OFF_Connection")->isEnabled());
 
-    const QList<QWidget *> actions = {ui.pushButton_Create_Settings_File,
-                                      ui.pushButton_Load_Settings_File,
-                                      ui.pushButton_Refresh,
-                                      ui.pushButtonSubmit,
-                                      ui.pushButton_Submit_Custom_Mouse_Movement_Settings,
-                                      ui.pushButton_Factory_Reset,
-                                      ui.pushButton_Soft_Reset,
-                                      ui.pushButton_ON_Beep,
-                                      ui.pushButton_OFF_Beep,
-                                      ui.pushButton_Mouse_Speed_Settings,
-                                      ui.TopologyAndDisplayBtn,
-                                      ui.pushButton_Admin_Settings};
-    const QList<QWidget *> settings = {ui.comboBox_KM_Control,
-                                       ui.comboBox_USB_Control,
-                                       ui.comboBox_Select_Display_Mode,
-                                       ui.comboBox_Select_active_port,
-                                       ui.comboBox_Enable_or_Disable_Cursor_Roll,
-                                       ui.comboBox_mouse_movement_resolution_setting_1,
-                                       ui.comboBox_mouse_movement_resolution_setting_2,
-                                       ui.comboBox_mouse_movement_resolution_setting_3,
-                                       ui.comboBox_mouse_movement_resolution_setting_4};
+    const QList<QWidget *> actions = {view.find("pushButton_Create_Settings_File"),
+                                      view.find("pushButton_Load_Settings_File"),
+                                      view.find("pushButton_Refresh"),
+                                      view.find("pushButtonSubmit"),
+                                      view.find("pushButton_Submit_Custom_Mouse_Movement_Settings"),
+                                      view.find("pushButton_Factory_Reset"),
+                                      view.find("pushButton_Soft_Reset"),
+                                      view.find("pushButton_ON_Beep"),
+                                      view.find("pushButton_OFF_Beep"),
+                                      view.find("pushButton_Mouse_Speed_Settings"),
+                                      view.find("TopologyAndDisplayBtn"),
+                                      view.find("pushButton_Admin_Settings")};
+    const QList<QWidget *> settings = {view.find("comboBox_KM_Control"),
+                                       view.find("comboBox_USB_Control"),
+                                       view.find("comboBox_Select_Display_Mode"),
+                                       view.find("comboBox_Select_active_port"),
+                                       view.find("comboBox_Enable_or_Disable_Cursor_Roll"),
+                                       view.find("comboBox_mouse_movement_resolution_setting_1"),
+                                       view.find("comboBox_mouse_movement_resolution_setting_2"),
+                                       view.find("comboBox_mouse_movement_resolution_setting_3"),
+                                       view.find("comboBox_mouse_movement_resolution_setting_4")};
     for (QWidget *w : actions + settings)
         QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
-    QVERIFY(ui.ConfigurationBtn->isEnabled());
-    QCOMPARE(ui.stackedWidget->currentIndex(), 0);
-    QCOMPARE(button_fill(ui.ConfigurationBtn), selected_fill);
+    QVERIFY(view.button("ConfigurationBtn")->isEnabled());
+    QCOMPARE(view.find<QStackedWidget>("stackedWidget")->currentIndex(), 0);
+    QCOMPARE(button_fill(view.button("ConfigurationBtn")), selected_fill);
     // The focus, and so its mark, starts on the first control rather than on the window.
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    QCOMPARE(QApplication::focusWidget(), ui.ConfigurationBtn);
-
-    // The window shows with its connection controls following the indicator.
-    probe.show_connected_state();
-    QVERIFY(ui.pushButton_Connection_Indicator->styleSheet().contains("background-color: green"));
-    QVERIFY(!ui.pushButton_ON_Connection->isEnabled());
-    QVERIFY(ui.pushButton_OFF_Connection->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), view.button("ConfigurationBtn"));
 }
 
 void TestApp::start_up_fit_on_a_small_screen_data()
@@ -434,16 +424,16 @@ void TestApp::page_buttons_switch_pages()
 {
     QFETCH(int, page);
     auto window = window_without_link();
-    MainWindowProbe probe(*window);
-    auto &ui = probe.ui();
-    QPushButton *const buttons[] = {ui.ConfigurationBtn, ui.pushButton_Mouse_Speed_Settings,
-                                    ui.TopologyAndDisplayBtn};
+    const WindowView view(*window);
+    QPushButton *const buttons[] = {view.button("ConfigurationBtn"),
+                                    view.button("pushButton_Mouse_Speed_Settings"),
+                                    view.button("TopologyAndDisplayBtn")};
     for (QPushButton *b : buttons)
         b->setEnabled(true);
     window->show();
     for (int twice = 0; twice < 2; ++twice) {
         QVERIFY(click_button(buttons[page]));
-        QCOMPARE(ui.stackedWidget->currentIndex(), page);
+        QCOMPARE(view.find<QStackedWidget>("stackedWidget")->currentIndex(), page);
         for (int i = 0; i < 3; ++i) {
             // The current page's button alone is checked, for screen readers.
             QCOMPARE(buttons[i]->isChecked(), i == page);
@@ -466,25 +456,27 @@ void TestApp::return_presses_the_focused_button()
     QFETCH(int, key);
     QFETCH(bool, keypad);
     auto window = window_without_link();
-    MainWindowProbe probe(*window);
-    auto &ui = probe.ui();
+    const WindowView view(*window);
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     const Qt::KeyboardModifiers modifiers = keypad ? Qt::KeypadModifier : Qt::NoModifier;
-    ui.pushButton_Mouse_Speed_Settings->setEnabled(true);
-    ui.pushButton_Mouse_Speed_Settings->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(ui.pushButton_Mouse_Speed_Settings, Qt::Key(key), modifiers);
-    QTRY_COMPARE(ui.stackedWidget->currentIndex(), 1);
+    QPushButton *mouse_page = view.button("pushButton_Mouse_Speed_Settings");
+    QPushButton *configuration_page = view.button("ConfigurationBtn");
+    const auto *pages = view.find<QStackedWidget>("stackedWidget");
+    mouse_page->setEnabled(true);
+    mouse_page->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(mouse_page, Qt::Key(key), modifiers);
+    QTRY_COMPARE(pages->currentIndex(), 1);
 
     // A disabled button stays unpressed; a list that has the focus keeps the key.
-    ui.ConfigurationBtn->setFocus(Qt::TabFocusReason);
-    ui.ConfigurationBtn->setEnabled(false);
+    configuration_page->setFocus(Qt::TabFocusReason);
+    configuration_page->setEnabled(false);
     QTest::keyClick(window.get(), Qt::Key(key), modifiers);
-    ui.ConfigurationBtn->setEnabled(true);
-    ui.comboBox_SelectPort->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(ui.comboBox_SelectPort, Qt::Key(key), modifiers);
+    configuration_page->setEnabled(true);
+    view.combo("comboBox_SelectPort")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view.combo("comboBox_SelectPort"), Qt::Key(key), modifiers);
     QTest::qWait(200);
-    QCOMPARE(ui.stackedWidget->currentIndex(), 1);
+    QCOMPARE(pages->currentIndex(), 1);
 }
 
 void TestApp::return_in_the_confirmation_dialog_data()
@@ -515,31 +507,6 @@ void TestApp::return_in_the_confirmation_dialog()
     target->setFocus(Qt::TabFocusReason);
     QTest::keyClick(target, Qt::Key_Return);
     QTRY_COMPARE(dialog.get_result(), result);
-}
-
-void TestApp::refresh_button_enable_and_disable()
-{
-    auto window = window_without_link();
-    MainWindowProbe probe(*window);
-    probe.refresh_enabled() = false;
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "enable_refresh_button"));
-    QVERIFY(probe.refresh_enabled());
-    QVERIFY(probe.ui().pushButton_Refresh->isEnabled());
-    // Disabling only greys the button: the flag that lets the next click refresh stays set.
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "disable_refresh_button"));
-    QVERIFY(!probe.ui().pushButton_Refresh->isEnabled());
-    QVERIFY(probe.refresh_enabled());
-}
-
-void TestApp::not_connected_check_does_nothing_once_answered()
-{
-    auto window = window_without_link();
-    MainWindowProbe probe(*window);
-    probe.show_connected_state();
-    ModalDriver driver;
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "is_not_Connected_Message"));
-    QTest::qWait(100);
-    QVERIFY(driver.messages().isEmpty());
 }
 
 void TestApp::normal_close_writes_the_stop_line_data()
@@ -585,9 +552,9 @@ void TestApp::main_form_is_built_after_the_method_dialog()
     KM_Configuration_Tool_Quorin window;
     QVERIFY(driver.done());
     QVERIFY(!form_while_asked);
-    MainWindowProbe probe(window);
-    QCOMPARE(probe.ui().stackedWidget->count(), 3);
-    QVERIFY(!probe.ui().pushButton_OFF_Connection->isEnabled());
+    const WindowView view(window);
+    QCOMPARE(view.find<QStackedWidget>("stackedWidget")->count(), 3);
+    QVERIFY(!view.button("pushButton_OFF_Connection")->isEnabled());
     QVERIFY(!window.windowIcon().isNull());
 }
 
@@ -599,18 +566,14 @@ void TestApp::first_dialog_closed_keeps_the_window_size()
     driver.then([](QWidget *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
     KM_Configuration_Tool_Quorin window;
     QVERIFY(driver.done());
-    MainWindowProbe probe(window);
+    const WindowView view(window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     fit_window_to(window, QRect(0, 0, 2560, 1400));
     QCOMPARE(window.size(), QSize(1305, 693));
-    const auto &ui = probe.ui();
-    for (QWidget *w : {static_cast<QWidget *>(ui.comboBox_SelectPort),
-                       static_cast<QWidget *>(ui.label_Select_port),
-                       static_cast<QWidget *>(ui.pushButton_Admin_Settings),
-                       static_cast<QWidget *>(ui.label_current_Ip),
-                       static_cast<QWidget *>(ui.label_name_of_USR)})
-        QVERIFY2(w->isHidden(), qPrintable(w->objectName()));
+    for (const char *name : {"comboBox_SelectPort", "label_Select_port",
+                             "pushButton_Admin_Settings", "label_current_Ip", "label_name_of_USR"})
+        QVERIFY2(view.find(name)->isHidden(), name);
     // A fixed-size window whose layouts would like more (as the main window's do with the
     // fonts of some machines when both methods' controls show) keeps its size on a large
     // screen, and on a small one only shrinks.
@@ -633,7 +596,7 @@ void TestApp::first_dialog_closed_keeps_the_window_size()
 void TestApp::on_without_a_method_runs_the_wizard()
 {
     auto window = window_without_link();
-    MainWindowProbe probe(*window);
+    const WindowView view(*window);
     window->show();
     ModalDriver driver;
     QString asked;
@@ -641,11 +604,12 @@ void TestApp::on_without_a_method_runs_the_wizard()
         asked = dialog->objectName();
         dialog->close();
     });
-    QVERIFY(click_button(probe.ui().pushButton_ON_Connection));
+    QVERIFY(click_button(view.button("pushButton_ON_Connection")));
     QVERIFY(driver.wait_done());
     QCOMPARE(asked, QStringLiteral("Select_connection_method_Dialog"));
-    QCOMPARE(probe.serial_open_count(), 0);
-    QVERIFY(probe.ui().pushButton_ON_Connection->isEnabled());
+    // No link opened: still not connected, and ON still asks.
+    QVERIFY(view.button("pushButton_Connection_Indicator")->styleSheet().contains("red"));
+    QVERIFY(view.button("pushButton_ON_Connection")->isEnabled());
 }
 
 void TestApp::resource_images_decode_data()

@@ -2,86 +2,153 @@
 // device (inside the test namespace): opening with ON, the labels, OFF, reopening, and the
 // checks that end the program (in child processes).
 #include "app/event_log.h"
-#include "support/main_window_probe.h"
 #include "support/modal_driver.h"
 #include "support/network_checks.h"
 #include "support/sim_client.h"
+#include "support/window_view.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
-#include <QSerialPort>
+#include <QRadioButton>
 #include <QTest>
-#include <QUdpSocket>
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
 
+// The modules as tests/CMakeLists.txt starts them: A relays to the device; the others are
+// moved away or restarted by the scenarios that need a link to nowhere.
 const QString module_a = QStringLiteral("10.99.0.20");
-// Nobody holds this address: datagrams to it go nowhere.
-const QString nobody = QStringLiteral("10.99.0.99");
-// The namespace's LAN side: a host that refuses port 23.
-const QString closed_port = QStringLiteral("10.99.0.2");
+const QString module_nobody = QStringLiteral("10.99.0.21");
+const QString module_wizard = QStringLiteral("10.99.0.22");
+const QString module_closed = QStringLiteral("10.99.0.23");
 
-bool indicator_red(MainWindowProbe p)
+bool indicator_red(const WindowView &view)
 {
-    auto &ui = p.ui();
-    return ui.pushButton_Connection_Indicator->styleSheet().contains("red") &&
-           ui.pushButton_ON_Connection->isEnabled() && !ui.pushButton_OFF_Connection->isEnabled();
+    return view.button("pushButton_Connection_Indicator")->styleSheet().contains("red") &&
+           view.button("pushButton_ON_Connection")->isEnabled() &&
+           !view.button("pushButton_OFF_Connection")->isEnabled();
 }
 
-bool groups_disabled(MainWindowProbe p)
+bool groups_disabled(const WindowView &view)
 {
-    const QList<QWidget *> all = p.device_action_widgets() + p.setting_control_widgets();
+    const QList<QWidget *> all = view.device_actions() + view.setting_controls();
     return std::none_of(all.begin(), all.end(), [](QWidget *w) { return w->isEnabled(); });
 }
 
-// The main window with the network method recorded and no link yet: the start-up wizard
-// is closed at once, then the method dialog is run on its own.
+// A change of KM Control as something other than the user makes it: the list is disabled
+// while no link is open, but a change still runs its handler.
+void change_km_control(const WindowView &view)
+{
+    QComboBox *km = view.combo("comboBox_KM_Control");
+    km->setCurrentIndex(km->currentIndex() == 1 ? 2 : 1);
+}
+
+// The IP settings dialog's Apply IP with the settings as read: the module restarts, and
+// the dialog's search for it again ends with its message.
+void apply_ip_unchanged(QWidget *dialog, ModalDriver &driver)
+{
+    auto *apply = dialog->findChild<QWidget *>(QStringLiteral("pushButton_Apply_IP"));
+    [[maybe_unused]] const bool read = QTest::qWaitFor([&] { return apply->isEnabled(); }, 20000);
+    const int before = int(driver.messages().size());
+    ModalDriver::click(dialog, QStringLiteral("pushButton_Apply_IP"));
+    [[maybe_unused]] const bool applied = QTest::qWaitFor(
+        [&] { return driver.messages().size() > before && apply->isEnabled(); }, 30000);
+}
+
+// The main window after the connection wizard's network branch: the module at `address`
+// chosen from the search, logged into (every module takes admin/admin), its IP settings
+// confirmed with Connect.
 class NetworkRig
 {
 public:
-    bool start(const QString &address) { return reset_simulator(sim) && open_window(address); }
+    bool start() { return reset_simulator(sim) && open_window(module_a) && wait_live(); }
 
     // The window alone, the simulator as it is (child processes share it).
-    bool open_window(const QString &address)
+    bool open_window(const QString &address,
+                     const std::function<void(QWidget *)> &before_connect = {})
     {
         if (!isolated())
             return false;
-        driver.then_close();
+        queue_network(address, before_connect);
         window = std::make_unique<KM_Configuration_Tool_Quorin>();
-        driver.then_choose(QStringLiteral("radioButton_TCP_IP"),
-                           QStringLiteral("pushButton_continue"));
-        probe().method_dialog().exec();
-        probe().take_method(probe().method_dialog().choice());
-        probe().usr_ip() = address;
         window->show();
-        return probe().method_dialog().network_method_chosen();
+        return shows_module(address);
     }
 
-    MainWindowProbe probe() { return MainWindowProbe(*window); }
+    // The wizard again from its button, to the module at `address`.
+    bool rerun(const QString &address)
+    {
+        queue_network(address, {});
+        click("pushButton_Connection_Settings");
+        return shows_module(address);
+    }
+
+    WindowView view() { return WindowView(*window); }
     void click(const char *name) { ModalDriver::click(window.get(), QString::fromLatin1(name)); }
     bool wait_green()
     {
-        return QTest::qWaitFor([this] { return indicator_green(probe()); });
+        return QTest::qWaitFor([this] { return indicator_green(view()); });
     }
+    // Until the device's replies have been applied.
+    bool wait_live() { return wait_green() && view().wait_until_live(); }
     // ON, then wait until the device's replies have been applied.
     bool connect()
     {
         click("pushButton_ON_Connection");
-        return wait_green() && QTest::qWaitFor([this] {
-                   return probe().controls_live() && !probe().expect_layout_reply();
-               });
+        return wait_live();
     }
 
     ModalDriver driver;
     SimClient sim;
     std::unique_ptr<KM_Configuration_Tool_Quorin> window;
+
+private:
+    void queue_network(const QString &address, const std::function<void(QWidget *)> &before_connect)
+    {
+        driver.then_choose(QStringLiteral("radioButton_TCP_IP"),
+                           QStringLiteral("pushButton_continue"));
+        driver.then([address](QWidget *w) {
+            // The list is complete once its search has ended.
+            auto *next = w->findChild<QWidget *>(QStringLiteral("pushButton_Continue"));
+            QPointer<QWidget> dialog = w;
+            [[maybe_unused]] const bool searched = QTest::qWaitFor(
+                [dialog, next] { return !dialog || !dialog->isVisible() || next->isEnabled(); },
+                20000);
+            if (!dialog || !dialog->isVisible())
+                return;
+            auto *list = w->findChild<QComboBox *>(QStringLiteral("comboBox"));
+            for (int i = 0; i < list->count(); ++i) {
+                if (list->itemText(i).startsWith(address + QStringLiteral("   ")))
+                    list->setCurrentIndex(i);
+            }
+            ModalDriver::click(w, QStringLiteral("pushButton_Continue"));
+        });
+        driver.then([](QWidget *w) {
+            w->findChild<QLineEdit *>(QStringLiteral("lineEdit_username"))->setText("admin");
+            w->findChild<QLineEdit *>(QStringLiteral("lineEdit_password"))->setText("admin");
+            ModalDriver::click(w, QStringLiteral("pushButton_ip_allocation"));
+        });
+        driver.then([before_connect](QWidget *w) {
+            if (before_connect)
+                before_connect(w);
+            ModalDriver::click(w, QStringLiteral("pushButton_Connect"));
+        });
+    }
+    // Every dialog was answered, and the window shows the chosen module.
+    bool shows_module(const QString &address)
+    {
+        return driver.done() &&
+               view().label("label_current_Ip")->text() == QStringLiteral("  IP: ") + address;
+    }
 };
 
 void say(const char *line)
@@ -96,12 +163,32 @@ int run_child(const char *name)
 {
     const QString scenario = QString::fromLatin1(name);
     NetworkRig rig;
-    const QString first = scenario == "nobody" || scenario == "wizard-after-on" ? nobody
-                          : scenario == "closed"                                ? closed_port
-                          : scenario == "empty"                                 ? QString()
-                                                                                : module_a;
-    if (!rig.open_window(first))
+    const QString address = scenario == "nobody"            ? module_nobody
+                            : scenario == "wizard-after-on" ? module_wizard
+                            : scenario == "closed"          ? module_closed
+                                                            : module_a;
+    std::function<void(QWidget *)> before_connect;
+    // Restarting, the module holds its address with nothing listening on port 23 there.
+    if (scenario == "closed")
+        before_connect = [&rig](QWidget *w) {
+            apply_ip_unchanged(w, rig.driver);
+        };
+    if (!rig.open_window(address, before_connect))
         return 3;
+    // The device answers the wizard's link of these (the others start once it is silent, or
+    // restart their module): closed, so that ON opens the link of the check.
+    if (scenario == "nobody" || scenario == "answer-then-off" || scenario == "second-on") {
+        if (!rig.wait_green())
+            return 4;
+        rig.click("pushButton_OFF_Connection");
+    }
+    if (scenario == "nobody" || scenario == "wizard-after-on") {
+        // The module moves away: nobody holds the address of the link any more.
+        SimClient sim;
+        const QByteArray n = scenario == "nobody" ? "1" : "2";
+        if (!sim.ok("usr set " + n + " ip 10.99.0.9" + n))
+            return 5;
+    }
     const auto print_box = [&rig] {
         rig.driver.then_message([](QWidget *w) {
             std::printf("box %lld %s\n", QDateTime::currentMSecsSinceEpoch(),
@@ -130,8 +217,8 @@ int run_child(const char *name)
         print_box();
     }
     if (scenario == "second-on") {
+        // The device is silent by now (the parent waits for "off").
         QTest::qWait(2000);
-        rig.probe().usr_ip() = nobody;
         say("on2");
         rig.click("pushButton_ON_Connection");
     }
@@ -169,7 +256,7 @@ struct ChildRun
         read();
         return stamps.contains(step);
     }
-    bool finish(int timeout_ms = 30000)
+    bool finish(int timeout_ms = 60000)
     {
         const bool finished =
             process->state() == QProcess::NotRunning || process->waitForFinished(timeout_ms);
@@ -190,7 +277,7 @@ class TestNetworkLink : public QObject
 
 private slots:
     void on_opens_the_link_and_queries_the_device();
-    void reopening_drops_the_old_socket_first();
+    void reopening_drops_the_old_link_first();
     void off_always_shows_disconnected_data();
     void off_always_shows_disconnected();
     void serial_link_replaces_the_network_link();
@@ -202,47 +289,39 @@ private slots:
 void TestNetworkLink::on_opens_the_link_and_queries_the_device()
 {
     NetworkRig rig;
-    QVERIFY(rig.start(module_a));
-    MainWindowProbe p = rig.probe();
-    p.open_serial_link(qEnvironmentVariable("KM_SERIAL_PORT").toStdString());
-    QCOMPARE(p.serial_open_count(), 1);
-    p.ui().textEdit_Main_Terminal->setPlainText(QStringLiteral("old text"));
+    QVERIFY(rig.start());
+    const WindowView view = rig.view();
+    rig.click("pushButton_OFF_Connection");
+    QVERIFY(indicator_red(view));
+    view.terminal()->setPlainText(QStringLiteral("old text"));
+    QTest::qWait(200);
     QVERIFY(rig.sim.clear());
 
     rig.click("pushButton_ON_Connection");
-    QCOMPARE(p.socket_open_count(), 1);
-    QVERIFY(!p.serial_port());
-    QCOMPARE(p.serial_open_count(), 0);
-    QCOMPARE(p.ui().label_current_Ip->text(), QStringLiteral("  IP: 10.99.0.20"));
-    // No IP settings dialog yet: the prefix alone.
-    QCOMPARE(p.ui().label_name_of_USR->text(), QStringLiteral("  Name: "));
-    QCOMPARE(p.udp_socket()->peerAddress().toString(), module_a);
-    QCOMPARE(p.udp_socket()->peerPort(), quint16(23));
-
+    QCOMPARE(view.label("label_current_Ip")->text(), QStringLiteral("  IP: 10.99.0.20"));
+    QCOMPARE(view.label("label_name_of_USR")->text(), QStringLiteral("  Name: Hall-A"));
+    // The queries reach the device through the module's port 23.
     QTRY_COMPARE(rig.sim.datagrams(), query_datagrams);
-    QVERIFY(rig.wait_green());
-    QTRY_VERIFY(p.controls_live() && !p.expect_layout_reply());
+    QVERIFY(rig.wait_live());
     // The terminal was emptied: it starts with the device's first reply.
-    QVERIFY(p.ui().textEdit_Main_Terminal->toPlainText().startsWith(QStringLiteral("//RL")));
+    QVERIFY(view.terminal()->toPlainText().startsWith(QStringLiteral("//RL")));
     QVERIFY(rig.driver.messages().isEmpty());
 }
 
-void TestNetworkLink::reopening_drops_the_old_socket_first()
+void TestNetworkLink::reopening_drops_the_old_link_first()
 {
+    // The wizard run again while the link is open: the new link replaces the old one.
     NetworkRig rig;
-    QVERIFY(rig.start(module_a));
-    MainWindowProbe p = rig.probe();
-    QVERIFY(rig.connect());
-    QPointer<QUdpSocket> old_socket = p.udp_socket().get();
+    QVERIFY(rig.start());
+    const WindowView view = rig.view();
 
-    rig.sim.fault("silent");
-    p.open_network_link();
-    QVERIFY(old_socket.isNull());
-    QVERIFY(indicator_red(p));
-    QVERIFY(!p.is_connected());
-    QCOMPARE(p.socket_open_count(), 1);
-    QVERIFY(p.udp_socket() && p.udp_socket()->state() == QAbstractSocket::ConnectedState);
-    QVERIFY(p.ui().textEdit_Main_Terminal->toPlainText().isEmpty());
+    QVERIFY(rig.sim.fault("silent"));
+    QVERIFY(rig.sim.clear());
+    QVERIFY(rig.rerun(module_a));
+    QVERIFY(indicator_red(view));
+    QVERIFY(view.terminal()->toPlainText().isEmpty());
+    QTRY_COMPARE(rig.sim.datagrams(), query_datagrams);
+    QVERIFY(rig.sim.ok("fault off"));
 }
 
 void TestNetworkLink::off_always_shows_disconnected_data()
@@ -256,27 +335,22 @@ void TestNetworkLink::off_always_shows_disconnected()
 {
     QFETCH(bool, refresh_first);
     NetworkRig rig;
-    QVERIFY(rig.start(module_a));
-    MainWindowProbe p = rig.probe();
-    QVERIFY(rig.connect());
+    QVERIFY(rig.start());
+    const WindowView view = rig.view();
     if (refresh_first) {
         QVERIFY(rig.sim.fault("silent"));
         rig.click("pushButton_Refresh");
-        QVERIFY(!p.is_connected());
-        QVERIFY(indicator_green(p));
+        QVERIFY(indicator_green(view));
     }
 
     rig.click("pushButton_OFF_Connection");
-    QVERIFY(indicator_red(p));
-    QVERIFY(!p.udp_socket());
-    QCOMPARE(p.socket_open_count(), 0);
-    QVERIFY(groups_disabled(p));
-    QCOMPARE(p.ui().label_current_Ip->text(), QStringLiteral("  IP: 10.99.0.20"));
+    QVERIFY(indicator_red(view));
+    QVERIFY(groups_disabled(view));
+    QCOMPARE(view.label("label_current_Ip")->text(), QStringLiteral("  IP: 10.99.0.20"));
 
     // Nothing goes out any more; ON opens the link again.
     QVERIFY(rig.sim.ok("fault off") && rig.sim.clear());
-    std::string command = "//B1";
-    p.send_command(command);
+    change_km_control(view);
     QTest::qWait(200);
     QCOMPARE(rig.sim.datagrams(), QList<QByteArray>());
     rig.click("pushButton_ON_Connection");
@@ -288,71 +362,66 @@ void TestNetworkLink::off_always_shows_disconnected()
 void TestNetworkLink::serial_link_replaces_the_network_link()
 {
     NetworkRig rig;
-    QVERIFY(rig.start(module_a));
-    MainWindowProbe p = rig.probe();
-    QVERIFY(rig.connect());
-    QPointer<QUdpSocket> socket = p.udp_socket().get();
+    QVERIFY(rig.start());
+    const WindowView view = rig.view();
 
-    p.open_serial_link(qEnvironmentVariable("KM_SERIAL_PORT").toStdString());
-    QVERIFY(socket.isNull());
-    QCOMPARE(p.socket_open_count(), 0);
-    QCOMPARE(p.serial_open_count(), 1);
-    QVERIFY(groups_disabled(p));
+    // The serial method from the wizard, before the device answers on it.
+    QVERIFY(rig.sim.fault("silent"));
+    QVERIFY(rig.sim.clear());
+    rig.driver.then_choose(QStringLiteral("radioButton_RS232"),
+                           QStringLiteral("pushButton_continue"));
+    rig.click("pushButton_Connection_Settings");
+    QVERIFY(rig.driver.done());
+    QVERIFY(!indicator_green(view));
+    QVERIFY(groups_disabled(view));
+    QVERIFY(rig.sim.wait_for_commands(3));
+    QCOMPARE(rig.sim.datagrams(), QList<QByteArray>());
+    QVERIFY(rig.sim.ok("fault off"));
 }
 
 void TestNetworkLink::off_in_an_error_box_opened_by_a_datagram()
 {
     NetworkRig rig;
-    QVERIFY(rig.start(module_a));
-    MainWindowProbe p = rig.probe();
-    QVERIFY(rig.connect());
-    QPointer<QUdpSocket> socket = p.udp_socket().get();
+    QVERIFY(rig.start());
+    const WindowView view = rig.view();
 
     // No update applies: the sixth failure opens the error box from the socket's ready-read,
     // where the last reply of the cycle came in, and OFF is pressed while the box is open.
     QVERIFY(rig.sim.fault("missing C2"));
     // The box keeps running its loop for a while after OFF.
-    bool socket_alive_in_box = false;
+    bool red_in_box = false;
     rig.driver.then_message([&](QWidget *) {
-        p.ui().pushButton_OFF_Connection->click();
-        QVERIFY(!p.udp_socket());
+        view.button("pushButton_OFF_Connection")->click();
+        red_in_box = indicator_red(view);
         QTest::qWait(100);
-        socket_alive_in_box = !socket.isNull();
     });
     rig.click("pushButton_Refresh");
     QVERIFY(rig.driver.wait_done(20000));
     QCOMPARE(rig.driver.messages(), QStringList{QStringLiteral("Setting data from XNT error")});
-    QVERIFY(socket_alive_in_box); // released at once, deleted only after its signal
-    QTRY_VERIFY(socket.isNull());
-    QVERIFY(!p.udp_socket());
-    QCOMPARE(p.socket_open_count(), 0);
-    QVERIFY(indicator_red(p));
-    QVERIFY(groups_disabled(p));
+    QVERIFY(red_in_box);
+    QTest::qWait(100);
+    QVERIFY(indicator_red(view));
+    QVERIFY(groups_disabled(view));
 
     // Nothing goes out any more; ON opens the link again.
     QVERIFY(rig.sim.ok("fault off") && rig.sim.clear());
-    std::string command = "//B1";
-    p.send_command(command);
+    change_km_control(view);
     QTest::qWait(200);
     QCOMPARE(rig.sim.datagrams(), QList<QByteArray>());
     rig.click("pushButton_ON_Connection");
     QTRY_COMPARE(rig.sim.datagrams(), query_datagrams);
     QVERIFY(rig.wait_green());
-    QCOMPARE(p.socket_open_count(), 1);
 }
 
 void TestNetworkLink::commands_are_single_datagrams_to_port_23()
 {
     NetworkRig rig;
-    QVERIFY(rig.start(module_a));
-    MainWindowProbe p = rig.probe();
-    QVERIFY(rig.connect());
+    QVERIFY(rig.start());
     QVERIFY(rig.sim.clear());
 
-    p.ui().comboBox_KM_Control->setCurrentIndex(
-        p.ui().comboBox_KM_Control->currentIndex() == 2 ? 3 : 2);
-    const QByteArray expected =
-        "//c" + QByteArray::number(p.ui().comboBox_KM_Control->currentIndex() + 1) + "\r";
+    QComboBox *km = rig.view().combo("comboBox_KM_Control");
+    km->setCurrentIndex(km->currentIndex() == 2 ? 3 : 2);
+    const QByteArray expected = "//c" + QByteArray::number(km->currentIndex() + 1) + "\r";
     QTRY_COMPARE(rig.sim.datagrams(), QList<QByteArray>{expected});
     QTest::qWait(200);
     QCOMPARE(rig.sim.datagrams(), QList<QByteArray>{expected});
@@ -363,26 +432,28 @@ void TestNetworkLink::unanswered_links_end_the_program_only_when_silent()
     const QString warning = QStringLiteral("Check if the device is on the same network as the PC");
     SimClient sim;
     QVERIFY(reset_simulator(sim));
-    ChildRun nobody_there, closed, answered, empty_address, superseded, silent_device;
-    nobody_there.start("nobody");
-    closed.start("closed");
-    answered.start("answer-then-off");
-    empty_address.start("empty");
-    // The device answers the last sender: the scenarios that talk to it take turns.
-    QTRY_VERIFY_WITH_TIMEOUT(answered.has("off"), 10000);
-    superseded.start("second-on");
-    QTRY_VERIFY_WITH_TIMEOUT(superseded.has("on2"), 10000);
+    ChildRun nobody_there, closed, answered, superseded, silent_device, wizard_after_on;
+    // One wizard at a time (a search holds its port), each child's up to its ON. The device
+    // answers the last sender: the scenarios that talk to it take turns, after the links of
+    // the others go nowhere.
+    const auto start_until = [](ChildRun &run, const char *scenario, const char *step) {
+        run.start(scenario);
+        [[maybe_unused]] const bool ended = QTest::qWaitFor(
+            [&] { return run.has(step) || run.process->state() == QProcess::NotRunning; }, 40000);
+        if (run.has(step))
+            return true;
+        qWarning("%s: no %s; exit code %d; output: %s", scenario, step, run.process->exitCode(),
+                 run.output.constData());
+        return false;
+    };
+    QVERIFY(start_until(nobody_there, "nobody", "on"));
+    QVERIFY(start_until(closed, "closed", "on"));
+    QVERIFY(start_until(answered, "answer-then-off", "off"));
+    QVERIFY(start_until(superseded, "second-on", "off"));
     // From here on the device answers nobody, on either link.
     QVERIFY(sim.fault("silent"));
-    silent_device.start("silent");
-    ChildRun wizard_after_on;
+    QVERIFY(start_until(silent_device, "silent", "on"));
     wizard_after_on.start("wizard-after-on");
-
-    // The socket cannot connect to an empty address: ended at once.
-    QVERIFY(empty_address.finish());
-    QCOMPARE(empty_address.process->exitCode(), 1);
-    QCOMPARE(empty_address.box_text, QByteArray("No connection"));
-    QVERIFY(!empty_address.stamps.contains("alive"));
 
     // No answer since ON: the warning after 7 s, exit code 1.
     for (ChildRun *run : {&nobody_there, &closed, &silent_device}) {

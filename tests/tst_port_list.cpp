@@ -4,6 +4,7 @@
 // entry, and a pseudo-terminal mounted over each new port's device file.
 #include "app/event_log.h"
 #include "link/port_failure.h"
+#include "support/sample_replies.h"
 #include "support/serial_session.h"
 
 #include <QAbstractItemView>
@@ -14,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <pty.h>
 #include <sched.h>
@@ -87,6 +89,7 @@ public:
         if (openpty(&master, &slave, path, nullptr, nullptr) != 0)
             return fail("openpty");
         ::close(slave);
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
         chmod(path, mode);
         const QByteArray device = ("/dev/" + name).toLocal8Bit();
         struct stat pty_stat = {};
@@ -106,6 +109,23 @@ public:
     {
         return QFile::remove(QStringLiteral("%1/tty%2").arg(tty_class).arg(n)) ||
                fail("removing the class entry");
+    }
+
+    // What the program wrote to tty<n> so far (the terminal's other side, read here).
+    QByteArray written(int n)
+    {
+        QByteArray bytes;
+        char buffer[256];
+        for (ssize_t got;
+             masters.count(n) && (got = ::read(masters[n], buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, int(got));
+        return bytes;
+    }
+    // Bytes to the program on tty<n>, as a device behind it sends them.
+    bool answer(int n, const std::string &bytes)
+    {
+        return masters.count(n) &&
+               ::write(masters[n], bytes.data(), bytes.size()) == ssize_t(bytes.size());
     }
 
     // Closes the terminal's other side, as unplugging an adapter does.
@@ -194,7 +214,7 @@ private:
     // Opens and closes the list as the user does; returns the items the drop-down showed.
     QStringList open_list()
     {
-        QComboBox *list = session->ui().comboBox_SelectPort;
+        QComboBox *list = session->view().combo("comboBox_SelectPort");
         ShownItems shown(list);
         list->showPopup();
         list->hidePopup();
@@ -202,7 +222,7 @@ private:
     }
     void choose(const QString &port)
     {
-        QComboBox *list = session->ui().comboBox_SelectPort;
+        QComboBox *list = session->view().combo("comboBox_SelectPort");
         list->setCurrentIndex(list->findText(port));
     }
 
@@ -229,7 +249,7 @@ void tst_port_list::cleanupTestCase()
 // Each test starts connected to the simulator on the first port.
 void tst_port_list::init()
 {
-    QComboBox *list = session->ui().comboBox_SelectPort;
+    QComboBox *list = session->view().combo("comboBox_SelectPort");
     if (list->currentText() != first_port) {
         open_list();
         choose(first_port);
@@ -272,10 +292,8 @@ void tst_port_list::failure_reasons()
 
 void tst_port_list::a_port_plugged_in_is_listed_when_the_list_opens()
 {
-    QComboBox *list = session->ui().comboBox_SelectPort;
-    MainWindowProbe probe = session->probe();
+    QComboBox *list = session->view().combo("comboBox_SelectPort");
     QCOMPARE(items(list), QStringList{first_port});
-    const QSerialPort *open_port = probe.serial_port().get();
     QSignalSpy changes(list, &QComboBox::currentIndexChanged);
 
     QVERIFY(ports.add(7));
@@ -292,8 +310,7 @@ void tst_port_list::a_port_plugged_in_is_listed_when_the_list_opens()
 
     // The selection and the link stay as they were, and the device heard nothing.
     QCOMPARE(changes.count(), 0);
-    QCOMPARE(probe.serial_port().get(), open_port);
-    QVERIFY(probe.is_connected());
+    QVERIFY(session->view().indicator_green());
     QVERIFY(!session->sim.wait_for_commands(1, 300));
     ports.hang_up(7);
 }
@@ -310,27 +327,27 @@ void tst_port_list::the_open_port_unplugged_shows_not_connected()
 {
     QFETCH(bool, hang_up);
     QFETCH(QString, reason);
-    MainWindowProbe probe = session->probe();
-    QComboBox *list = session->ui().comboBox_SelectPort;
-    QPushButton *indicator = session->ui().pushButton_Connection_Indicator;
+    const WindowView view = session->view();
+    QComboBox *list = view.combo("comboBox_SelectPort");
+    QPushButton *indicator = view.button("pushButton_Connection_Indicator");
 
     QVERIFY(ports.add(8));
     open_list();
     choose(QStringLiteral("tty8"));
-    QCOMPARE(probe.serial_open_count(), 1);
-    QCOMPARE(probe.serial_port()->portName(), QStringLiteral("tty8"));
-    // As if the device had answered on the new port.
-    probe.is_connected() = true;
-    probe.show_connected_state();
+    // The port opened: the queries arrive on it, and the device there answers.
+    QByteArray queries;
+    QTRY_VERIFY((queries += ports.written(8)).contains("//rl\r//??\r//BP\r"));
+    QVERIFY(ports.answer(8, typical_settings + typical_status + typical_layout));
+    QTRY_VERIFY(view.indicator_green());
     const int lines_before = int(log_lines().size());
 
     QVERIFY(ports.remove(8));
     if (hang_up) {
         ports.hang_up(8);
-        QTRY_VERIFY(!probe.serial_port());
+        QTRY_VERIFY(!view.indicator_green());
     } else {
         open_list();
-        QVERIFY(!probe.serial_port());
+        QVERIFY(!view.indicator_green());
         QCOMPARE(items(list), QStringList{first_port});
         QCOMPARE(list->currentIndex(), -1);
         ports.hang_up(8);
@@ -339,7 +356,7 @@ void tst_port_list::the_open_port_unplugged_shows_not_connected()
     QVERIFY(indicator->styleSheet().contains(QLatin1String("red")));
     QVERIFY(indicator->toolTip().startsWith(QLatin1String("Not connected\n")));
     QVERIFY2(indicator->toolTip().contains(reason), qPrintable(indicator->toolTip()));
-    QVERIFY(!session->ui().pushButton_Refresh->isEnabled());
+    QVERIFY(!view.button("pushButton_Refresh")->isEnabled());
     const QStringList added = log_lines().mid(lines_before);
     QCOMPARE(added.size(), 1);
     QVERIFY2(added[0].startsWith(QStringLiteral("Serial port tty8: ") + reason),
@@ -364,8 +381,8 @@ void tst_port_list::a_port_that_cannot_be_opened_says_why()
 {
     QFETCH(QString, fault);
     QFETCH(QString, reason);
-    MainWindowProbe probe = session->probe();
-    QPushButton *indicator = session->ui().pushButton_Connection_Indicator;
+    const WindowView view = session->view();
+    QPushButton *indicator = view.button("pushButton_Connection_Indicator");
     const int lines_before = int(log_lines().size());
 
     QString port = QStringLiteral("tty9");
@@ -374,7 +391,7 @@ void tst_port_list::a_port_that_cannot_be_opened_says_why()
         // Listed when the list opened, gone by the time it is chosen.
         port = QStringLiteral("ttyKM_GONE");
         QVERIFY(!QFile::exists(QStringLiteral("/dev/") + port));
-        session->ui().comboBox_SelectPort->addItem(port);
+        view.combo("comboBox_SelectPort")->addItem(port);
         choose(port);
     } else {
         QVERIFY(ports.add(9, fault == QLatin1String("permission") ? 0 : 0620));
@@ -387,7 +404,6 @@ void tst_port_list::a_port_that_cannot_be_opened_says_why()
         QVERIFY(set_permission_override(true));
     }
 
-    QCOMPARE(probe.serial_open_count(), 0);
     const QStringList added = log_lines().mid(lines_before);
     QCOMPARE(added.size(), 1);
     QVERIFY2(added[0].startsWith(QStringLiteral("Serial port %1: %2").arg(port, reason)),
@@ -405,7 +421,6 @@ void tst_port_list::a_port_that_cannot_be_opened_says_why()
     // A port that then opens clears the reason.
     open_list();
     choose(first_port);
-    QCOMPARE(probe.serial_open_count(), 1);
     QCOMPARE(indicator->toolTip(), QStringLiteral("Not connected"));
     QVERIFY(session->wait_until_live());
     QCOMPARE(indicator->toolTip(), QStringLiteral("Connected"));

@@ -2,40 +2,47 @@
 // the start-up queries, the wire bytes of commands, port changes, OFF and ON, bad ports.
 #include "app/event_log.h"
 #include "support/clicks.h"
+#include "support/device_check.h"
 #include "support/serial_session.h"
 
 #include <QFile>
-#include <QPointer>
 #include <QProcess>
 #include <QSerialPort>
-#include <QSerialPortInfo>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
-
-QList<QWidget *> both_control_groups(MainWindowProbe probe)
-{
-    return probe.device_action_widgets() + probe.setting_control_widgets();
-}
-
-// The state a reply from the device leaves: green indicator, both groups enabled.
-void pretend_connected(MainWindowProbe probe)
-{
-    probe.is_connected() = true;
-    probe.show_connected_state();
-    for (QWidget *w : both_control_groups(probe))
-        w->setEnabled(true);
-}
 
 bool all_disabled(const QList<QWidget *> &widgets)
 {
     return std::none_of(widgets.begin(), widgets.end(), [](QWidget *w) { return w->isEnabled(); });
+}
+
+QList<QWidget *> both_control_groups(const WindowView &view)
+{
+    return view.device_actions() + view.setting_controls();
+}
+
+bool indicator_red(const WindowView &view)
+{
+    return view.button("pushButton_Connection_Indicator")->styleSheet().contains("red");
+}
+
+// A change of KM Control as something other than the user makes it: the list is disabled
+// while no link is open, but a change still runs its handler.
+void change_km_control(const WindowView &view)
+{
+    QComboBox *km = view.combo("comboBox_KM_Control");
+    km->setCurrentIndex(km->currentIndex() == 1 ? 2 : 1);
 }
 
 // The queries of one cycle, in order, somewhere in what the device received.
@@ -47,6 +54,34 @@ bool has_query_cycle(const QList<QByteArray> &commands)
     }
     return false;
 }
+
+// The line settings of the simulator's terminal, read through a descriptor opened before the
+// program opened the port (which then takes it for itself alone). Never written to.
+class LineSettings
+{
+public:
+    LineSettings()
+    {
+        if (qEnvironmentVariable("KM_ISOLATED") == QLatin1String("1"))
+            fd = ::open(qEnvironmentVariable("KM_SERIAL_PORT").toLocal8Bit().constData(),
+                        O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    }
+    ~LineSettings()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    std::optional<termios> read() const
+    {
+        termios t{};
+        if (fd < 0 || ::tcgetattr(fd, &t) != 0)
+            return std::nullopt;
+        return t;
+    }
+
+private:
+    int fd = -1;
+};
 
 // Child scenario: the machine has no serial port at all.
 int no_port_child()
@@ -78,8 +113,7 @@ private slots:
     void startup_opens_the_first_port_and_queries();
     void command_bytes_on_the_wire_data();
     void command_bytes_on_the_wire();
-    void nothing_is_written_data();
-    void nothing_is_written();
+    void refresh_disables_itself_then_refreshes_again();
     void port_change_reopens_and_requeries();
     void off_closes_and_on_reopens();
     void off_in_an_error_box_during_reception();
@@ -90,119 +124,115 @@ private slots:
 
 void TestSerialLink::startup_opens_the_first_port_and_queries()
 {
+    const LineSettings line;
     SerialSession s;
     QVERIFY(s.start());
     QVERIFY(s.wait_for_queries());
-    QCOMPARE(s.probe().serial_open_count(), 1);
-    QVERIFY(s.probe().serial_port());
-    QCOMPARE(QSerialPortInfo(*s.probe().serial_port()).systemLocation(),
-             qEnvironmentVariable("KM_SERIAL_PORT"));
-    QCOMPARE(s.probe().serial_port()->baudRate(), 115200);
-    QCOMPARE(s.probe().serial_port()->dataBits(), QSerialPort::Data8);
-    QCOMPARE(s.probe().serial_port()->parity(), QSerialPort::NoParity);
-    QCOMPARE(s.probe().serial_port()->stopBits(), QSerialPort::OneStop);
-    QCOMPARE(s.probe().serial_port()->flowControl(), QSerialPort::NoFlowControl);
+    const WindowView view = s.view();
+    QCOMPARE(view.combo("comboBox_SelectPort")->currentText(),
+             QFileInfo(qEnvironmentVariable("KM_SERIAL_PORT")).fileName());
+    // 115200 baud, 8 data bits, no parity, one stop bit, no flow control.
+    const std::optional<termios> t = line.read();
+    QVERIFY(t);
+    QCOMPARE(cfgetospeed(&*t), speed_t(B115200));
+    QCOMPARE(cfgetispeed(&*t), speed_t(B115200));
+    QCOMPARE(t->c_cflag & CSIZE, tcflag_t(CS8));
+    QCOMPARE(t->c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
+    QCOMPARE(t->c_iflag & (IXON | IXOFF), tcflag_t(0));
     // The fill of the port list and the wizard each query once; every cycle is in order.
     const QList<QByteArray> commands = s.sim.commands();
     QCOMPARE(commands.mid(0, 3), QList<QByteArray>({"//rl", "//??", "//BP"}));
     QVERIFY(s.sim.raw().startsWith("//rl\r//??\r//BP\r"));
-    QVERIFY(s.ui().label_Select_port->isVisibleTo(&s.window()));
-    QVERIFY(!s.ui().label_current_Ip->isVisibleTo(&s.window()));
-    QVERIFY(!s.ui().pushButton_Admin_Settings->isVisibleTo(&s.window()));
+    QVERIFY(view.label("label_Select_port")->isVisibleTo(&s.window()));
+    QVERIFY(!view.label("label_current_Ip")->isVisibleTo(&s.window()));
+    QVERIFY(!view.button("pushButton_Admin_Settings")->isVisibleTo(&s.window()));
 }
 
 void TestSerialLink::command_bytes_on_the_wire_data()
 {
-    QTest::addColumn<QByteArray>("command");
+    // Each command exactly as given, then a carriage return (the conversion itself:
+    // tst_wire_format).
+    QTest::addColumn<QString>("custom_name"); // empty: a refresh
     QTest::addColumn<QByteArray>("wire");
-    QTest::newRow("settings query") << QByteArray("//rl") << QByteArray::fromHex("2f2f726c0d");
-    QTest::newRow("empty command") << QByteArray() << QByteArray::fromHex("0d");
-    QTest::newRow("bytes 0x80 and above unchanged") << QByteArray("//MM C1 5 5 \x80\xc3\xa9\xff")
-                                                    << QByteArray("//MM C1 5 5 \x80\xc3\xa9\xff\r");
+    QTest::newRow("the queries of a refresh")
+        << QString() << QByteArray::fromHex("2f2f726c0d2f2f3f3f0d2f2f42500d");
+    QTest::newRow("bytes 0x80 and above unchanged")
+        << QStringLiteral("Gr\u00e9\u00ff") << QByteArray("//MM C1 5 5 Gr\xc3\xa9\xc3\xbf \r");
 }
 
 void TestSerialLink::command_bytes_on_the_wire()
 {
-    QFETCH(QByteArray, command);
+    QFETCH(QString, custom_name);
     QFETCH(QByteArray, wire);
     SerialSession s;
     QVERIFY(s.start());
-    QVERIFY(s.wait_for_queries());
+    QVERIFY(s.wait_until_live());
+    const WindowView view = s.view();
     QTest::qWait(200);
     s.forget_commands();
-    std::string text = command.toStdString();
-    s.probe().send_command(text);
+    if (custom_name.isEmpty()) {
+        QVERIFY(click_button(view.button("pushButton_Refresh")));
+    } else {
+        view.button("pushButton_Mouse_Speed_Settings")->click();
+        view.line_edit("lineEdit_Mouse_Movement_X")->setText(QStringLiteral("5"));
+        view.line_edit("lineEdit_Mouse_Movement_Y")->setText(QStringLiteral("5"));
+        view.line_edit("lineEdit_Mouse_Movement_Name")->setText(custom_name);
+        QVERIFY(click_button(view.button("pushButton_Submit_Custom_Mouse_Movement_Settings")));
+    }
     QVERIFY(QTest::qWaitFor([&] { return s.sim.raw().size() >= wire.size(); }, 3000));
     QTest::qWait(100);
     QCOMPARE(s.sim.raw(), wire);
     QVERIFY(s.driver.messages().isEmpty());
 }
 
-void TestSerialLink::nothing_is_written_data()
+void TestSerialLink::refresh_disables_itself_then_refreshes_again()
 {
-    QTest::addColumn<bool>("close_first");
-    QTest::newRow("writing disabled, port open") << false;
-    QTest::newRow("no link open") << true;
-}
-
-void TestSerialLink::nothing_is_written()
-{
-    QFETCH(bool, close_first);
     SerialSession s;
     QVERIFY(s.start());
-    QVERIFY(s.wait_for_queries());
-    if (close_first) {
-        s.probe().close_serial_link();
-        QVERIFY(!s.probe().serial_port());
-    } else {
-        s.probe().write_enabled() = false;
-    }
-    QTest::qWait(200);
+    QVERIFY(s.wait_until_live());
+    QPushButton *refresh = s.view().button("pushButton_Refresh");
+    refresh->click();
+    QVERIFY(!refresh->isEnabled());
+    QVERIFY(s.wait_until_live());
+    // Enabled again, the next click refreshes as the first did.
+    QTRY_VERIFY_WITH_TIMEOUT(refresh->isEnabled(), 4000);
     s.forget_commands();
-    for (bool enabled : {false, true}) {
-        if (close_first)
-            s.probe().write_enabled() = enabled;
-        std::string command = "//R";
-        s.probe().send_command(command);
-    }
-    QTest::qWait(400);
-    QCOMPARE(s.sim.raw(), QByteArray());
-    QVERIFY(s.driver.messages().isEmpty());
+    refresh->click();
+    QVERIFY(s.sim.wait_for_commands(3));
+    QCOMPARE(s.sim.commands().mid(0, 3), QList<QByteArray>({"//rl", "//??", "//BP"}));
+    QVERIFY(s.wait_until_live());
 }
 
 void TestSerialLink::port_change_reopens_and_requeries()
 {
     SerialSession s;
     QVERIFY(s.start());
-    QVERIFY(s.wait_for_queries());
-    auto &ui = s.ui();
-    auto probe = s.probe();
-    pretend_connected(probe);
-    probe.reply_buffer() = QStringLiteral("old text");
+    QVERIFY(s.wait_until_live());
+    const WindowView view = s.view();
     // The custom entries of the old port's device: 9 fixed entries and 4 names in each list.
-    probe.remove_custom_resolution_items();
-    for (const char *slot : {"050 050 SLOW", "120 080 SLOW MOVE", "200 200 FAST", "400 400 TURBO"})
-        probe.add_custom_resolution_items(slot, 8);
-    for (QComboBox *list : probe.resolution_combos())
+    for (QComboBox *list : view.resolution_lists())
         QCOMPARE(list->count(), 13);
 
-    ui.comboBox_SelectPort->addItem(QStringLiteral("ttyKM_MISSING"));
-    ui.comboBox_SelectPort->setCurrentIndex(1);
-    for (QComboBox *list : probe.resolution_combos())
+    QComboBox *ports = view.combo("comboBox_SelectPort");
+    ports->addItem(QStringLiteral("ttyKM_MISSING"));
+    ports->setCurrentIndex(1);
+    for (QComboBox *list : view.resolution_lists())
         QCOMPARE(list->count(), 9);
-    QVERIFY(ui.pushButton_Connection_Indicator->styleSheet().contains("red"));
-    QVERIFY(!probe.is_connected());
-    QVERIFY(all_disabled(both_control_groups(probe)));
-    QVERIFY(probe.reply_buffer().isEmpty());
-    QCOMPARE(probe.serial_open_count(), 0); // the missing port fails quietly
-    QVERIFY(probe.controls_live());
+    QVERIFY(indicator_red(view));
+    QVERIFY(all_disabled(both_control_groups(view)));
 
+    // The missing port fails quietly: nothing reaches the device.
     QTest::qWait(200);
     s.forget_commands();
-    ui.comboBox_SelectPort->setCurrentIndex(0);
-    QCOMPARE(probe.serial_open_count(), 1);
+    change_km_control(view);
+    QTest::qWait(200);
+    QCOMPARE(s.sim.raw(), QByteArray());
+
+    ports->setCurrentIndex(0);
     QVERIFY(s.sim.wait_for_commands(3));
     QCOMPARE(s.sim.commands().mid(0, 3), QList<QByteArray>({"//rl", "//??", "//BP"}));
+    QVERIFY(s.wait_until_live());
+    QCOMPARE(device_mismatch(view, s.sim), QString());
     QVERIFY(s.driver.messages().isEmpty());
 }
 
@@ -210,25 +240,34 @@ void TestSerialLink::off_closes_and_on_reopens()
 {
     SerialSession s;
     QVERIFY(s.start());
-    QVERIFY(s.wait_for_queries());
-    auto &ui = s.ui();
-    auto probe = s.probe();
-    pretend_connected(probe);
+    QVERIFY(s.wait_until_live());
+    const WindowView view = s.view();
+    // Connected: the indicator green, ON disabled, OFF enabled.
+    QVERIFY(view.indicator_green());
+    QVERIFY(!view.button("pushButton_ON_Connection")->isEnabled());
+    QVERIFY(view.button("pushButton_OFF_Connection")->isEnabled());
 
-    QVERIFY(click_button(ui.pushButton_OFF_Connection));
-    QVERIFY(!probe.serial_port());
-    QCOMPARE(probe.serial_open_count(), 0);
-    QVERIFY(all_disabled(both_control_groups(probe)));
-    QVERIFY(ui.pushButton_Connection_Indicator->styleSheet().contains("red"));
-    QVERIFY(ui.pushButton_ON_Connection->isEnabled());
-    QVERIFY(!ui.pushButton_OFF_Connection->isEnabled());
+    QVERIFY(click_button(view.button("pushButton_OFF_Connection")));
+    QVERIFY(all_disabled(both_control_groups(view)));
+    QVERIFY(indicator_red(view));
+    QVERIFY(view.button("pushButton_ON_Connection")->isEnabled());
+    QVERIFY(!view.button("pushButton_OFF_Connection")->isEnabled());
 
+    // Nothing is written without the link.
     QTest::qWait(200);
     s.forget_commands();
-    QVERIFY(click_button(ui.pushButton_ON_Connection));
-    QCOMPARE(probe.serial_open_count(), 1);
+    change_km_control(view);
+    QTest::qWait(400);
+    QCOMPARE(s.sim.raw(), QByteArray());
+    QVERIFY(s.driver.messages().isEmpty());
+
+    QVERIFY(click_button(view.button("pushButton_ON_Connection")));
     QVERIFY(s.sim.wait_for_commands(3));
     QVERIFY(has_query_cycle(s.sim.commands()));
+    QVERIFY(s.wait_until_live());
+    QVERIFY(view.indicator_green());
+    QVERIFY(!view.button("pushButton_ON_Connection")->isEnabled());
+    QVERIFY(view.button("pushButton_OFF_Connection")->isEnabled());
 }
 
 void TestSerialLink::off_in_an_error_box_during_reception()
@@ -236,8 +275,7 @@ void TestSerialLink::off_in_an_error_box_during_reception()
     SerialSession s;
     QVERIFY(s.start());
     QVERIFY(s.wait_until_live());
-    auto probe = s.probe();
-    QPointer<QSerialPort> port = probe.serial_port().get();
+    const WindowView view = s.view();
 
     // No update applies; the device keeps talking while the error box of the sixth failure
     // is open (from the reply's timer, not from the port's signal), and OFF is pressed from
@@ -247,28 +285,23 @@ void TestSerialLink::off_in_an_error_box_during_reception()
     s.driver.then_message([&](QWidget *) {
         QVERIFY(s.sim.ok("report usb 2"));
         QTest::qWait(100);
-        probe.ui().pushButton_OFF_Connection->click();
+        view.button("pushButton_OFF_Connection")->click();
         QTest::qWait(100);
     });
-    QVERIFY(click_button(s.ui().pushButton_Refresh));
+    QVERIFY(click_button(view.button("pushButton_Refresh")));
     QVERIFY(s.driver.wait_done(20000));
     QCOMPARE(s.driver.messages(), QStringList{QStringLiteral("Setting data from XNT error")});
-    QVERIFY(port.isNull());
-    QVERIFY(!probe.serial_port());
-    QCOMPARE(probe.serial_open_count(), 0);
-    QVERIFY(s.ui().pushButton_Connection_Indicator->styleSheet().contains("red"));
-    QVERIFY(all_disabled(both_control_groups(probe)));
+    QVERIFY(indicator_red(view));
+    QVERIFY(all_disabled(both_control_groups(view)));
 
     // Nothing reaches the device any more; ON opens the port again.
     QTest::qWait(200);
     s.forget_commands();
-    std::string command = "//B1";
-    probe.send_command(command);
+    change_km_control(view);
     QTest::qWait(300);
     QCOMPARE(s.sim.raw(), QByteArray());
     QVERIFY(s.sim.ok("fault off"));
-    QVERIFY(click_button(s.ui().pushButton_ON_Connection));
-    QCOMPARE(probe.serial_open_count(), 1);
+    QVERIFY(click_button(view.button("pushButton_ON_Connection")));
     QVERIFY(s.sim.wait_for_commands(3));
     QVERIFY(has_query_cycle(s.sim.commands()));
 }
@@ -286,29 +319,26 @@ void TestSerialLink::unopenable_port_is_silent()
     QFETCH(QString, kind);
     SerialSession s;
     QVERIFY(s.start());
-    QVERIFY(s.wait_for_queries());
-    auto probe = s.probe();
+    QVERIFY(s.wait_until_live());
+    const WindowView view = s.view();
+    QComboBox *ports = view.combo("comboBox_SelectPort");
     const QString port = qEnvironmentVariable("KM_SERIAL_PORT");
     QSerialPort holder(port);
-    std::string name;
-    if (kind == QLatin1String("missing")) {
-        name = "ttyKM_MISSING";
-    } else if (kind == QLatin1String("busy")) {
-        probe.close_serial_link();
+    if (kind == QLatin1String("busy")) {
+        QVERIFY(click_button(view.button("pushButton_OFF_Connection")));
         QVERIFY(holder.open(QIODevice::ReadWrite));
-        name = port.toStdString();
+        QVERIFY(click_button(view.button("pushButton_ON_Connection")));
     } else {
-        name = qEnvironmentVariable("KM_TEST_HOME").toStdString();
+        ports->addItem(kind == QLatin1String("missing") ? QStringLiteral("ttyKM_MISSING")
+                                                        : qEnvironmentVariable("KM_TEST_HOME"));
+        ports->setCurrentIndex(1);
     }
-    probe.open_serial_link(name);
-    QCOMPARE(probe.serial_open_count(), 0);
-    QVERIFY(probe.serial_port()); // the object stays, closed
-    QVERIFY(!probe.serial_port()->isOpen());
+    QVERIFY(indicator_red(view));
+    QVERIFY(view.button("pushButton_ON_Connection")->isEnabled());
     // Commands are then dropped: the device receives nothing.
+    QTest::qWait(200);
     s.forget_commands();
-    std::string command = "//R";
-    probe.send_command(command);
-    QVERIFY(!probe.serial_port()->isOpen());
+    change_km_control(view);
     QTest::qWait(200);
     QVERIFY(s.driver.messages().isEmpty());
     QCOMPARE(s.sim.raw(), QByteArray());

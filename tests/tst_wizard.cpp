@@ -9,11 +9,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPointer>
 #include <QRadioButton>
-#include <QSerialPort>
 #include <QTest>
-#include <QUdpSocket>
 
 #include <memory>
 
@@ -26,6 +23,28 @@ QWidget *wait_for_ip_read(QWidget *dialog)
     auto *apply = dialog->findChild<QWidget *>(QStringLiteral("pushButton_Apply_IP"));
     [[maybe_unused]] const bool read = QTest::qWaitFor([&] { return apply->isEnabled(); }, 20000);
     return apply;
+}
+
+// The window's connection method dialog (a top-level widget of its own): its radio buttons
+// show the method of the open link.
+bool method_shown_is_serial()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->inherits("Select_connection_method_Dialog"))
+            return w->findChild<QRadioButton *>(QStringLiteral("radioButton_RS232"))->isChecked();
+    }
+    qFatal("no connection method dialog");
+    return false;
+}
+
+// Admin Settings with the module's name typed in and applied, as a user renames the module.
+void rename_module(WizardRig &rig, const QString &name)
+{
+    rig.driver.then([name](QWidget *w) {
+        w->findChild<QLineEdit *>(QStringLiteral("lineEdit_Name"))->setText(name);
+        ModalDriver::click(w, QStringLiteral("pushButton_Apply"));
+    });
+    ModalDriver::click(rig.window.get(), QStringLiteral("pushButton_Admin_Settings"));
 }
 
 } // namespace
@@ -72,28 +91,23 @@ void TestWizard::network_setup_reaches_the_device()
     QCOMPARE(rig.driver.messages(),
              QStringList({QStringLiteral("Bad credentials"), QStringLiteral("Bad credentials")}));
 
-    MainWindowProbe p = rig.probe();
-    QVERIFY(p.method_dialog().network_method_chosen());
-    QCOMPARE(p.usr_ip(), module_b);
-    QCOMPARE(p.socket_open_count(), 1);
-    QCOMPARE(p.udp_socket()->peerAddress().toString(), module_b);
-    QCOMPARE(p.udp_socket()->peerPort(), quint16(23));
-    QVERIFY(!p.serial_port());
-    QCOMPARE(p.ui().label_current_Ip->text(), QStringLiteral("  IP: ") + module_b);
-    QCOMPARE(p.ui().label_name_of_USR->text(), QStringLiteral("  Name: Desk-B"));
-    QCOMPARE(look(p), QStringLiteral("network"));
+    const WindowView view = rig.view();
+    QVERIFY(!method_shown_is_serial());
+    QCOMPARE(view.label("label_current_Ip")->text(), QStringLiteral("  IP: ") + module_b);
+    QCOMPARE(view.label("label_name_of_USR")->text(), QStringLiteral("  Name: Desk-B"));
+    QCOMPARE(look(view), QStringLiteral("network"));
 
     // The three queries went out as three datagrams, and nothing else.
     QTRY_COMPARE(rig.sim.datagrams(), query_datagrams);
     QVERIFY(rig.wait_live());
-    QCOMPARE(device_mismatch(p, rig.sim), QString());
-    QVERIFY(both_groups_enabled(p));
+    QCOMPARE(device_mismatch(view, rig.sim), QString());
+    QVERIFY(both_groups_enabled(view));
     QCOMPARE(rig.sim.datagrams(), query_datagrams);
     QCOMPARE(rig.driver.messages().size(), 2);
 
     // A configuration change is one datagram.
     QVERIFY(rig.sim.clear());
-    QComboBox *usb = p.ui().comboBox_USB_Control;
+    QComboBox *usb = view.combo("comboBox_USB_Control");
     const int next = (usb->currentIndex() + 1) % 4;
     usb->setCurrentIndex(next);
     const QByteArray command = "//u" + QByteArray::number(next + 1) + '\r';
@@ -121,14 +135,20 @@ void TestWizard::static_ip_change_then_connect_uses_the_new_address()
     QVERIFY(!rig.timed_out);
     QCOMPARE(rig.driver.messages(), QStringList{"The IP was applied successfully"});
 
-    MainWindowProbe p = rig.probe();
-    QCOMPARE(p.usr_ip(), moved);
-    QCOMPARE(p.udp_socket()->peerAddress().toString(), moved);
-    QCOMPARE(p.udp_socket()->peerPort(), quint16(23));
-    QCOMPARE(p.ui().label_current_Ip->text(), QStringLiteral("  IP: ") + moved);
-    QCOMPARE(p.usr_module()->address, moved);
-    QCOMPARE(p.usr_module()->static_IP, moved);
+    const WindowView view = rig.view();
+    QCOMPARE(view.label("label_current_Ip")->text(), QStringLiteral("  IP: ") + moved);
+    // The device answers through the module at its new address only.
     QVERIFY(rig.wait_live());
+
+    // A later Admin Settings apply carries the new address as the module's own.
+    QVERIFY(rig.sim.ok("usr clear"));
+    rig.driver.clear_messages();
+    rename_module(rig, QStringLiteral("Desk-A"));
+    QCOMPARE(rig.driver.messages(), QStringList{"Settings were applied successfully"});
+    const auto sent = rig.sim.usr_frames();
+    QVERIFY(sent.size() >= 2);
+    QCOMPARE(sent[1].first.left(6), QByteArray("ff5605"));
+    QCOMPARE(QByteArray::fromHex(sent[1].first).mid(30, 4).toHex(), QByteArray("2d00630a"));
 }
 
 void TestWizard::mode_clicked_without_apply_is_not_written_by_admin_settings()
@@ -146,16 +166,11 @@ void TestWizard::mode_clicked_without_apply_is_not_written_by_admin_settings()
     rig.construct();
     QVERIFY(!rig.timed_out);
     QVERIFY(rig.wait_live());
-    MainWindowProbe p = rig.probe();
-    QCOMPARE(p.usr_module()->ip_allocation, QStringLiteral("80"));
+    const WindowView view = rig.view();
 
     QVERIFY(rig.sim.ok("usr clear"));
     rig.driver.clear_messages();
-    rig.driver.then([](QWidget *w) {
-        w->findChild<QLineEdit *>(QStringLiteral("lineEdit_Name"))->setText("Desk-A2");
-        ModalDriver::click(w, QStringLiteral("pushButton_Apply"));
-    });
-    QVERIFY(QMetaObject::invokeMethod(rig.window.get(), "on_pushButton_Admin_Settings_clicked"));
+    rename_module(rig, QStringLiteral("Desk-A2"));
     QCOMPARE(rig.driver.messages(), QStringList{"Settings were applied successfully"});
 
     const auto sent = rig.sim.usr_frames();
@@ -171,8 +186,8 @@ void TestWizard::mode_clicked_without_apply_is_not_written_by_admin_settings()
     QVERIFY2(modules.contains("ip=10.99.0.31,") && modules.contains("name=Desk-A2,") &&
                  modules.contains("mode=static"),
              modules.constData());
-    QCOMPARE(p.usr_module()->name, QStringLiteral("Desk-A2"));
-    QCOMPARE(p.usr_ip(), module_a);
+    QCOMPARE(view.label("label_name_of_USR")->text(), QStringLiteral("  Name: Desk-A2"));
+    QCOMPARE(view.label("label_current_Ip")->text(), QStringLiteral("  IP: ") + module_a);
 }
 
 void TestWizard::mode_switched_by_apply_ip_is_kept_by_admin_settings()
@@ -194,17 +209,11 @@ void TestWizard::mode_switched_by_apply_ip_is_kept_by_admin_settings()
     QVERIFY(!rig.timed_out);
     QCOMPARE(rig.driver.messages(), QStringList{"The IP was applied successfully"});
     QVERIFY(rig.wait_live());
-    MainWindowProbe p = rig.probe();
-    QCOMPARE(p.usr_module()->ip_allocation, QStringLiteral("80"));
-    QCOMPARE(p.usr_ip(), module_b);
+    QCOMPARE(rig.view().label("label_current_Ip")->text(), QStringLiteral("  IP: ") + module_b);
 
     QVERIFY(rig.sim.ok("usr clear"));
     rig.driver.clear_messages();
-    rig.driver.then([](QWidget *w) {
-        w->findChild<QLineEdit *>(QStringLiteral("lineEdit_Name"))->setText("Desk-B2");
-        ModalDriver::click(w, QStringLiteral("pushButton_Apply"));
-    });
-    QVERIFY(QMetaObject::invokeMethod(rig.window.get(), "on_pushButton_Admin_Settings_clicked"));
+    rename_module(rig, QStringLiteral("Desk-B2"));
     QCOMPARE(rig.driver.messages(), QStringList{"Settings were applied successfully"});
     const auto sent = rig.sim.usr_frames();
     QVERIFY(sent.size() >= 2);
@@ -233,12 +242,11 @@ void TestWizard::first_start_cancelled_leaves_no_method()
         WizardRig reference;
         reference.driver.then_close();
         reference.construct();
-        MainWindowProbe r = reference.probe();
+        const WindowView r = reference.view();
         QCOMPARE(look(r), QStringLiteral("none"));
-        for (QWidget *b : {static_cast<QWidget *>(r.ui().ConfigurationBtn),
-                           static_cast<QWidget *>(r.ui().pushButton_Mouse_Speed_Settings),
-                           static_cast<QWidget *>(r.ui().TopologyAndDisplayBtn)})
-            page_button_heights << b->height();
+        for (const char *b :
+             {"ConfigurationBtn", "pushButton_Mouse_Speed_Settings", "TopologyAndDisplayBtn"})
+            page_button_heights << r.button(b)->height();
     }
 
     WizardRig rig;
@@ -247,30 +255,27 @@ void TestWizard::first_start_cancelled_leaves_no_method()
     rig.construct();
     QVERIFY(!rig.timed_out);
     QVERIFY(rig.driver.done());
-    MainWindowProbe p = rig.probe();
-    QVERIFY(!p.udp_socket() && !p.serial_port());
-    QCOMPARE(look(p), QStringLiteral("none"));
+    const WindowView view = rig.view();
+    QCOMPARE(look(view), QStringLiteral("none"));
     QList<int> heights;
-    for (QWidget *b : {static_cast<QWidget *>(p.ui().ConfigurationBtn),
-                       static_cast<QWidget *>(p.ui().pushButton_Mouse_Speed_Settings),
-                       static_cast<QWidget *>(p.ui().TopologyAndDisplayBtn)})
-        heights << b->height();
+    for (const char *b :
+         {"ConfigurationBtn", "pushButton_Mouse_Speed_Settings", "TopologyAndDisplayBtn"})
+        heights << view.button(b)->height();
     QCOMPARE(heights, page_button_heights);
-    QVERIFY(p.ui().pushButton_Connection_Indicator->styleSheet().contains("red"));
-    // No link was opened, so no method is recorded, and On asks for one.
-    QVERIFY(!p.method_dialog().network_method_chosen());
-    QVERIFY(!p.method_dialog().serial_method_chosen());
+    QVERIFY(view.button("pushButton_Connection_Indicator")->styleSheet().contains("red"));
+    // No link was opened: the device heard nothing on either, and On asks for a method.
     QCOMPARE(rig.sim.datagrams(), QList<QByteArray>());
+    QCOMPARE(rig.sim.commands(), QList<QByteArray>());
     QString asked;
     rig.driver.then([&](QWidget *w) {
         asked = QString::fromLatin1(w->metaObject()->className());
         w->close();
     });
-    QVERIFY(p.ui().pushButton_ON_Connection->isEnabled());
+    QVERIFY(view.button("pushButton_ON_Connection")->isEnabled());
     ModalDriver::click(rig.window.get(), QStringLiteral("pushButton_ON_Connection"));
     QVERIFY(rig.driver.wait_done());
     QCOMPARE(asked, method_dialog_class);
-    QCOMPARE(look(p), QStringLiteral("none"));
+    QCOMPARE(look(view), QStringLiteral("none"));
 }
 
 void TestWizard::second_run_switches_from_network_to_serial()
@@ -280,23 +285,18 @@ void TestWizard::second_run_switches_from_network_to_serial()
     rig.queue_network(0, {password_a});
     rig.construct();
     QVERIFY(rig.wait_live());
-    MainWindowProbe p = rig.probe();
-    QPointer<QUdpSocket> socket = p.udp_socket().get();
-    QVERIFY(socket);
+    const WindowView view = rig.view();
 
     QVERIFY(rig.sim.clear());
     rig.queue_serial();
     rig.rerun();
     QVERIFY(!rig.timed_out);
-    QVERIFY(socket.isNull());
-    QCOMPARE(p.socket_open_count(), 0);
-    QCOMPARE(p.serial_open_count(), 1);
-    QVERIFY(p.method_dialog().serial_method_chosen());
-    QCOMPARE(look(p), QStringLiteral("serial"));
+    QVERIFY(method_shown_is_serial());
+    QCOMPARE(look(view), QStringLiteral("serial"));
     QVERIFY(rig.wait_live());
     QVERIFY(rig.sim.commands().mid(0, 3) == query_commands);
     QCOMPARE(rig.sim.datagrams(), QList<QByteArray>());
-    QCOMPARE(device_mismatch(p, rig.sim), QString());
+    QCOMPARE(device_mismatch(view, rig.sim), QString());
 }
 
 void TestWizard::cancelled_second_run_keeps_the_first_link_data()
@@ -331,12 +331,12 @@ void TestWizard::cancelled_second_run_keeps_the_first_link()
         rig.queue_network(1, {password_b});
     rig.construct();
     QVERIFY(rig.wait_live());
-    MainWindowProbe p = rig.probe();
-    QPointer<QUdpSocket> socket = p.udp_socket().get();
-    QPointer<QSerialPort> port = p.serial_port().get();
-    const std::optional<USR_module_record> record = p.usr_module();
-    const QString labels = p.ui().label_current_Ip->text() + p.ui().label_name_of_USR->text();
-    const QString first_look = look(p);
+    const WindowView view = rig.view();
+    const auto labels = [&view] {
+        return view.label("label_current_Ip")->text() + view.label("label_name_of_USR")->text();
+    };
+    const QString first_labels = labels();
+    const QString first_look = look(view);
 
     // The second run goes to the other module and ends at the given step (at the login:
     // after a refused one, in the login dialog that follows).
@@ -363,36 +363,36 @@ void TestWizard::cancelled_second_run_keeps_the_first_link()
     QCOMPARE(rig.dialogs.last(), last_dialog);
 
     // Everything as before the run.
-    QCOMPARE(p.method_dialog().network_method_chosen(), !first_serial);
-    QCOMPARE(p.method_dialog().serial_method_chosen(), first_serial);
-    QCOMPARE(p.method_dialog()
-                 .findChild<QRadioButton *>(QStringLiteral("radioButton_RS232"))
-                 ->isChecked(),
-             first_serial);
-    QCOMPARE(p.udp_socket().get(), socket.data());
-    QCOMPARE(p.serial_port().get(), port.data());
-    QCOMPARE(p.usr_module(), record);
-    QCOMPARE(p.ui().label_current_Ip->text() + p.ui().label_name_of_USR->text(), labels);
-    QCOMPARE(look(p), first_look);
-    QVERIFY(indicator_green(p));
+    QCOMPARE(method_shown_is_serial(), first_serial);
+    QCOMPARE(labels(), first_labels);
+    QCOMPARE(look(view), first_look);
+    QVERIFY(indicator_green(view));
     if (!first_serial)
-        QCOMPARE(p.usr_ip(), module_b);
+        QCOMPARE(view.label("label_current_Ip")->text(), QStringLiteral("  IP: ") + module_b);
 
     // The first link still works: a refresh reaches the device on it, and OFF closes it.
+    const auto queries_on_the_first_link = [&] {
+        if (first_serial) {
+            QVERIFY(rig.sim.wait_for_commands(3));
+            QCOMPARE(rig.sim.commands(), query_commands);
+            QCOMPARE(rig.sim.datagrams(), QList<QByteArray>());
+        } else {
+            QTRY_COMPARE(rig.sim.datagrams(), query_datagrams);
+        }
+    };
     QVERIFY(rig.sim.clear());
-    p.refresh_UI();
-    if (first_serial) {
-        QVERIFY(rig.sim.wait_for_commands(3));
-        QCOMPARE(rig.sim.commands(), query_commands);
-        QCOMPARE(rig.sim.datagrams(), QList<QByteArray>());
-    } else {
-        QTRY_COMPARE(rig.sim.datagrams(), query_datagrams);
-    }
+    ModalDriver::click(rig.window.get(), QStringLiteral("pushButton_Refresh"));
+    queries_on_the_first_link();
     QVERIFY(rig.wait_live());
-    QCOMPARE(device_mismatch(p, rig.sim), QString());
+    QCOMPARE(device_mismatch(view, rig.sim), QString());
     ModalDriver::click(rig.window.get(), QStringLiteral("pushButton_OFF_Connection"));
-    QVERIFY(!p.udp_socket() && !p.serial_port());
-    QCOMPARE(p.socket_open_count() + p.serial_open_count(), 0);
+    QVERIFY(view.button("pushButton_Connection_Indicator")->styleSheet().contains("red"));
+    // The method is still the first link's: ON opens that link again.
+    QTest::qWait(200);
+    QVERIFY(rig.sim.clear());
+    ModalDriver::click(rig.window.get(), QStringLiteral("pushButton_ON_Connection"));
+    queries_on_the_first_link();
+    QVERIFY(rig.wait_live());
 }
 
 QTEST_MAIN(TestWizard)

@@ -64,20 +64,19 @@ void TestWizardFaults::faults_during_set_up_leave_the_program_usable()
     // A failed login says so; nothing else shows a message.
     QCOMPARE(rig.driver.messages().isEmpty(), failed_logins == 0);
 
-    MainWindowProbe p = rig.probe();
+    const WindowView view = rig.view();
     QVERIFY(rig.sim.ok(fault_line + "none"));
-    QCOMPARE(p.socket_open_count(), 1);
-    QCOMPARE(p.usr_ip(), module_b);
+    QCOMPARE(view.label("label_current_Ip")->text(), QStringLiteral("  IP: ") + module_b);
     if (!device_fault.isEmpty()) {
         // Silence is not fatal after the wizard (only ON arms the check): red, waiting.
         QTRY_COMPARE(rig.sim.datagrams(), query_datagrams);
         QTest::qWait(7500);
-        QVERIFY(!indicator_green(p));
+        QVERIFY(!indicator_green(view));
         QVERIFY(rig.sim.ok("fault off"));
         ModalDriver::click(rig.window.get(), QStringLiteral("pushButton_ON_Connection"));
     }
     QVERIFY(rig.wait_live());
-    QCOMPARE(device_mismatch(p, rig.sim), QString());
+    QCOMPARE(device_mismatch(view, rig.sim), QString());
     QVERIFY(rig.sim.ok("fault off"));
 }
 

@@ -11,6 +11,7 @@
 #include "usr/ip_settings_dialog.h"
 #include "usr/select_hardware_dialog.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -26,12 +27,22 @@ Q_DECLARE_METATYPE(SurfaceSource)
 inline SurfaceSource main_window_page(int index)
 {
     return [index](SerialSession &s) {
-        QPushButton *const buttons[] = {s.ui().ConfigurationBtn,
-                                        s.ui().pushButton_Mouse_Speed_Settings,
-                                        s.ui().TopologyAndDisplayBtn};
-        buttons[index]->click();
+        const char *const buttons[] = {"ConfigurationBtn", "pushButton_Mouse_Speed_Settings",
+                                       "TopologyAndDisplayBtn"};
+        s.view().button(buttons[index])->click();
         return std::shared_ptr<QWidget>(&s.window(), [](QWidget *) {});
     };
+}
+
+// The window's connection method dialog: a top-level widget of its own, hidden between runs.
+inline QWidget *connection_method_dialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->inherits("Select_connection_method_Dialog"))
+            return w;
+    }
+    qFatal("no connection method dialog");
+    return nullptr;
 }
 
 // A dialog's module operation under way at its construction (a search, a read); none by
@@ -75,26 +86,26 @@ inline void add_surface_rows()
     // The menu column as the network method shows it, with a dotted address at its longest
     // and a module name of the full 16 characters.
     QTest::newRow("configuration page, network look") << SurfaceSource([](SerialSession &s) {
-        auto &ui = s.ui();
-        ui.ConfigurationBtn->click();
-        ui.label_Select_port->hide();
-        ui.comboBox_SelectPort->hide();
-        ui.label_current_Ip->setText(QStringLiteral("  IP: 192.168.100.200"));
-        ui.label_name_of_USR->setText(QStringLiteral("  Name: USR-TCP232-E2-01"));
-        ui.label_current_Ip->show();
-        ui.label_name_of_USR->show();
-        ui.pushButton_Admin_Settings->show();
-        return std::shared_ptr<QWidget>(&s.window(), [&ui](QWidget *) {
-            ui.label_current_Ip->hide();
-            ui.label_name_of_USR->hide();
-            ui.pushButton_Admin_Settings->hide();
-            ui.label_Select_port->show();
-            ui.comboBox_SelectPort->show();
+        const WindowView view = s.view();
+        view.button("ConfigurationBtn")->click();
+        view.label("label_Select_port")->hide();
+        view.combo("comboBox_SelectPort")->hide();
+        view.label("label_current_Ip")->setText(QStringLiteral("  IP: 192.168.100.200"));
+        view.label("label_name_of_USR")->setText(QStringLiteral("  Name: USR-TCP232-E2-01"));
+        view.label("label_current_Ip")->show();
+        view.label("label_name_of_USR")->show();
+        view.button("pushButton_Admin_Settings")->show();
+        return std::shared_ptr<QWidget>(&s.window(), [view](QWidget *) {
+            view.label("label_current_Ip")->hide();
+            view.label("label_name_of_USR")->hide();
+            view.button("pushButton_Admin_Settings")->hide();
+            view.label("label_Select_port")->show();
+            view.combo("comboBox_SelectPort")->show();
         });
     });
     // The window's own method dialog, shown without its modal run.
-    QTest::newRow("connection method dialog") << SurfaceSource([](SerialSession &s) {
-        return std::shared_ptr<QWidget>(&s.probe().method_dialog(), [](QWidget *w) { w->hide(); });
+    QTest::newRow("connection method dialog") << SurfaceSource([](SerialSession &) {
+        return std::shared_ptr<QWidget>(connection_method_dialog(), [](QWidget *w) { w->hide(); });
     });
     QTest::newRow("confirmation dialog")
         << dialog<Yes_No_Dialog>(QStringLiteral("Perform factory reset?"),
