@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -46,9 +47,29 @@ void DeviceSession::drop_link()
         return;
     link->disconnect(this);
     link->close();
-    // Never deleted inside one of its own signals.
-    link->deleteLater();
+    // Never deleted inside one of its own signals: a box opened from one runs a loop of its
+    // own, which would carry out a deleteLater() at once.
+    if (link_handling > 0)
+        dropped_links.push_back(link);
+    else
+        link->deleteLater();
     link = nullptr;
+}
+
+DeviceSession::LinkHandling::LinkHandling(DeviceSession &session) : session(session)
+{
+    ++session.link_handling;
+}
+
+DeviceSession::LinkHandling::~LinkHandling()
+{
+    if (--session.link_handling > 0)
+        return;
+    // Back in the loop that delivered the signal: the links dropped meanwhile go from there.
+    for (const QPointer<DeviceLink> &dropped : std::exchange(session.dropped_links, {})) {
+        if (dropped)
+            dropped->deleteLater();
+    }
 }
 
 void DeviceSession::attach(DeviceLink *next)
@@ -140,6 +161,7 @@ QString DeviceSession::where() const
 
 void DeviceSession::on_link_failed(const QString &reason)
 {
+    const LinkHandling handling(*this);
     write_log_line(reason.toStdString());
     drop_link();
     is_connected = false;
@@ -149,6 +171,7 @@ void DeviceSession::on_link_failed(const QString &reason)
 
 void DeviceSession::on_link_received(const QByteArray &bytes)
 {
+    const LinkHandling handling(*this);
     const QString piece = piece_from_bytes(bytes);
     if (network())
         receive_datagram(piece);

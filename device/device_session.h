@@ -140,7 +140,23 @@ private:
     template <std::size_t N> void send_file_entries(const std::array<int, N> &ids);
     void write_bytes(const std::string &command);
 
+    // Marks the handling of one of the link's signals; handlings may nest (a box opened from
+    // one runs a loop of its own).
+    class LinkHandling
+    {
+    public:
+        explicit LinkHandling(DeviceSession &session);
+        ~LinkHandling();
+        LinkHandling(const LinkHandling &) = delete;
+        LinkHandling &operator=(const LinkHandling &) = delete;
+
+    private:
+        DeviceSession &session;
+    };
+
     QPointer<DeviceLink> link;
+    int link_handling = 0;
+    std::vector<QPointer<DeviceLink>> dropped_links; // until the handling ends
     QString port_error;
     DeviceSettings device_settings;
 

@@ -5,8 +5,12 @@
 #include "support/sample_settings.h"
 #include "support/sim_client.h"
 
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -37,6 +41,8 @@ private slots:
     void apply_sends_two_stages_data();
     void apply_sends_two_stages();
     void custom_resolutions_with_the_devices_names();
+    void closed_in_a_loop_run_from_a_reply_data();
+    void closed_in_a_loop_run_from_a_reply();
     void stage_two_only_to_the_link_of_stage_one();
     void silent_device_gives_up_after_retries();
 
@@ -191,6 +197,32 @@ void TestDeviceSession::custom_resolutions_with_the_devices_names()
     QCOMPARE(sim.commands(), expected);
     QVERIFY(stage_two.wait(3000));
     QCOMPARE(stage_two.first().first().value<std::vector<int>>(), std::vector<int>{8});
+}
+
+void TestDeviceSession::closed_in_a_loop_run_from_a_reply_data()
+{
+    links();
+}
+
+void TestDeviceSession::closed_in_a_loop_run_from_a_reply()
+{
+    QFETCH(bool, network);
+    DeviceSession session;
+    QVERIFY(open(session, network));
+    // As a box opened from a reply does: its own loop runs, and the link closes in it.
+    bool closed = false;
+    connect(&session, &DeviceSession::received, this, [&] {
+        if (std::exchange(closed, true))
+            return;
+        QEventLoop box;
+        QTimer::singleShot(20, &box, [&] { session.close(); });
+        QTimer::singleShot(200, &box, &QEventLoop::quit);
+        box.exec();
+    });
+    session.refresh();
+    QVERIFY(QTest::qWaitFor([&] { return closed; }, 3000));
+    QTest::qWait(300);
+    QVERIFY(!session.link_open());
 }
 
 void TestDeviceSession::stage_two_only_to_the_link_of_stage_one()
