@@ -1,21 +1,22 @@
-// Settings files without a link: the text rules (line ends, values, numbers), what the writer
-// puts into the file and how a save that cannot be written is reported.
+// Settings files: the text rules (line ends, values, numbers), what the writer puts into the
+// file for the page the simulated device fills, the save dialog, and how a save that cannot
+// be written is reported.
 #include "settingsfile/settings_text.h"
-#include "support/main_window_probe.h"
-#include "support/modal_driver.h"
+#include "support/clicks.h"
 #include "support/sample_replies.h"
 #include "support/sample_settings.h"
+#include "support/serial_session.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -29,9 +30,11 @@ struct DialogSeen
     bool save_mode = false;
 };
 
-ModalDriver::Action choose_file(const QString &path, DialogSeen *seen)
+// With make_folder, a folder appears at the path once the dialog has taken it, as if made
+// meanwhile: a file dialog never hands back a folder itself.
+ModalDriver::Action choose_file(const QString &path, DialogSeen *seen, bool make_folder = false)
 {
-    return [path, seen](QWidget *w) {
+    return [path, seen, make_folder](QWidget *w) {
         auto *dialog = qobject_cast<QFileDialog *>(w);
         if (!dialog)
             return;
@@ -39,6 +42,9 @@ ModalDriver::Action choose_file(const QString &path, DialogSeen *seen)
         seen->directory = dialog->directory().absolutePath();
         seen->filters = dialog->nameFilters();
         seen->save_mode = dialog->acceptMode() == QFileDialog::AcceptSave;
+        if (make_folder)
+            QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                             [](const QString &chosen) { QDir().mkpath(chosen); });
         // Typed into the name field, as a user would (selectFile leaves a focused field alone).
         if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
             name->setText(path);
@@ -60,7 +66,6 @@ class TestSettingsFile : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
 
     void line_ends_data();
     void line_ends();
@@ -84,31 +89,32 @@ private slots:
     void name_without_suffix_gets_txt_and_dialogs_open_where_it_went();
 
 private:
-    std::unique_ptr<KM_Configuration_Tool_Quorin> window;
-    std::unique_ptr<MainWindowProbe> probe;
+    // Refresh, and the update it starts applied at the first attempt.
+    bool read_device_again();
+    // Runs the button's action; the window's own dialogs and messages go to s.driver.
+    bool click(const char *button) { return click_button(s.view().button(button)); }
+
+    SerialSession s;
     QTemporaryDir dir;
 };
+
+bool TestSettingsFile::read_device_again()
+{
+    s.sim.clear();
+    // Refresh stays disabled for a while after each click: this waits until it takes one.
+    ModalDriver::click(&s.window(), QStringLiteral("pushButton_Refresh"));
+    // A retry would have sent the queries again before the controls went live.
+    return s.wait_until_live() && s.sim.commands() == (QList<QByteArray>{"//rl", "//??", "//BP"});
+}
 
 void TestSettingsFile::initTestCase()
 {
     QVERIFY(dir.isValid());
-    // The wizard is cancelled at its first dialog: no link, nothing sent.
-    ModalDriver driver;
-    driver.then_close();
-    window = std::make_unique<KM_Configuration_Tool_Quorin>();
-    probe = std::make_unique<MainWindowProbe>(*window);
-    // The page as a full update from the typical replies leaves it.
-    probe->settings_reply_text() = typical_settings;
-    probe->status_reply_text() = typical_status;
-    probe->layout_reply_text() = typical_layout;
-    probe->apply_device_replies();
-    QCOMPARE(probe->apply_retry_count(), 0);
-}
-
-void TestSettingsFile::cleanupTestCase()
-{
-    probe.reset();
-    window.reset();
+    QVERIFY(s.start());
+    QVERIFY(s.wait_until_live());
+    // The page as a full update from the typical device leaves it.
+    QVERIFY(s.sim.set_all(typical_device_settings));
+    QVERIFY(read_device_again());
 }
 
 void TestSettingsFile::line_ends_data()
@@ -378,112 +384,121 @@ void TestSettingsFile::file_lines()
 void TestSettingsFile::save_writes_the_page_state()
 {
     const QString path = dir.filePath(QStringLiteral("typical.txt"));
-    ModalDriver driver;
     DialogSeen seen;
-    driver.then(choose_file(path, &seen));
-    probe->on_pushButton_Create_Settings_File_clicked();
-    QVERIFY(driver.wait_done());
+    s.driver.clear_messages();
+    s.driver.then(choose_file(path, &seen));
+    QVERIFY(click("pushButton_Create_Settings_File"));
+    QVERIFY(s.driver.wait_done());
 
     QCOMPARE(seen.title, QStringLiteral("Save Settings File"));
     QCOMPARE(seen.directory, QDir::homePath());
     QCOMPARE(seen.filters, QStringList{QStringLiteral("Text files (*.txt)")});
     QVERIFY(seen.save_mode);
-    QCOMPARE(driver.messages(), QStringList{QStringLiteral("File saved: ") + path});
-    QCOMPARE(probe->settings_file().save_path, path);
+    QCOMPARE(s.driver.messages(), QStringList{QStringLiteral("File saved: ") + path});
     QCOMPARE(read_all(path), typical_settings_file);
 
     // Saving over it replaces it whole, after the dialog's own question; a slot text that
-    // came with the device's carriage return is still one line.
-    probe->apply_buzzer_state("off");
-    probe->apply_entry_to_page(15, "050 050 SLOW\r");
-    driver.clear_messages();
-    driver.then(choose_file(path, &seen)).then_message([](QWidget *w) {
+    // came with the device's carriage return is still one line. The device sends those
+    // replies in place of its own, and stays silent while the save asks it again.
+    QVERIFY(s.sim.fault("silent"));
+    s.sim.clear();
+    ModalDriver::click(&s.window(), QStringLiteral("pushButton_Refresh"));
+    QVERIFY(s.sim.wait_for_commands(3));
+    std::string replies = typical_settings + typical_status + typical_layout;
+    replies.replace(replies.find("Buzzer: on"), 10, "Buzzer: off");
+    replies.insert(replies.find("SLOW\n") + 4, "\r");
+    QVERIFY(s.sim.say(QByteArray::fromStdString(replies)));
+    QVERIFY(s.wait_until_live());
+    QCOMPARE(s.view().custom_labels()[0]->text(), QStringLiteral("050 050 SLOW\r"));
+    s.driver.clear_messages();
+    s.driver.then(choose_file(path, &seen)).then_message([](QWidget *w) {
         if (auto *box = qobject_cast<QMessageBox *>(w))
             box->button(QMessageBox::Yes)->click();
     });
-    probe->on_pushButton_Create_Settings_File_clicked();
-    QVERIFY(driver.wait_done());
-    QTRY_COMPARE(driver.messages().size(), 2);
-    QCOMPARE(driver.messages().last(), QStringLiteral("File saved: ") + path);
+    QVERIFY(click("pushButton_Create_Settings_File"));
+    QVERIFY(s.driver.wait_done());
+    QTRY_COMPARE(s.driver.messages().size(), 2);
+    QCOMPARE(s.driver.messages().last(), QStringLiteral("File saved: ") + path);
     QByteArray expected = typical_settings_file;
     expected.replace("Buzzer: //B1", "Buzzer: //B0");
     QCOMPARE(read_all(path), expected);
-    probe->apply_buzzer_state("on");
-    probe->apply_entry_to_page(15, "050 050 SLOW");
+    QVERIFY(s.sim.fault("off silent"));
+    QVERIFY(read_device_again());
 }
 
 void TestSettingsFile::cancelled_save_writes_nothing()
 {
-    ModalDriver driver;
-    driver.then([](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); });
+    s.driver.clear_messages();
+    s.driver.then([](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); });
     const QStringList before = QDir(dir.path()).entryList(QDir::Files);
-    probe->on_pushButton_Create_Settings_File_clicked();
-    QVERIFY(driver.wait_done());
-    QVERIFY(driver.messages().isEmpty());
+    QVERIFY(click("pushButton_Create_Settings_File"));
+    QVERIFY(s.driver.wait_done());
+    QVERIFY(s.driver.messages().isEmpty());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), before);
-    QVERIFY(probe->settings_file().save_path.isEmpty());
 }
 
 void TestSettingsFile::failed_save_is_reported_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("path is a folder") << QStringLiteral("folder.txt");
-    QTest::newRow("folder does not exist") << QStringLiteral("missing/settings.txt");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("path is a folder") << QStringLiteral("folder.txt") << true;
+    QTest::newRow("folder does not exist") << QStringLiteral("missing/settings.txt") << false;
 }
 
 void TestSettingsFile::failed_save_is_reported()
 {
     QFETCH(QString, name);
-    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("folder.txt")));
+    QFETCH(bool, folder);
     const QString path = dir.filePath(name);
 
-    // Given in place of the dialog: a file dialog would not hand such a path back.
-    ModalDriver driver;
-    probe->settings_file().path_without_dialog = path;
-    probe->settings_file().save(*window);
-    probe->settings_file().path_without_dialog.clear();
-    QTRY_COMPARE(driver.messages().size(), 1);
-    QVERIFY2(
-        driver.messages().first().startsWith(QStringLiteral("Could not save the settings file: ")),
-        qPrintable(driver.messages().first()));
-    QVERIFY(driver.messages().first().size() > 34); // with the reason
-    QCOMPARE(driver.message_icons().first(), int(QMessageBox::Warning));
+    DialogSeen seen;
+    s.driver.clear_messages();
+    s.driver.then(choose_file(path, &seen, folder));
+    QVERIFY(click("pushButton_Create_Settings_File"));
+    QVERIFY(s.driver.wait_done());
+    QTRY_COMPARE(s.driver.messages().size(), 1);
+    QVERIFY2(s.driver.messages().first().startsWith(
+                 QStringLiteral("Could not save the settings file: ")),
+             qPrintable(s.driver.messages().first()));
+    QVERIFY(s.driver.messages().first().size() > 34); // with the reason
+    QCOMPARE(s.driver.message_icons().first(), int(QMessageBox::Warning));
     QVERIFY(!QFileInfo(path).isFile());
+    QCOMPARE(QFileInfo(path).isDir(), folder);
 }
 
 void TestSettingsFile::name_without_suffix_gets_txt_and_dialogs_open_where_it_went()
 {
     const QString folder = dir.filePath(QStringLiteral("room files"));
     QVERIFY(QDir().mkpath(folder));
-    ModalDriver driver;
     DialogSeen seen;
-    driver.then(choose_file(folder + QStringLiteral("/room-12"), &seen));
-    probe->on_pushButton_Create_Settings_File_clicked();
-    QVERIFY(driver.wait_done());
+    s.driver.clear_messages();
+    s.driver.then(choose_file(folder + QStringLiteral("/room-12"), &seen));
+    QVERIFY(click("pushButton_Create_Settings_File"));
+    QVERIFY(s.driver.wait_done());
     const QString saved = folder + QStringLiteral("/room-12.txt");
-    QTRY_COMPARE(driver.messages(), QStringList{QStringLiteral("File saved: ") + saved});
+    QTRY_COMPARE(s.driver.messages(), QStringList{QStringLiteral("File saved: ") + saved});
     QCOMPARE(read_all(saved), typical_settings_file);
     QVERIFY(!QFile::exists(folder + QStringLiteral("/room-12")));
     // A name with a suffix of its own keeps it.
-    driver.clear_messages();
-    driver.then(choose_file(folder + QStringLiteral("/room-12.cfg"), &seen));
-    probe->on_pushButton_Create_Settings_File_clicked();
-    QVERIFY(driver.wait_done());
-    QTRY_COMPARE(driver.messages().size(), 1);
+    s.driver.clear_messages();
+    s.driver.then(choose_file(folder + QStringLiteral("/room-12.cfg"), &seen));
+    QVERIFY(click("pushButton_Create_Settings_File"));
+    QVERIFY(s.driver.wait_done());
+    QTRY_COMPARE(s.driver.messages().size(), 1);
     QVERIFY(QFile::exists(folder + QStringLiteral("/room-12.cfg")));
     QCOMPARE(seen.directory, folder); // the save dialog opened where the last save went
 
     // The load dialog, titled like the save dialog, opens there too; cancelled, it loads
     // nothing.
-    driver.then([&](QWidget *w) {
+    s.driver.then([&](QWidget *w) {
         if (auto *dialog = qobject_cast<QFileDialog *>(w)) {
             seen.directory = dialog->directory().absolutePath();
             seen.title = dialog->windowTitle();
             dialog->reject();
         }
     });
-    probe->on_pushButton_Load_Settings_File_clicked();
-    QVERIFY(driver.wait_done());
+    QVERIFY(click("pushButton_Load_Settings_File"));
+    QVERIFY(s.driver.wait_done());
     QCOMPARE(seen.directory, folder);
     QCOMPARE(seen.title, QStringLiteral("Load Settings File"));
 }

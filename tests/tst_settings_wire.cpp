@@ -2,6 +2,7 @@
 // replays its commands in two stages; broken files apply, send and report what they should;
 // a save that cannot be written keeps the old file.
 #include "support/clicks.h"
+#include "support/device_check.h"
 #include "support/sample_replies.h"
 #include "support/sample_settings.h"
 #include "support/serial_session.h"
@@ -10,11 +11,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,13 +28,12 @@
 
 namespace {
 
-// A command the device ignores: whatever the program sent before it has arrived once it has.
-const QByteArray sync_marker = "//sync";
-
-// Answers the next file dialog with path, or rejects it when path is empty.
-ModalDriver::Action choose_file(const QString &path)
+// Answers the next file dialog with path, or rejects it when path is empty. With
+// make_folder, a folder appears at the path once the dialog has taken it, as if made
+// meanwhile: a file dialog never hands back a folder itself.
+ModalDriver::Action choose_file(const QString &path, bool make_folder = false)
 {
-    return [path](QWidget *w) {
+    return [path, make_folder](QWidget *w) {
         auto *dialog = qobject_cast<QFileDialog *>(w);
         if (!dialog)
             return;
@@ -39,53 +41,65 @@ ModalDriver::Action choose_file(const QString &path)
             dialog->reject();
             return;
         }
+        if (make_folder)
+            QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                             [](const QString &chosen) { QDir().mkpath(chosen); });
         if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
             name->setText(path);
         static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept, as its button
     };
 }
 
-QStringList grey_channels(MainWindowProbe &p)
+// The channel cells of the grid as "channel@row,column", and the channels shown grey.
+QStringList channel_cells(const WindowView &view, QStringList *grey)
 {
-    QStringList grey;
-    for (const LayoutCell &cell : p.layout_cells())
-        if (cell.brush == QBrush(Qt::gray))
-            grey << cell.text.right(1);
-    grey.sort();
-    return grey;
+    QStringList cells;
+    for (int row = 0; row < view.grid()->rowCount(); ++row) {
+        for (int column = 0; column < view.grid()->columnCount(); ++column) {
+            const QTableWidgetItem *item = view.grid()->item(row, column);
+            if (!item || !item->text().startsWith(QLatin1String("Channel ")))
+                continue;
+            const QString channel = item->text().mid(8, 1);
+            cells << QStringLiteral("%1@%2,%3").arg(channel).arg(row).arg(column);
+            if (item->background() == QBrush(Qt::gray))
+                *grey << channel;
+        }
+    }
+    cells.sort();
+    grey->sort();
+    return cells;
 }
 
 // Every control a settings file sets, as "name=value" lines.
-QStringList page_state(SerialSession &s)
+QStringList page_state(const WindowView &view)
 {
-    MainWindowProbe p = s.probe();
-    Ui::XNT_Mobile_Setter_UI &ui = s.ui();
     QStringList state;
-    state << QStringLiteral("km=%1").arg(ui.comboBox_KM_Control->currentIndex())
-          << QStringLiteral("usb=%1").arg(ui.comboBox_USB_Control->currentIndex())
-          << QStringLiteral("mode=%1").arg(ui.comboBox_Select_Display_Mode->currentIndex())
-          << QStringLiteral("ports=%1").arg(ui.comboBox_Select_active_port->currentIndex())
-          << QStringLiteral("rolling=%1")
-                 .arg(ui.comboBox_Enable_or_Disable_Cursor_Roll->currentIndex())
-          << QStringLiteral("buzzer=%1").arg(ui.pushButton_ON_Beep->isEnabled() ? "off" : "on");
+    state
+        << QStringLiteral("km=%1").arg(view.combo("comboBox_KM_Control")->currentIndex())
+        << QStringLiteral("usb=%1").arg(view.combo("comboBox_USB_Control")->currentIndex())
+        << QStringLiteral("mode=%1").arg(view.combo("comboBox_Select_Display_Mode")->currentIndex())
+        << QStringLiteral("ports=%1").arg(view.combo("comboBox_Select_active_port")->currentIndex())
+        << QStringLiteral("rolling=%1")
+               .arg(view.combo("comboBox_Enable_or_Disable_Cursor_Roll")->currentIndex())
+        << QStringLiteral("buzzer=%1")
+               .arg(view.button("pushButton_ON_Beep")->isEnabled() ? "off" : "on");
     for (int n = 0; n < 4; ++n) {
-        QComboBox *list = p.resolution_combos()[n];
+        QComboBox *list = view.resolution_lists()[n];
         QStringList items;
         for (int i = 0; i < list->count(); ++i)
             items << list->itemText(i);
         state << QStringLiteral("res%1=%2").arg(n + 1).arg(list->currentIndex())
               << QStringLiteral("items%1=%2").arg(n + 1).arg(items.mid(9).join('|'));
-        state << QStringLiteral("label%1=%2").arg(n + 1).arg(p.custom_labels()[n]->text());
+        state << QStringLiteral("label%1=%2").arg(n + 1).arg(view.custom_labels()[n]->text());
     }
     state << QStringLiteral("fields=%1|%2|%3")
-                 .arg(ui.lineEdit_Mouse_Movement_X->text(), ui.lineEdit_Mouse_Movement_Y->text(),
-                      ui.lineEdit_Mouse_Movement_Name->text());
-    QStringList cells;
-    for (const LayoutCell &cell : p.layout_cells())
-        cells << QStringLiteral("%1@%2,%3").arg(cell.text.right(1)).arg(cell.row).arg(cell.column);
-    cells.sort();
+                 .arg(view.line_edit("lineEdit_Mouse_Movement_X")->text(),
+                      view.line_edit("lineEdit_Mouse_Movement_Y")->text(),
+                      view.line_edit("lineEdit_Mouse_Movement_Name")->text());
+    QStringList grey;
+    const QStringList cells = channel_cells(view, &grey);
     state << QStringLiteral("grid=%1").arg(cells.join(' '))
-          << QStringLiteral("grey=%1").arg(grey_channels(p).join(','));
+          << QStringLiteral("grey=%1").arg(grey.join(','));
     return state;
 }
 
@@ -195,16 +209,22 @@ const QList<QByteArray> other_device = {"port_limit 2",
 const QString module_address = QStringLiteral("10.99.0.20");
 
 // The items of the four resolution lists, one text per list.
-QStringList resolution_items(MainWindowProbe p)
+QStringList resolution_items(const WindowView &view)
 {
     QStringList lists;
-    for (QComboBox *list : p.resolution_combos()) {
+    for (QComboBox *list : view.resolution_lists()) {
         QStringList items;
         for (int i = 0; i < list->count(); ++i)
             items << list->itemText(i);
         lists << items.join('|');
     }
     return lists;
+}
+
+// The device answered and the pages show its state: status, settings and layout applied.
+bool shows_device(const WindowView &view, SimClient &sim)
+{
+    return view.live() && device_mismatch(view, sim).isEmpty();
 }
 
 } // namespace
@@ -230,13 +250,17 @@ private slots:
     void saves_start_no_update();
 
 private:
+    // Refresh, and the update it starts applied at the first attempt.
     bool read_device_again();
     // Loads through the button; the commands of each stage, without the layout re-read
-    // that a topology command makes the device ask for.
-    // The page as the load left it goes to *state.
-    bool load(const QString &path, Commands *stage_one, Commands *stage_two, QStringList *state,
-              qint64 *stage_gap_ms = nullptr);
-    Commands commands_until_marker();
+    // that a topology command makes the device ask for. The page as the load left it goes
+    // to *state. applies: the file is read and its stage two comes (closing message);
+    // make_folder: see choose_file.
+    bool load(const QString &path, bool applies, Commands *stage_one, Commands *stage_two,
+              QStringList *state, qint64 *stage_gap_ms = nullptr, bool make_folder = false);
+    // The commands received since the last call, once the program has been quiet for a while
+    // (the link is a local terminal: a write arrives within milliseconds).
+    Commands settled_commands();
 
     SerialSession s;
     QTemporaryDir dir;
@@ -251,41 +275,47 @@ void TestSettingsWire::initTestCase()
 
 bool TestSettingsWire::read_device_again()
 {
-    s.probe().refresh_UI();
-    return s.wait_until_live() && s.probe().apply_retry_count() == 0;
-}
-
-Commands TestSettingsWire::commands_until_marker()
-{
-    std::string marker = sync_marker.toStdString();
-    s.probe().send_command(marker);
-    if (!QTest::qWaitFor([&] { return s.sim.commands().contains(sync_marker); }, 3000))
-        return {"(marker never arrived)"};
-    const Commands all = s.sim.commands();
     s.sim.clear();
-    return all.mid(0, all.indexOf(sync_marker));
+    // Refresh stays disabled for a while after each click: this waits until it takes one.
+    ModalDriver::click(&s.window(), QStringLiteral("pushButton_Refresh"));
+    // A retry would have sent the queries again before the controls went live.
+    return s.wait_until_live() && settled_commands() == refresh_queries;
 }
 
-bool TestSettingsWire::load(const QString &path, Commands *stage_one, Commands *stage_two,
-                            QStringList *state, qint64 *stage_gap_ms)
+Commands TestSettingsWire::settled_commands()
+{
+    Commands seen = s.sim.commands();
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 300) {
+        QTest::qWait(50);
+        const Commands now = s.sim.commands();
+        if (now != seen) {
+            seen = now;
+            quiet.restart();
+        }
+    }
+    s.sim.clear();
+    return seen;
+}
+
+bool TestSettingsWire::load(const QString &path, bool applies, Commands *stage_one,
+                            Commands *stage_two, QStringList *state, qint64 *stage_gap_ms,
+                            bool make_folder)
 {
     s.sim.clear();
     s.driver.clear_messages();
-    // A path given in place of the dialog (one the dialog would not return) needs none.
-    if (s.probe().settings_file().path_without_dialog.isEmpty())
-        s.driver.then(choose_file(path));
+    s.driver.then(choose_file(path, make_folder));
     QElapsedTimer clock;
-    const bool clicked = click_button(s.ui().pushButton_Load_Settings_File);
-    s.probe().settings_file().path_without_dialog.clear();
-    if (!clicked)
+    if (!click_button(s.view().button("pushButton_Load_Settings_File")))
         return false;
     clock.start();
     if (!s.driver.wait_done())
         return false;
-    *stage_one = commands_until_marker();
+    *stage_one = settled_commands();
     // Stage two ends with its message; a refused or cancelled load shows its message in
     // stage one and then sends nothing more.
-    if (s.probe().settings_file().loaded) {
+    if (applies) {
         if (stage_gap_ms) {
             if (!QTest::qWaitFor([&] { return !s.sim.commands().isEmpty(); }, 4000))
                 return false;
@@ -300,16 +330,17 @@ bool TestSettingsWire::load(const QString &path, Commands *stage_one, Commands *
             return false;
         // Taken before the device's answer to a topology command has come back (it rebuilds
         // the grid a second later).
-        *state = page_state(s);
+        *state = page_state(s.view());
     } else {
         QTest::qWait(2300); // the stage-two timer has fired by then
-        *state = page_state(s);
+        *state = page_state(s.view());
     }
-    *stage_two = commands_until_marker();
-    stage_two->removeAll("//BP");
-    // The re-read of the layout after a topology command settles before the next step.
-    return QTest::qWaitFor(
-        [&] { return !s.probe().layout_saved() && !s.probe().expect_layout_reply(); }, 3000);
+    *stage_two = settled_commands();
+    // The device's notice of a new layout makes the program ask for it ("//BP") and show it
+    // a second after the reply: that settles before the next step.
+    if (stage_two->removeAll("//BP") > 0)
+        QTest::qWait(1300);
+    return true;
 }
 
 void TestSettingsWire::saved_file_brings_the_device_back_data()
@@ -324,12 +355,12 @@ void TestSettingsWire::saved_file_brings_the_device_back()
     QFETCH(bool, crlf);
     QVERIFY(s.sim.reset() && s.sim.set_all(typical_device_settings));
     QVERIFY(read_device_again());
-    const QStringList saved_state = page_state(s);
+    const QStringList saved_state = page_state(s.view());
 
     const QString path = dir.filePath(crlf ? "crlf.txt" : "lf.txt");
     s.driver.clear_messages();
     s.driver.then(choose_file(path));
-    QVERIFY(click_button(s.ui().pushButton_Create_Settings_File));
+    QVERIFY(click_button(s.view().button("pushButton_Create_Settings_File")));
     QVERIFY(s.driver.wait_done());
     QCOMPARE(s.driver.messages(), QStringList{QStringLiteral("File saved: ") + path});
     QFile file(path);
@@ -347,26 +378,26 @@ void TestSettingsWire::saved_file_brings_the_device_back()
     // Every control changes.
     QVERIFY(s.sim.set_all(other_device));
     QVERIFY(read_device_again());
-    const QStringList other_state = page_state(s);
+    const QStringList other_state = page_state(s.view());
     for (int i = 0; i < saved_state.size(); ++i)
         QVERIFY2(saved_state[i] != other_state[i], qPrintable(saved_state[i]));
 
     Commands stage_one, stage_two;
     qint64 gap_ms = 0;
     QStringList loaded_state;
-    QVERIFY(load(path, &stage_one, &stage_two, &loaded_state, &gap_ms));
+    QVERIFY(load(path, true, &stage_one, &stage_two, &loaded_state, &gap_ms));
     QCOMPARE(stage_one, typical_stage_one);
     QCOMPARE(stage_two, typical_stage_two);
     // Stage two starts 2 s after stage one has ended.
     QVERIFY2(gap_ms >= 1950 && gap_ms < 3000, qPrintable(QString::number(gap_ms)));
     QCOMPARE(s.driver.messages(), QStringList{QStringLiteral("Settings file applied")});
     QCOMPARE(loaded_state, saved_state);
-    QCOMPARE(page_state(s), saved_state);
+    QCOMPARE(page_state(s.view()), saved_state);
 
     // The device took every command: reading it back shows the saved state again, except
     // that the stored command names a slot as the lists show it, without its blanks.
     QVERIFY(read_device_again());
-    QCOMPARE(page_state(s), with_changes(saved_state, {"label2=120 080 SLOWMOVE"}));
+    QCOMPARE(page_state(s.view()), with_changes(saved_state, {"label2=120 080 SLOWMOVE"}));
 }
 
 void TestSettingsWire::broken_files_data()
@@ -569,7 +600,7 @@ void TestSettingsWire::broken_files()
     QVERIFY(s.sim.reset() && s.sim.set_all(typical_device_settings) &&
             s.sim.set_all({"port_limit 4"}));
     QVERIFY(read_device_again());
-    const QStringList before = page_state(s);
+    const QStringList before = page_state(s.view());
 
     QString name = QString::fromLatin1(QTest::currentDataTag());
     name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
@@ -577,9 +608,7 @@ void TestSettingsWire::broken_files()
     if (kind == QLatin1String("cancel")) {
         path.clear();
     } else if (kind == QLatin1String("folder")) {
-        // The dialog opens a folder typed into it: given as the command line gives it.
-        QVERIFY(QDir().mkpath(path));
-        s.probe().settings_file().path_without_dialog = path;
+        QDir().rmdir(path); // made once the dialog has taken the name
     } else if (kind == QLatin1String("fifo")) {
         QFile::remove(path);
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
@@ -593,7 +622,10 @@ void TestSettingsWire::broken_files()
 
     Commands sent_one, sent_two;
     QStringList state;
-    QVERIFY(load(path, &sent_one, &sent_two, &state));
+    const bool applies = !messages.isEmpty() && is_closing_message(messages.last());
+    QVERIFY(load(path, applies, &sent_one, &sent_two, &state, nullptr,
+                 kind == QLatin1String("folder")));
+    QVERIFY2(QFileInfo(path).isDir() == (kind == QLatin1String("folder")), qPrintable(path));
     QCOMPARE(sent_one, stage_one);
     QCOMPARE(sent_two, stage_two);
     QCOMPARE(s.driver.messages(), messages);
@@ -632,7 +664,7 @@ void TestSettingsWire::unwritable_folder_keeps_the_old_file()
                 if (auto *box = qobject_cast<QMessageBox *>(w))
                     box->button(QMessageBox::Yes)->click();
             });
-        QVERIFY(click_button(s.ui().pushButton_Create_Settings_File));
+        QVERIFY(click_button(s.view().button("pushButton_Create_Settings_File")));
         QVERIFY(s.driver.wait_done());
         QTRY_VERIFY(!s.driver.messages().isEmpty());
         const QString report = s.driver.messages().last();
@@ -663,13 +695,13 @@ void TestSettingsWire::second_load_within_two_seconds_has_one_stage_two()
     s.sim.clear();
     s.driver.clear_messages();
     s.driver.then(choose_file(first));
-    QVERIFY(click_button(s.ui().pushButton_Load_Settings_File));
+    QVERIFY(click_button(s.view().button("pushButton_Load_Settings_File")));
     QVERIFY(s.driver.wait_done());
     QVERIFY(QTest::qWaitFor([&] { return s.sim.commands().contains("//CE 4 10"); }, 3000));
     QTest::qWait(800);
     s.driver.then(choose_file(second));
     QElapsedTimer clock;
-    QVERIFY(click_button(s.ui().pushButton_Load_Settings_File));
+    QVERIFY(click_button(s.view().button("pushButton_Load_Settings_File")));
     clock.start();
     QVERIFY(s.driver.wait_done());
     // The second load's stage two, 2 s after its own stage one, and only that one.
@@ -677,15 +709,13 @@ void TestSettingsWire::second_load_within_two_seconds_has_one_stage_two()
     const qint64 gap_ms = clock.elapsed();
     QVERIFY2(gap_ms >= 1950, qPrintable(QString::number(gap_ms)));
     QTest::qWait(2500); // the first load's timer has fired by then
-    Commands sent = commands_until_marker();
-    sent.removeAll("//BP");
+    Commands sent = settled_commands();
+    QVERIFY(sent.removeAll("//BP") > 0); // the layout re-read, shown long since
     QCOMPARE(sent,
              typical_stage_one + typical_stage_one + replaced(typical_stage_two, "//B1", "//B0"));
     QCOMPARE(s.driver.messages(), QStringList{applied_skipping()});
     QVERIFY(event_log_text().contains(
         QStringLiteral("the second part of the previous load is dropped")));
-    QVERIFY(QTest::qWaitFor(
-        [&] { return !s.probe().layout_saved() && !s.probe().expect_layout_reply(); }, 3000));
 }
 
 void TestSettingsWire::stage_two_dropped_when_its_link_closed_data()
@@ -709,12 +739,12 @@ void TestSettingsWire::stage_two_dropped_when_its_link_closed()
     s.sim.clear();
     s.driver.clear_messages();
     s.driver.then(choose_file(path));
-    QVERIFY(click_button(s.ui().pushButton_Load_Settings_File));
+    QVERIFY(click_button(s.view().button("pushButton_Load_Settings_File")));
     QVERIFY(s.driver.wait_done());
     QVERIFY(QTest::qWaitFor([&] { return s.sim.commands().contains("//CE 4 10"); }, 3000));
-    QVERIFY(click_button(s.ui().pushButton_OFF_Connection));
+    QVERIFY(click_button(s.view().button("pushButton_OFF_Connection")));
     if (reopen) {
-        QVERIFY(click_button(s.ui().pushButton_ON_Connection));
+        QVERIFY(click_button(s.view().button("pushButton_ON_Connection")));
         QVERIFY(s.wait_until_live());
     }
     const QString dropped = QStringLiteral("Settings file not applied completely: the link to "
@@ -726,7 +756,7 @@ void TestSettingsWire::stage_two_dropped_when_its_link_closed()
     for (const QByteArray &command : typical_stage_two)
         QVERIFY2(!s.sim.commands().contains(command), command.constData());
     if (!reopen) {
-        QVERIFY(click_button(s.ui().pushButton_ON_Connection));
+        QVERIFY(click_button(s.view().button("pushButton_ON_Connection")));
         QVERIFY(s.wait_until_live());
     }
 }
@@ -737,12 +767,12 @@ void TestSettingsWire::slot_held_unset_loads_back_whole()
     QVERIFY(s.sim.reset() && s.sim.set_all(typical_device_settings) &&
             s.sim.set_all({"slot 1 0 0 SLOW"}));
     QVERIFY(read_device_again());
-    const QStringList saved_state = page_state(s);
+    const QStringList saved_state = page_state(s.view());
     QVERIFY(saved_state.contains(QStringLiteral("label1=000 000 SLOW")));
     const QString path = dir.filePath(QStringLiteral("unset-slot.txt"));
     s.driver.clear_messages();
     s.driver.then(choose_file(path));
-    QVERIFY(click_button(s.ui().pushButton_Create_Settings_File));
+    QVERIFY(click_button(s.view().button("pushButton_Create_Settings_File")));
     QVERIFY(s.driver.wait_done());
     QTRY_COMPARE(s.driver.messages(), QStringList{QStringLiteral("File saved: ") + path});
 
@@ -751,7 +781,7 @@ void TestSettingsWire::slot_held_unset_loads_back_whole()
     QVERIFY(read_device_again());
     Commands stage_one, stage_two;
     QStringList loaded_state;
-    QVERIFY(load(path, &stage_one, &stage_two, &loaded_state));
+    QVERIFY(load(path, true, &stage_one, &stage_two, &loaded_state));
     QCOMPARE(stage_one,
              replaced(typical_stage_one, "//MM C1 050 050 SLOW", "//MM C1 000 000 SLOW"));
     QCOMPARE(stage_two, typical_stage_two);
@@ -771,33 +801,35 @@ void TestSettingsWire::saves_start_no_update()
     QFETCH(bool, network);
     QVERIFY(qEnvironmentVariable("KM_ISOLATED") == QLatin1String("1"));
     QVERIFY(s.sim.reset() && s.sim.ok("usr reset") && s.sim.set_all(typical_device_settings));
-    const auto live = [](MainWindowProbe p) {
-        return p.is_connected() && p.controls_live() && !p.expect_settings_reply() &&
-               !p.expect_status_reply() && !p.expect_layout_reply();
-    };
     std::unique_ptr<KM_Configuration_Tool_Quorin> network_window;
     KM_Configuration_Tool_Quorin *window = &s.window();
     if (network) {
-        // A second window, on the network method: the wizard closed, the method chosen alone.
-        s.driver.then_close();
+        // A second window, through its wizard on the network method: the one module, its
+        // login, Connect.
+        s.driver
+            .then_choose(QStringLiteral("radioButton_TCP_IP"),
+                         QStringLiteral("pushButton_continue"))
+            .then_click(QStringLiteral("pushButton_Continue")) // once the search has ended
+            .then([](QWidget *w) {
+                w->findChild<QLineEdit *>(QStringLiteral("lineEdit_username"))
+                    ->setText(QStringLiteral("admin"));
+                w->findChild<QLineEdit *>(QStringLiteral("lineEdit_password"))
+                    ->setText(QStringLiteral("admin"));
+                ModalDriver::click(w, QStringLiteral("pushButton_ip_allocation"));
+            })
+            .then_click(QStringLiteral("pushButton_Connect"));
         network_window = std::make_unique<KM_Configuration_Tool_Quorin>();
         window = network_window.get();
-        MainWindowProbe p(*window);
-        s.driver.then_choose(QStringLiteral("radioButton_TCP_IP"),
-                             QStringLiteral("pushButton_continue"));
-        p.method_dialog().exec();
-        QVERIFY(p.method_dialog().network_method_chosen());
-        p.take_method(p.method_dialog().choice());
-        p.usr_ip() = module_address;
         window->show();
-        QVERIFY(click_button(p.ui().pushButton_ON_Connection));
-        QVERIFY(QTest::qWaitFor([&] { return live(p); }, 8000));
+        QVERIFY(s.driver.done());
+        QVERIFY(WindowView(*window).label("label_current_Ip")->text().contains(module_address));
+        QVERIFY(QTest::qWaitFor([&] { return shows_device(WindowView(*window), s.sim); }, 8000));
     } else {
         QVERIFY(read_device_again());
     }
-    MainWindowProbe p(*window);
-    const QStringList lists = resolution_items(p);
-    QCOMPARE(p.resolution_combos()[0]->count(), 13);
+    const WindowView view(*window);
+    const QStringList lists = resolution_items(view);
+    QCOMPARE(view.resolution_lists()[0]->count(), 13);
 
     s.sim.clear();
     for (int save = 1; save <= 2; ++save) {
@@ -805,19 +837,19 @@ void TestSettingsWire::saves_start_no_update()
             dir.filePath(QStringLiteral("%1-%2.txt").arg(QTest::currentDataTag()).arg(save));
         s.driver.clear_messages();
         s.driver.then(choose_file(path));
-        QVERIFY(click_button(p.ui().pushButton_Create_Settings_File));
+        QVERIFY(click_button(view.button("pushButton_Create_Settings_File")));
         QVERIFY(s.driver.wait_done());
         QTRY_COMPARE(s.driver.messages(), QStringList{QStringLiteral("File saved: ") + path});
         QVERIFY(QTest::qWaitFor([&] { return s.sim.commands().count("//rl") == save; }, 3000));
         // Past the second a cycle waits for its replies.
         QTest::qWait(1500);
-        QCOMPARE(resolution_items(p), lists);
+        QCOMPARE(resolution_items(view), lists);
     }
-    QVERIFY(click_button(p.ui().pushButton_Refresh));
+    QVERIFY(click_button(view.button("pushButton_Refresh")));
     QVERIFY(QTest::qWaitFor([&] { return s.sim.commands().contains("//BP"); }, 3000));
-    QVERIFY(QTest::qWaitFor([&] { return live(p); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return shows_device(view, s.sim); }, 5000));
     QTest::qWait(1500); // a retry would have queried again by now
-    QCOMPARE(resolution_items(p), lists);
+    QCOMPARE(resolution_items(view), lists);
     QCOMPARE(s.sim.commands(), (Commands{"//rl", "//rl", "//rl", "//??", "//BP"}));
     QVERIFY(s.driver.messages().size() == 1); // the second save's, nothing after it
 }

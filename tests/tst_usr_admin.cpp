@@ -1,18 +1,19 @@
 // Admin Settings of the connected module: the main window's button, the dialog and the module's
 // confirmation, over real UDP against km-sim's simulated module 0 (static, ROOM1) inside the
 // test network namespace; module 1 (DHCP, LOBBY) for the allocation mode. See
-// tests/CMakeLists.txt.
+// tests/CMakeLists.txt. What the window keeps of a change shows in its name label and in the
+// frames of the next change.
 
 #include "app/event_log.h"
+#include "support/clicks.h"
 #include "support/countdown_watch.h"
-#include "support/main_window_probe.h"
 #include "support/modal_driver.h"
-#include "support/module_record.h"
 #include "support/sim_client.h"
+#include "support/window_view.h"
 #include "usr/change_setting_for_usr_dialog.h"
-#include "usr/ip_settings_dialog.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -22,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
+
+#include <memory>
 
 namespace {
 
@@ -49,6 +52,15 @@ QByteArray field(const QByteArray &text, int width)
 {
     return text + QByteArray(width - text.size(), '\0');
 }
+
+// The settings frame of a change whose form was left empty: the name and credentials the window
+// keeps, and the allocation mode it holds.
+struct Kept
+{
+    QByteArray current; // username and password fields
+    QByteArray name;
+    QByteArray allocation; // hex of the mode byte
+};
 
 // Fills the admin form and presses Apply.
 ModalDriver::Action fill_and_apply(const QString &name, const QString &username,
@@ -92,16 +104,21 @@ private slots:
 private:
     void control(const QByteArray &line);
     QList<QPair<QByteArray, QByteArray>> frames();
-    // Runs Admin Settings from the main window with the given modal actions.
+    // Runs Admin Settings from the main window's button with the given modal actions.
     void admin_settings(const ModalDriver::Action &action);
-    // Puts the store of a network set-up with the given module into the window.
-    void read_store(const QString &address, const QString &allocation);
+    // Presses Admin Settings; returns once its dialog has ended.
+    bool press_admin_settings();
+    // A new window, set up by its wizard on the network method with the module at address
+    // (admin, s3cr3t), showing its name; the frames of the set-up are dropped.
+    void connect_window(const QString &address, const QString &name);
+    // What the window keeps: the frame of a confirmed change with an empty form, on the
+    // module as the last change left it, or as it was at the start (reset_module).
+    Kept kept_by_window(bool reset_module = false);
     QString name_label() const;
 
     SimClient sim;
     ModalDriver modal;
     std::unique_ptr<KM_Configuration_Tool_Quorin> window;
-    std::unique_ptr<MainWindowProbe> probe;
 };
 
 void tst_usr_admin::control(const QByteArray &line)
@@ -114,18 +131,37 @@ QList<QPair<QByteArray, QByteArray>> tst_usr_admin::frames()
     return sim.usr_frames();
 }
 
+bool tst_usr_admin::press_admin_settings()
+{
+    // The click returns once the slot has run the dialog to its end.
+    return click_button(WindowView(*window).button("pushButton_Admin_Settings"));
+}
+
 void tst_usr_admin::admin_settings(const ModalDriver::Action &action)
 {
     // A dialog left open by a warning is closed, so that an unexpected warning fails the
     // test instead of hanging it; after a success the dialog has closed itself.
     modal.then(action).then_accept_message().then_close();
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "on_pushButton_Admin_Settings_clicked"));
+    QVERIFY(press_admin_settings());
     modal.clear_actions();
+}
+
+Kept tst_usr_admin::kept_by_window(bool reset_module)
+{
+    if (!sim.ok(reset_module ? "usr reset" : "usr clear"))
+        return {"(no answer from km-sim)", sim.error().toUtf8(), {}};
+    modal.clear_messages();
+    admin_settings(fill_and_apply("", "", ""));
+    const auto sent = frames();
+    if (modal.messages() != QStringList{success} || sent.value(1).second != "ok")
+        return {"(change not confirmed)", modal.messages().join('\n').toUtf8(), {}};
+    const QByteArray frame = QByteArray::fromHex(sent[1].first);
+    return {frame.mid(9, 12), frame.mid(42, 16), frame.mid(24, 1).toHex()};
 }
 
 QString tst_usr_admin::name_label() const
 {
-    return probe->ui().label_name_of_USR->text();
+    return WindowView(*window).label("label_name_of_USR")->text();
 }
 
 void tst_usr_admin::initTestCase()
@@ -137,27 +173,47 @@ void tst_usr_admin::init()
 {
     control("usr reset");
     modal.clear_messages();
-    // A window whose wizard was closed at its first step, holding the store a network
-    // set-up leaves: the IP settings read from module 0.
-    modal.then_close();
-    window = std::make_unique<KM_Configuration_Tool_Quorin>();
-    probe = std::make_unique<MainWindowProbe>(*window);
-    read_store(module_ip, "80");
-    QCOMPARE(probe->usr_module()->name, QStringLiteral("ROOM1"));
-    control("usr clear");
+    // The form's own checks need no window; the DHCP test sets up its own.
+    const QByteArray test = QTest::currentTestFunction();
+    if (test != "validation" && test != "dhcp_module_stays_on_dhcp")
+        connect_window(module_ip, QStringLiteral("ROOM1"));
 }
 
-void tst_usr_admin::read_store(const QString &address, const QString &allocation)
+void tst_usr_admin::connect_window(const QString &address, const QString &name)
 {
-    probe->usr_ip() = address;
-    IP_Settings_Dialog settings(logged_in_record(address, "admin", "s3cr3t", allocation));
-    QTRY_VERIFY_WITH_TIMEOUT(!settings.is_busy(), 10000);
-    probe->usr_module() = settings.module_record();
+    window.reset();
+    modal.then_choose(QStringLiteral("radioButton_TCP_IP"), QStringLiteral("pushButton_continue"))
+        .then([address](QWidget *w) {
+            // The list is complete once its search has ended.
+            auto *next = w->findChild<QWidget *>(QStringLiteral("pushButton_Continue"));
+            [[maybe_unused]] const bool searched =
+                QTest::qWaitFor([next] { return next->isEnabled(); }, 20000);
+            auto *list = w->findChild<QComboBox *>(QStringLiteral("comboBox"));
+            for (int i = 0; i < list->count(); ++i)
+                if (list->itemText(i).startsWith(address + QStringLiteral("   ")))
+                    list->setCurrentIndex(i);
+            ModalDriver::click(w, QStringLiteral("pushButton_Continue"));
+        })
+        .then([](QWidget *w) {
+            w->findChild<QLineEdit *>(QStringLiteral("lineEdit_username"))
+                ->setText(QStringLiteral("admin"));
+            w->findChild<QLineEdit *>(QStringLiteral("lineEdit_password"))->setText(passwords[0]);
+            ModalDriver::click(w, QStringLiteral("pushButton_ip_allocation"));
+        })
+        .then_click(QStringLiteral("pushButton_Connect"));
+    window = std::make_unique<KM_Configuration_Tool_Quorin>();
+    window->show();
+    QVERIFY(modal.done());
+    const WindowView view(*window);
+    QCOMPARE(view.label("label_current_Ip")->text(), QStringLiteral("  IP: ") + address);
+    QCOMPARE(view.label("label_name_of_USR")->text(), QStringLiteral("  Name: ") + name);
+    QVERIFY(view.wait_until_live());
+    QVERIFY(modal.messages().isEmpty());
+    control("usr clear");
 }
 
 void tst_usr_admin::cleanup()
 {
-    probe.reset();
     window.reset(); // writes the stop line
 }
 
@@ -226,10 +282,6 @@ void tst_usr_admin::new_password_alone()
     admin_settings(fill_and_apply("", "", "pw6new"));
     QCOMPARE(modal.messages(), QStringList{success});
     QCOMPARE(modal.message_icons(), QList<int>{QMessageBox::Information});
-    const USR_module_record &store = *probe->usr_module();
-    QCOMPARE(store.username, QStringLiteral("admin"));
-    QCOMPARE(store.password, QStringLiteral("pw6new"));
-    QCOMPARE(store.name, QStringLiteral("ROOM1"));
     QCOMPARE(name_label(), QStringLiteral("  Name: ROOM1"));
 
     auto sent = frames();
@@ -239,7 +291,7 @@ void tst_usr_admin::new_password_alone()
     QCOMPARE(settings.name, field("ROOM1", 16));
     QCOMPARE(settings.next, field("admin", 6) + field("pw6new", 6));
 
-    // The next Admin Settings authenticates with the new password.
+    // The next Admin Settings authenticates with the new password and keeps the name.
     control("usr clear");
     modal.clear_messages();
     admin_settings(fill_and_apply("", "", ""));
@@ -247,6 +299,7 @@ void tst_usr_admin::new_password_alone()
     sent = frames();
     settings = settings_fields(sent.value(1).first);
     QCOMPARE(settings.current, field("admin", 6) + field("pw6new", 6));
+    QCOMPARE(settings.name, field("ROOM1", 16));
     QCOMPARE(sent[1].second, QByteArray("ok"));
     QCOMPARE(sent[2].second, QByteArray("ok"));
 }
@@ -268,10 +321,6 @@ void tst_usr_admin::new_name_and_longest_username()
     qInfo("change confirmed after %lld ms", wall.elapsed());
     QCOMPARE(modal.messages(), QStringList{success});
     QCOMPARE(name_label(), QStringLiteral("  Name: ") + name);
-    const USR_module_record &store = *probe->usr_module();
-    QCOMPARE(store.name, name);
-    QCOMPARE(store.username, QStringLiteral("root66"));
-    QCOMPARE(store.password, QStringLiteral("s3cr3t"));
 
     const auto sent = frames();
     QVERIFY(sent.size() >= 3);
@@ -283,6 +332,11 @@ void tst_usr_admin::new_name_and_longest_username()
     QCOMPARE(sent[2].first.left(6), QByteArray("ff1304"));
     QCOMPARE(QByteArray::fromHex(sent[2].first).mid(9, 12), field("admin", 6) + field("s3cr3t", 6));
     QCOMPARE(sent[2].second, QByteArray("ok"));
+
+    // The window keeps the new name and username with the old password.
+    const Kept kept = kept_by_window();
+    QCOMPARE(kept.current, field("root66", 6) + field("s3cr3t", 6));
+    QCOMPARE(kept.name, field(name.toUtf8(), 16));
 }
 
 void tst_usr_admin::first_search_waits_for_the_restart()
@@ -352,7 +406,7 @@ void tst_usr_admin::change_cannot_be_cancelled()
         })
         .then_accept_message()
         .then_close();
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "on_pushButton_Admin_Settings_clicked"));
+    QVERIFY(press_admin_settings());
     modal.clear_actions();
     QVERIFY(open_after_escape);
     QVERIFY(open_after_close);
@@ -362,7 +416,7 @@ void tst_usr_admin::change_cannot_be_cancelled()
     QVERIFY2(statuses[2].contains("cannot be cancelled"), qPrintable(statuses[2]));
     // The change went on to its end.
     QCOMPARE(modal.messages(), QStringList{success});
-    QCOMPARE(probe->usr_module()->name, QStringLiteral("ROOM2"));
+    QCOMPARE(name_label(), QStringLiteral("  Name: ROOM2"));
     qInfo("countdown: %s", qPrintable(seconds.shown_text()));
     QCOMPARE(seconds.shown.value(0), 13);
     QVERIFY2(seconds.only_down(), qPrintable(seconds.shown_text()));
@@ -371,9 +425,9 @@ void tst_usr_admin::change_cannot_be_cancelled()
 
 void tst_usr_admin::dhcp_module_stays_on_dhcp()
 {
-    read_store(dhcp_module_ip, "00");
-    QCOMPARE(probe->usr_module()->ip_allocation, QStringLiteral("00"));
-    control("usr clear");
+    connect_window(dhcp_module_ip, QStringLiteral("LOBBY"));
+    if (QTest::currentTestFailed())
+        return;
     admin_settings(fill_and_apply("LOBBY2", "", ""));
     QCOMPARE(modal.messages(), QStringList{success});
 
@@ -389,7 +443,7 @@ void tst_usr_admin::dhcp_module_stays_on_dhcp()
     QVERIFY2(dhcp_module.contains("ip=10.99.0.31,") && dhcp_module.contains("name=LOBBY2,") &&
                  dhcp_module.contains("mode=dhcp"),
              dhcp_module.constData());
-    QCOMPARE(probe->usr_module()->ip_allocation, QStringLiteral("00"));
+    QCOMPARE(kept_by_window().allocation, QByteArray("00"));
 }
 
 void tst_usr_admin::old_name_after_restart_data()
@@ -415,10 +469,8 @@ void tst_usr_admin::old_name_after_restart()
     QCOMPARE(modal.messages(), QStringList{succeeds ? success : warning});
     QCOMPARE(modal.message_icons(),
              QList<int>{succeeds ? QMessageBox::Information : QMessageBox::Warning});
-    const USR_module_record &store = *probe->usr_module();
-    QCOMPARE(store.name, QString(succeeds ? "ROOM2" : "ROOM1"));
-    QCOMPARE(store.password, QStringLiteral("pw6new"));
-    QCOMPARE(name_label(), QStringLiteral("  Name: ") + store.name);
+    const QString kept_name = succeeds ? "ROOM2" : "ROOM1";
+    QCOMPARE(name_label(), QStringLiteral("  Name: ") + kept_name);
 
     // After the commit: searches until the new name came (or the bound), then the login.
     const auto sent = frames();
@@ -428,6 +480,12 @@ void tst_usr_admin::old_name_after_restart()
     qInfo("%d searches after the commit", searches);
     QVERIFY2(searches >= 2, "the module answering under its old name was not searched again");
     QCOMPARE(sent.last().first.left(6), QByteArray("ff1303"));
+
+    // The new password is kept either way, the name only when it was confirmed.
+    control("usr fault 0 none");
+    const Kept kept = kept_by_window();
+    QCOMPARE(kept.current, field("admin", 6) + field("pw6new", 6));
+    QCOMPARE(kept.name, field(kept_name.toUtf8(), 16));
 }
 
 void tst_usr_admin::unconfirmed_change_keeps_credentials_data()
@@ -455,25 +513,18 @@ void tst_usr_admin::unconfirmed_change_keeps_credentials()
     wall.start();
     // The warning leaves the dialog open; the user then closes it.
     modal.then(fill_and_apply("ROOM3", "", "newpw")).then_accept_message().then_close();
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "on_pushButton_Admin_Settings_clicked"));
+    QVERIFY(press_admin_settings());
     qInfo("gave up after %lld ms", wall.elapsed());
     QVERIFY2(wall.elapsed() < 15000, "the confirmation was not bounded");
     QCOMPARE(modal.messages(), QStringList{warning});
     QCOMPARE(modal.message_icons(), QList<int>{QMessageBox::Warning});
-    const USR_module_record &store = *probe->usr_module();
-    QCOMPARE(store.password, QStringLiteral("s3cr3t"));
-    QCOMPARE(store.username, QStringLiteral("admin"));
-    QCOMPARE(store.name, QStringLiteral("ROOM1"));
-    QCOMPARE(name_label(), QString()); // never set by a change that was not confirmed
+    // Never set by a change that was not confirmed.
+    QCOMPARE(name_label(), QStringLiteral("  Name: ROOM1"));
 
     // The module back as it was: the next Admin Settings works with the kept credentials.
-    control("usr reset");
-    modal.clear_messages();
-    admin_settings(fill_and_apply("", "", ""));
-    QCOMPARE(modal.messages(), QStringList{success});
-    const auto sent = frames();
-    QCOMPARE(settings_fields(sent.value(1).first).current, field("admin", 6) + field("s3cr3t", 6));
-    QCOMPARE(sent.value(1).second, QByteArray("ok"));
+    const Kept kept = kept_by_window(true);
+    QCOMPARE(kept.current, field("admin", 6) + field("s3cr3t", 6));
+    QCOMPARE(kept.name, field("ROOM1", 16));
 }
 
 void tst_usr_admin::confirmation_ends_when_search_port_taken()
@@ -495,13 +546,14 @@ void tst_usr_admin::confirmation_ends_when_search_port_taken()
     QElapsedTimer wall;
     wall.start();
     modal.then(fill_and_apply("", "", "pw6new")).then_accept_message().then_close();
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "on_pushButton_Admin_Settings_clicked"));
+    QVERIFY(press_admin_settings());
     QVERIFY2(wall.elapsed() < 7000, "the confirmation kept retrying a search that cannot run");
     QCOMPARE(holder.state(), QAbstractSocket::BoundState);
     QCOMPARE(modal.messages(),
              QStringList{"The module did not answer after the change: the new name and "
                          "credentials could not be confirmed"});
-    QCOMPARE(probe->usr_module()->password, QStringLiteral("s3cr3t"));
+    holder.close();
+    QCOMPARE(kept_by_window(true).current, field("admin", 6) + field("s3cr3t", 6));
 }
 
 QTEST_MAIN(tst_usr_admin)
