@@ -238,7 +238,8 @@ DeviceSettings settings_with_entries(DeviceSettings s, const SettingsFileReading
         case 6:
         case 7:
         case 8:
-            s.slot_texts[std::size_t(id - 5)] = f.slot_texts[std::size_t(id - 5)];
+            // The slot as the command sets it: "//MM Cn " and then its text.
+            s.slot_texts[std::size_t(id - 5)] = file.entries[std::size_t(id)]->substr(8);
             break;
         case 9:
         case 10:

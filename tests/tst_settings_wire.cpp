@@ -477,10 +477,11 @@ void TestSettingsWire::broken_files_data()
                                       "Resolution channel 3",
                                       "Resolution channel 4",
                                       "USB Control"};
-    const QStringList emptied = {"label1=", "label2=", "label3=", "label4="};
+    // A label line is only shown: one that would take its slot's name away leaves the slot
+    // as the device has it.
     QTest::newRow("labels without values")
         << "file" << all_labels_without_values() << Commands{} << Commands{}
-        << QStringList{applied_skipping(all_commands)} << emptied
+        << QStringList{applied_skipping(all_commands)} << QStringList{}
         << "Settings file entry skipped: Grid settings: ";
     // An entry the file does not hold stays as the device has it: not sent, not skipped.
     QTest::newRow("only some lines")
@@ -498,9 +499,7 @@ void TestSettingsWire::broken_files_data()
         << with_value(typical, "Data from mouse movement label 1: ", "x Buzzer: //B0")
                .replace("\nBuzzer: //B1\n", "\n")
         << typical_stage_one << replaced(typical_stage_two, "//B1", QByteArray())
-        << QStringList{applied}
-        << (three_ports + QStringList{"label1=x Buzzer: //B0", "fields=x B|zze|://B0"})
-        << QString();
+        << QStringList{applied} << three_ports << QString();
 
     // Only the command itself: text after it makes another value, not that command.
     QByteArray trailing = with_value(typical, "KM Control: ", "//c2 then text");
@@ -573,7 +572,8 @@ void TestSettingsWire::broken_files_data()
         << replaced(typical_stage_one, "//MM C2 120 080 SLOWMOVE", QByteArray())
         << typical_stage_two << QStringList{applied_skipping({"Custom mouse movement setting 2"})}
         << three_ports << "Settings file entry skipped: Custom mouse movement setting 2: //MM C2 5";
-    QStringList renamed = three_ports;
+    // The label line still says FAST: the slot shows what its command set.
+    QStringList renamed = three_ports + QStringList{"label3=200 200 QUICK"};
     for (int n = 1; n <= 4; ++n)
         renamed << QStringLiteral("items%1=SLOW|SLOWMOVE|QUICK|TURBO").arg(n);
     QTest::newRow("custom setting line missing")
