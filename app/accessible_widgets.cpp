@@ -1,6 +1,6 @@
 #include "app/accessible_widgets.h"
 
-#include "app/screen_reader_notice.h"
+#include "forms/screen_reader_notice.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

@@ -1,9 +1,9 @@
 #include "app/cli_runner.h"
 
 #include "app/command_line.h"
-#include "app/event_log.h"
+#include "device/event_log.h"
 #include "app/step_bound.h"
-#include "device/device_session.h"
+#include "session/device_session.h"
 #include "settingsfile/settings_document.h"
 #include "settingsfile/settings_text.h"
 #include "usr/module_protocol.h"

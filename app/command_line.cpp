@@ -3,7 +3,7 @@
 #include "app/command_line.h"
 
 #include "app/cli_runner.h"
-#include "app/event_log.h"
+#include "device/event_log.h"
 #include "usr/usr_notices.h"
 
 #include <QCommandLineParser>

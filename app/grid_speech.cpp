@@ -1,6 +1,6 @@
 #include "app/grid_speech.h"
 
-#include "app/screen_reader_notice.h"
+#include "forms/screen_reader_notice.h"
 
 #include <QEvent>
 #include <QTableWidget>

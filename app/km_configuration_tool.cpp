@@ -3,14 +3,14 @@
 #include "app/km_configuration_tool.h"
 
 #include "app/accessible_widgets.h"
-#include "app/desktop_look.h"
-#include "app/event_log.h"
+#include "forms/desktop_look.h"
+#include "device/event_log.h"
 #include "app/grid_keyboard.h"
 #include "app/grid_speech.h"
-#include "app/messages.h"
+#include "forms/messages.h"
 #include "app/port_combo_box.h"
-#include "app/resource_images.h"
-#include "app/screen_reader_notice.h"
+#include "forms/resource_images.h"
+#include "forms/screen_reader_notice.h"
 #include "ui_km_configuration_tool.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "app/layout_cell.h"
 #include "app/settings_file.h"
-#include "device/device_session.h"
+#include "session/device_session.h"
 #include "device/device_settings.h"
 #include "device/layout_code.h"
 #include "usr/usr_module_record.h"

@@ -3,7 +3,7 @@
 #include "app/km_configuration_tool.h"
 
 #include "ui_km_configuration_tool.h"
-#include "usr/change_setting_for_usr_dialog.h"
+#include "wizard/change_setting_for_usr_dialog.h"
 
 void KM_Configuration_Tool_Quorin::on_pushButton_Admin_Settings_clicked()
 {

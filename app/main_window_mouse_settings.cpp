@@ -2,7 +2,7 @@
 // and the custom names in the resolution lists.
 #include "app/km_configuration_tool.h"
 
-#include "app/messages.h"
+#include "forms/messages.h"
 #include "app/scoped_flag.h"
 #include "device/mouse_text.h"
 #include "ui_km_configuration_tool.h"

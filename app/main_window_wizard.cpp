@@ -2,9 +2,9 @@
 #include "app/km_configuration_tool.h"
 
 #include "ui_km_configuration_tool.h"
-#include "usr/credentials_dialog.h"
-#include "usr/ip_settings_dialog.h"
-#include "usr/select_hardware_dialog.h"
+#include "wizard/credentials_dialog.h"
+#include "wizard/ip_settings_dialog.h"
+#include "wizard/select_hardware_dialog.h"
 
 #include <QTimer>
 

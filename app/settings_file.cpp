@@ -2,8 +2,8 @@
 // document's.
 #include "app/settings_file.h"
 
-#include "app/desktop_look.h"
-#include "app/messages.h"
+#include "forms/desktop_look.h"
+#include "forms/messages.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
 #include "app/yes_no_dialog.h"
 
-#include "app/desktop_look.h"
+#include "forms/desktop_look.h"
 #include "ui_yes_no_dialog.h"
 
 #include <QCloseEvent>

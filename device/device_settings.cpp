@@ -1,6 +1,6 @@
 #include "device/device_settings.h"
 
-#include "app/event_log.h"
+#include "device/event_log.h"
 #include "device/command_text.h"
 #include "device/mouse_text.h"
 #include "device/reply_text.h"

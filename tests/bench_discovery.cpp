@@ -8,7 +8,7 @@
 // Every module beyond the first is silenced for the one-module figures.
 #include "support/sim_client.h"
 #include "support/usr_sync.h"
-#include "usr/select_hardware_dialog.h"
+#include "wizard/select_hardware_dialog.h"
 #include "usr/usr_searcher.h"
 
 #include <QAbstractItemView>

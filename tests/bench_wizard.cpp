@@ -3,9 +3,9 @@
 // dialog (at construction and on Refresh), and the timer events once each dialog has closed.
 #include "support/modal_driver.h"
 #include "support/module_record.h"
-#include "usr/credentials_dialog.h"
-#include "usr/ip_settings_dialog.h"
-#include "usr/select_hardware_dialog.h"
+#include "wizard/credentials_dialog.h"
+#include "wizard/ip_settings_dialog.h"
+#include "wizard/select_hardware_dialog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

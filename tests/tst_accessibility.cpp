@@ -1,10 +1,10 @@
 // What assistive tools and keyboard users get: the connection indicator's state in words,
 // a name for every control, and a Tab order that follows the layout.
-#include "app/desktop_look.h"
+#include "forms/desktop_look.h"
 #include "support/accessibility.h"
 #include "support/surfaces.h"
 
-#include "app/event_log.h"
+#include "device/event_log.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

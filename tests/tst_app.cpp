@@ -1,10 +1,10 @@
 // Application shell: event log, notification and confirmation dialogs, the fatal warning,
 // the main window frame and the connection-method dialog.
-#include "app/desktop_look.h"
-#include "app/event_log.h"
+#include "forms/desktop_look.h"
+#include "device/event_log.h"
 #include "app/km_configuration_tool.h"
-#include "app/messages.h"
-#include "app/resource_images.h"
+#include "forms/messages.h"
+#include "forms/resource_images.h"
 #include "app/yes_no_dialog.h"
 #include "support/clicks.h"
 #include "support/modal_driver.h"

@@ -1,6 +1,6 @@
 // The device session against the simulated device, without a window: the query cycle on
 // both links, the settings query of a save alone, and the two-stage apply of a file.
-#include "device/device_session.h"
+#include "session/device_session.h"
 #include "settingsfile/settings_document.h"
 #include "support/sample_settings.h"
 #include "support/sim_client.h"

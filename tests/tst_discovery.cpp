@@ -2,11 +2,11 @@
 // a simulated module on each. The modules live in their own network namespace, so every frame
 // really leaves by one of the PC's interfaces; km-sim records on which LAN each one arrived.
 
-#include "app/event_log.h"
+#include "device/event_log.h"
 #include "support/modal_driver.h"
 #include "support/sim_client.h"
 #include "support/usr_sync.h"
-#include "usr/select_hardware_dialog.h"
+#include "wizard/select_hardware_dialog.h"
 #include "usr/usr_configurator.h"
 #include "usr/usr_frames.h"
 

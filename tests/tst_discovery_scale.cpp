@@ -1,11 +1,11 @@
 // A search answered by a thousand simulated modules at once, on the far side of a veth pair:
 // every reply is kept, in the order the modules sent them.
 
-#include "app/event_log.h"
+#include "device/event_log.h"
 #include "support/modal_driver.h"
 #include "support/sim_client.h"
 #include "support/usr_sync.h"
-#include "usr/select_hardware_dialog.h"
+#include "wizard/select_hardware_dialog.h"
 #include "usr/usr_configurator.h"
 #include "usr/usr_frames.h"
 

@@ -2,7 +2,7 @@
 // why. Ports are made to appear and disappear in a private mount namespace: the system's tty
 // class folder is replaced by one the test fills, with real sysfs device folders behind each
 // entry, and a pseudo-terminal mounted over each new port's device file.
-#include "app/event_log.h"
+#include "device/event_log.h"
 #include "link/port_failure.h"
 #include "support/sample_replies.h"
 #include "support/serial_session.h"

@@ -1,9 +1,9 @@
 // Every text of the window's pages and of the dialogs is shown whole, and disabled buttons
 // stay readable: connected to the simulated device, with the fonts the program picks at start.
-#include "app/desktop_look.h"
+#include "forms/desktop_look.h"
 #include "support/surfaces.h"
 #include "support/text_fit.h"
-#include "usr/dialog_frame.h"
+#include "wizard/dialog_frame.h"
 
 #include <QComboBox>
 #include <QLineEdit>

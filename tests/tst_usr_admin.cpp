@@ -4,13 +4,13 @@
 // tests/CMakeLists.txt. What the window keeps of a change shows in its name label and in the
 // frames of the next change.
 
-#include "app/event_log.h"
+#include "device/event_log.h"
 #include "support/clicks.h"
 #include "support/countdown_watch.h"
 #include "support/modal_driver.h"
 #include "support/sim_client.h"
 #include "support/window_view.h"
-#include "usr/change_setting_for_usr_dialog.h"
+#include "wizard/change_setting_for_usr_dialog.h"
 
 #include <QApplication>
 #include <QComboBox>

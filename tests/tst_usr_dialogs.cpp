@@ -3,15 +3,15 @@
 // the higher address; module 1 (DHCP) has an all-zero name and moves to 10.99.0.41 when it is
 // switched to DHCP. See tests/CMakeLists.txt.
 
-#include "app/event_log.h"
+#include "device/event_log.h"
 #include "support/clicks.h"
 #include "support/countdown_watch.h"
 #include "support/modal_driver.h"
 #include "support/module_record.h"
 #include "support/sim_client.h"
-#include "usr/credentials_dialog.h"
-#include "usr/ip_settings_dialog.h"
-#include "usr/select_hardware_dialog.h"
+#include "wizard/credentials_dialog.h"
+#include "wizard/ip_settings_dialog.h"
+#include "wizard/select_hardware_dialog.h"
 
 #include <QApplication>
 #include <QComboBox>

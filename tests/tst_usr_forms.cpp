@@ -3,7 +3,7 @@
 // controls, and the tab order follows the layout. The forms are built on plain dialogs, so no
 // module is contacted.
 
-#include "app/desktop_look.h"
+#include "forms/desktop_look.h"
 #include "support/text_fit.h"
 #include "ui_change_setting_for_usr_dialog.h"
 #include "ui_credentials_dialog.h"

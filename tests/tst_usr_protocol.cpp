@@ -1,7 +1,7 @@
 // The module configuration clients over real UDP against km-sim's simulated modules, inside
 // the test network namespace. Frames are checked as the modules received them.
 
-#include "app/event_log.h"
+#include "device/event_log.h"
 #include "support/modal_driver.h"
 #include "support/sim_client.h"
 #include "support/usr_sync.h"

@@ -1,9 +1,9 @@
 #include "wizard/select_connection_method_dialog.h"
 
-#include "app/desktop_look.h"
-#include "app/event_log.h"
-#include "app/messages.h"
-#include "app/resource_images.h"
+#include "forms/desktop_look.h"
+#include "device/event_log.h"
+#include "forms/messages.h"
+#include "forms/resource_images.h"
 #include "ui_select_connection_method_dialog.h"
 
 #include <QCloseEvent>

@@ -2,14 +2,14 @@
 // each page, and each dialog. A dialog joins every such test with one line in add_surface_rows.
 #pragma once
 
-#include "app/messages.h"
+#include "forms/messages.h"
 #include "app/yes_no_dialog.h"
 #include "support/module_record.h"
 #include "support/serial_session.h"
-#include "usr/change_setting_for_usr_dialog.h"
-#include "usr/credentials_dialog.h"
-#include "usr/ip_settings_dialog.h"
-#include "usr/select_hardware_dialog.h"
+#include "wizard/change_setting_for_usr_dialog.h"
+#include "wizard/credentials_dialog.h"
+#include "wizard/ip_settings_dialog.h"
+#include "wizard/select_hardware_dialog.h"
 
 #include <QApplication>
 #include <QMessageBox>

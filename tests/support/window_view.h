@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/km_configuration_tool.h"
-#include "device/device_session.h"
+#include "session/device_session.h"
 #include "device/layout_code.h"
 
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "app/desktop_look.h"
+#include "forms/desktop_look.h"
 
 #include <QApplication>
 #include <QEvent>

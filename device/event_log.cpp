@@ -1,4 +1,4 @@
-#include "app/event_log.h"
+#include "device/event_log.h"
 
 #include <QDateTime>
 #include <QDir>

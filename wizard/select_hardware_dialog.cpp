@@ -1,9 +1,9 @@
-#include "usr/select_hardware_dialog.h"
+#include "wizard/select_hardware_dialog.h"
 
-#include "app/messages.h"
-#include "app/screen_reader_notice.h"
+#include "forms/messages.h"
+#include "forms/screen_reader_notice.h"
 #include "ui_select_hardware_dialog.h"
-#include "usr/dialog_frame.h"
+#include "wizard/dialog_frame.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>

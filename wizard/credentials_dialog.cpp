@@ -1,10 +1,10 @@
-#include "usr/credentials_dialog.h"
+#include "wizard/credentials_dialog.h"
 
-#include "app/messages.h"
+#include "forms/messages.h"
 #include "ui_credentials_dialog.h"
-#include "usr/dialog_frame.h"
 #include "usr/usr_frames.h"
 #include "usr/usr_limits.h"
+#include "wizard/dialog_frame.h"
 
 #include <QCloseEvent>
 
@@ -60,7 +60,7 @@ void Credentials_Dialog::on_pushButton_ip_allocation_clicked()
     outcome = usr::Login_outcome();
     configurator = std::make_unique<USR_configurator>(usr_IP, get_username(), get_password());
     connect(configurator.get(), &USR_configurator::login_finished, this,
-            &Credentials_Dialog::login_finished);
+            &Credentials_Dialog::take_login_result);
     connect(configurator.get(), &USR_searcher::failed, this, &report_failure);
     ui->pushButton_ip_allocation->setEnabled(false);
     ui->lineEdit_username->setEnabled(false);
@@ -69,7 +69,7 @@ void Credentials_Dialog::on_pushButton_ip_allocation_clicked()
     configurator->login_to_USR();
 }
 
-void Credentials_Dialog::login_finished()
+void Credentials_Dialog::take_login_result()
 {
     outcome = configurator->last_login();
     using Kind = usr::Login_outcome::Kind;

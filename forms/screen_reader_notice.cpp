@@ -1,4 +1,4 @@
-#include "app/screen_reader_notice.h"
+#include "forms/screen_reader_notice.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,6 +1,6 @@
-#include "app/messages.h"
+#include "forms/messages.h"
 
-#include "app/event_log.h"
+#include "device/event_log.h"
 
 #include <QAbstractButton>
 #include <QFont>

@@ -1,8 +1,8 @@
-#include "usr/change_setting_for_usr_dialog.h"
+#include "wizard/change_setting_for_usr_dialog.h"
 
-#include "app/messages.h"
+#include "forms/messages.h"
 #include "ui_change_setting_for_usr_dialog.h"
-#include "usr/dialog_frame.h"
+#include "wizard/dialog_frame.h"
 #include "usr/module_protocol.h"
 #include "usr/usr_frames.h"
 #include "usr/usr_limits.h"

@@ -8,9 +8,9 @@
 #include <QMessageBox>
 #include <QString>
 
-#include "app/desktop_look.h"
-#include "app/messages.h"
-#include "app/screen_reader_notice.h"
+#include "forms/desktop_look.h"
+#include "forms/messages.h"
+#include "forms/screen_reader_notice.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/resource_images.h"
+#include "forms/resource_images.h"
 
 #include <QImageReader>
 

@@ -1,9 +1,9 @@
-#include "usr/ip_settings_dialog.h"
+#include "wizard/ip_settings_dialog.h"
 
-#include "app/event_log.h"
-#include "app/messages.h"
+#include "device/event_log.h"
+#include "forms/messages.h"
 #include "ui_ip_settings_dialog.h"
-#include "usr/dialog_frame.h"
+#include "wizard/dialog_frame.h"
 #include "usr/usr_configurator.h"
 #include "usr/usr_limits.h"
 

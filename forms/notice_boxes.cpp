@@ -1,6 +1,6 @@
 // The module protocol's notices in the window's message boxes (or on standard error while
 // messages go there).
-#include "app/messages.h"
+#include "forms/messages.h"
 #include "usr/usr_notices.h"
 
 namespace {

@@ -44,7 +44,7 @@ private slots:
 
 private:
     bool validate();
-    void login_finished();
+    void take_login_result();
     void stop_login();
 
     std::unique_ptr<USR_configurator> configurator;

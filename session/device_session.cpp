@@ -1,6 +1,6 @@
-#include "device/device_session.h"
+#include "session/device_session.h"
 
-#include "app/event_log.h"
+#include "device/event_log.h"
 #include "device/mouse_text.h"
 #include "link/device_link.h"
 #include "link/port_failure.h"
