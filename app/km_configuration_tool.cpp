@@ -44,7 +44,7 @@ KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent)
     on_pushButton_Connection_Settings_clicked();
 
     // The device may have answered while the wizard's dialogs were open.
-    if (indicator_connected)
+    if (device_session.connected())
         device_session.refresh();
 }
 
