@@ -1,8 +1,8 @@
 #include "app/cli_runner.h"
 
 #include "app/command_line.h"
-#include "device/event_log.h"
 #include "app/step_bound.h"
+#include "device/event_log.h"
 #include "session/device_session.h"
 #include "settingsfile/settings_document.h"
 #include "settingsfile/settings_text.h"

@@ -2,9 +2,9 @@
 
 #include "app/layout_cell.h"
 #include "app/settings_file.h"
-#include "session/device_session.h"
 #include "device/device_settings.h"
 #include "device/layout_code.h"
+#include "session/device_session.h"
 #include "usr/usr_module_record.h"
 #include "wizard/select_connection_method_dialog.h"
 

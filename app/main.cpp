@@ -1,7 +1,7 @@
 #include "app/accessible_widgets.h"
 #include "app/command_line.h"
-#include "forms/desktop_look.h"
 #include "app/km_configuration_tool.h"
+#include "forms/desktop_look.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -2,9 +2,9 @@
 // colours; drag and drop, and Submit, which asks the session to store the grid's layout.
 #include "app/km_configuration_tool.h"
 
-#include "device/event_log.h"
 #include "app/scoped_flag.h"
 #include "app/topology_text.h"
+#include "device/event_log.h"
 #include "ui_km_configuration_tool.h"
 
 #include <QFont>

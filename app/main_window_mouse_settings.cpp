@@ -2,9 +2,9 @@
 // and the custom names in the resolution lists.
 #include "app/km_configuration_tool.h"
 
-#include "forms/messages.h"
 #include "app/scoped_flag.h"
 #include "device/mouse_text.h"
+#include "forms/messages.h"
 #include "ui_km_configuration_tool.h"
 
 void KM_Configuration_Tool_Quorin::on_comboBox_number_of_setting_currentIndexChanged(int index)

@@ -2,9 +2,9 @@
 // change.
 #include "app/km_configuration_tool.h"
 
+#include "app/scoped_flag.h"
 #include "device/event_log.h"
 #include "forms/messages.h"
-#include "app/scoped_flag.h"
 #include "link/port_failure.h"
 #include "ui_km_configuration_tool.h"
 

@@ -2,8 +2,8 @@
 // the two control groups, its messages into boxes, what the device sends into the terminal.
 #include "app/km_configuration_tool.h"
 
-#include "forms/messages.h"
 #include "app/scoped_flag.h"
+#include "forms/messages.h"
 #include "forms/screen_reader_notice.h"
 #include "ui_km_configuration_tool.h"
 

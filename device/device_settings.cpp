@@ -1,7 +1,7 @@
 #include "device/device_settings.h"
 
-#include "device/event_log.h"
 #include "device/command_text.h"
+#include "device/event_log.h"
 #include "device/mouse_text.h"
 #include "device/reply_text.h"
 

@@ -8,8 +8,8 @@
 // Every module beyond the first is silenced for the one-module figures.
 #include "support/sim_client.h"
 #include "support/usr_sync.h"
-#include "wizard/select_hardware_dialog.h"
 #include "usr/usr_searcher.h"
+#include "wizard/select_hardware_dialog.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

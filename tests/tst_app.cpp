@@ -1,11 +1,11 @@
 // Application shell: event log, notification and confirmation dialogs, the fatal warning,
 // the main window frame and the connection-method dialog.
-#include "forms/desktop_look.h"
-#include "device/event_log.h"
 #include "app/km_configuration_tool.h"
+#include "app/yes_no_dialog.h"
+#include "device/event_log.h"
+#include "forms/desktop_look.h"
 #include "forms/messages.h"
 #include "forms/resource_images.h"
-#include "app/yes_no_dialog.h"
 #include "support/clicks.h"
 #include "support/modal_driver.h"
 #include "support/window_view.h"

@@ -5,9 +5,9 @@
 #include "support/modal_driver.h"
 #include "support/sim_client.h"
 #include "support/usr_sync.h"
-#include "wizard/select_hardware_dialog.h"
 #include "usr/usr_configurator.h"
 #include "usr/usr_frames.h"
+#include "wizard/select_hardware_dialog.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

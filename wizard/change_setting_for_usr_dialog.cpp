@@ -2,10 +2,10 @@
 
 #include "forms/messages.h"
 #include "ui_change_setting_for_usr_dialog.h"
-#include "wizard/dialog_frame.h"
 #include "usr/module_protocol.h"
 #include "usr/usr_frames.h"
 #include "usr/usr_limits.h"
+#include "wizard/dialog_frame.h"
 
 #include <QCloseEvent>
 #include <QDeadlineTimer>

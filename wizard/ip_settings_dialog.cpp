@@ -3,9 +3,9 @@
 #include "device/event_log.h"
 #include "forms/messages.h"
 #include "ui_ip_settings_dialog.h"
-#include "wizard/dialog_frame.h"
 #include "usr/usr_configurator.h"
 #include "usr/usr_limits.h"
+#include "wizard/dialog_frame.h"
 
 #include <QCloseEvent>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 #include "wizard/select_connection_method_dialog.h"
 
-#include "forms/desktop_look.h"
 #include "device/event_log.h"
+#include "forms/desktop_look.h"
 #include "forms/messages.h"
 #include "forms/resource_images.h"
 #include "ui_select_connection_method_dialog.h"

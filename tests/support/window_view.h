@@ -3,8 +3,8 @@
 #pragma once
 
 #include "app/km_configuration_tool.h"
-#include "session/device_session.h"
 #include "device/layout_code.h"
+#include "session/device_session.h"
 
 #include <QComboBox>
 #include <QLabel>
