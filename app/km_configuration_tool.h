@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/layout_cell.h"
 #include "app/settings_file.h"
 #include "device/device_settings.h"
 #include "device/layout_code.h"
@@ -132,14 +131,15 @@ private:
     void set_buzzer_buttons(bool on);
 
     // Layout grid: app/main_window_layout_grid.cpp
-    void set_grid_cell(int row, int column, const QString &text, const QBrush &brush);
     void init_layout_grid();
-    void add_layout_cell(int row, int column, const QString &text, const QBrush &brush);
-    void place_channels(const ChannelLayout &layout);
+    // Draws grid_channels with the active ports' colours; the cells' changes are not a drag.
+    void draw_grid();
     void apply_active_ports(int index);
-    void set_cell_colour(int i, const QBrush &brush);
-    void redraw_grid();
-    void scan_grid();
+    // The channel (1 to 4) drawn in the cell; 0 for an empty one.
+    int channel_in_cell(int row, int column) const;
+    // Takes where a drag left the channels' labels; false, keeping grid_channels, when a
+    // channel's label is gone (dropped onto another channel).
+    bool take_moved_channels();
     void select_grid_cell(int row, int column);
     void deselect_grid_cell(int row, int column);
     void enable_cell_drag();
@@ -147,8 +147,6 @@ private:
     void move_grid_cell(int row, int column, int to_row, int to_column);
     // The cells of a hidden page are hidden from screen readers too.
     void show_grid_rows(bool shown);
-    // Each channel's cell in the grid; nothing while a channel has none.
-    std::optional<ChannelLayout> grid_layout() const;
 
     // Mouse speed page: app/main_window_mouse_settings.cpp
     void show_custom_setting(int index);
@@ -169,10 +167,13 @@ private:
     bool custom_submit_ready = true;
     QList<QLabel *> custom_labels;
     QList<QComboBox *> resolution_combos;
-    // The grid's cells as drawn; a drag changes them until Submit sends them.
-    QList<LayoutCell> layout_cells;
-    QList<LayoutCell> scanned_cells;
-    bool grid_busy = true;
+    // The grid: each channel's cell as drawn, which a drag changes until Submit sends it, and
+    // the active ports it is coloured by.
+    ChannelLayout grid_channels = DeviceSettings().layout;
+    int grid_active_ports = device_rules::channel_count;
+    // The layout and ports last reported, drawn over a drag only when they change.
+    std::optional<std::pair<ChannelLayout, int>> grid_reported;
+    bool grid_busy = false;
     qint32 cell_change_count = 0;
     SettingsFile settings_file;
     Select_connection_method_Dialog method_dialog;

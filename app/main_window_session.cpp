@@ -70,7 +70,16 @@ void KM_Configuration_Tool_Quorin::show_settings(const DeviceSettings &settings)
         select_number(resolution_combos[i], settings.resolutions[std::size_t(i)]);
     show_custom_setting(ui->comboBox_number_of_setting->currentIndex());
 
-    place_channels(settings.layout);
+    const std::pair<ChannelLayout, int> reported{settings.layout, settings.port_limit};
+    if (grid_reported != reported) {
+        grid_reported = reported;
+        grid_active_ports = settings.port_limit;
+        // A layout the grid cannot show (a channel outside it, two in one cell) keeps the
+        // previous one.
+        if (is_showable_layout(settings.layout))
+            grid_channels = settings.layout;
+        draw_grid();
+    }
 }
 
 void KM_Configuration_Tool_Quorin::refresh_UI()
@@ -90,6 +99,8 @@ void KM_Configuration_Tool_Quorin::on_connection_changed(bool connected)
 void KM_Configuration_Tool_Quorin::on_update_finished(bool applied)
 {
     if (applied) {
+        // An update shows the device's layout also over a drag not submitted.
+        grid_reported.reset();
         show_settings(device_session.settings());
     } else {
         show_error_box(this, QStringLiteral("Error"),
