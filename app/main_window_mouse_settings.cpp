@@ -43,7 +43,7 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Submit_Custom_Mouse_Movement_Se
     custom_submit_ready = false;
     // The lists show the new name at once; the update after the submit reads it back.
     const int item = device_rules::fixed_resolution_items + slot_index;
-    const ScopedFlag quiet(controls_live, false, controls_live);
+    const ScopedFlag quiet(controls_live, false);
     for (QComboBox *list : std::as_const(resolution_combos)) {
         if (item < list->count())
             list->setItemText(item, name);
@@ -74,7 +74,7 @@ void KM_Configuration_Tool_Quorin::remove_custom_resolution_items()
                            device_rules::all_resolution_items)
         return;
     // Removing the selected item moves the index; that must not reach the device.
-    const ScopedFlag quiet(controls_live, false, controls_live);
+    const ScopedFlag quiet(controls_live, false);
     for (int i = device_rules::all_resolution_items - 1; i >= device_rules::fixed_resolution_items;
          --i) {
         for (QComboBox *list : std::as_const(resolution_combos))

@@ -53,8 +53,7 @@ void KM_Configuration_Tool_Quorin::show_settings(const DeviceSettings &settings)
 {
     if (!form_built)
         return;
-    const bool live = controls_live;
-    const ScopedFlag quiet(controls_live, false, live);
+    const ScopedFlag quiet(controls_live, false);
     select_number(ui->comboBox_KM_Control, settings.km_control);
     select_number(ui->comboBox_USB_Control, settings.usb_control);
     ui->comboBox_Select_Display_Mode->setCurrentIndex(settings.relative_mouse ? 1 : 0);
@@ -146,8 +145,6 @@ void KM_Configuration_Tool_Quorin::on_session_failure(DeviceSession::Failure fai
         break;
     case DeviceSession::Failure::stage_two_dropped:
         show_message(reason, QMessageBox::Warning);
-        break;
-    case DeviceSession::Failure::update_failed:
         break;
     }
 }

@@ -28,7 +28,6 @@ public:
         port_not_opened, // the serial port could not be opened
         no_connection,   // the module's relay could not be reached
         link_lost,       // the open link stopped working
-        update_failed,   // the replies could not be read, after every retry
         stage_two_dropped,
         no_answer, // the device did not answer within the check after ON
     };
@@ -50,8 +49,8 @@ public:
     // The toolkit's text for the last serial port that failed to open.
     QString port_error_string() const { return port_error; }
 
-    // The 7000 ms check after ON over the network: a later check supersedes it; it fails
-    // with no_answer when the device has not answered since.
+    // The 7000 ms check after ON over the network: a later check or another link supersedes
+    // it; it fails with no_answer when the device has not answered since.
     void arm_connection_check();
 
     // The device has answered since the link opened or the last refresh.

@@ -150,8 +150,7 @@ void TestSerialLink::startup_opens_the_first_port_and_queries()
 
 void TestSerialLink::command_bytes_on_the_wire_data()
 {
-    // Each command exactly as given, then a carriage return (the conversion itself:
-    // tst_wire_format).
+    // Each command exactly as given, then a carriage return.
     QTest::addColumn<QString>("custom_name"); // empty: a refresh
     QTest::addColumn<QByteArray>("wire");
     QTest::newRow("the queries of a refresh")
