@@ -116,22 +116,7 @@ private:
     {
         driver.then_choose(QStringLiteral("radioButton_TCP_IP"),
                            QStringLiteral("pushButton_continue"));
-        driver.then([address](QWidget *w) {
-            // The list is complete once its search has ended.
-            auto *next = w->findChild<QWidget *>(QStringLiteral("pushButton_Continue"));
-            QPointer<QWidget> dialog = w;
-            [[maybe_unused]] const bool searched = QTest::qWaitFor(
-                [dialog, next] { return !dialog || !dialog->isVisible() || next->isEnabled(); },
-                20000);
-            if (!dialog || !dialog->isVisible())
-                return;
-            auto *list = w->findChild<QComboBox *>(QStringLiteral("comboBox"));
-            for (int i = 0; i < list->count(); ++i) {
-                if (list->itemText(i).startsWith(address + QStringLiteral("   ")))
-                    list->setCurrentIndex(i);
-            }
-            ModalDriver::click(w, QStringLiteral("pushButton_Continue"));
-        });
+        driver.then([address](QWidget *w) { continue_with_module(w, address); });
         driver.then([](QWidget *w) {
             w->findChild<QLineEdit *>(QStringLiteral("lineEdit_username"))->setText("admin");
             w->findChild<QLineEdit *>(QStringLiteral("lineEdit_password"))->setText("admin");

@@ -8,6 +8,7 @@
 #include "support/clicks.h"
 #include "support/countdown_watch.h"
 #include "support/modal_driver.h"
+#include "support/network_checks.h"
 #include "support/sim_client.h"
 #include "support/window_view.h"
 #include "wizard/change_setting_for_usr_dialog.h"
@@ -183,17 +184,7 @@ void tst_usr_admin::connect_window(const QString &address, const QString &name)
 {
     window.reset();
     modal.then_choose(QStringLiteral("radioButton_TCP_IP"), QStringLiteral("pushButton_continue"))
-        .then([address](QWidget *w) {
-            // The list is complete once its search has ended.
-            auto *next = w->findChild<QWidget *>(QStringLiteral("pushButton_Continue"));
-            [[maybe_unused]] const bool searched =
-                QTest::qWaitFor([next] { return next->isEnabled(); }, 20000);
-            auto *list = w->findChild<QComboBox *>(QStringLiteral("comboBox"));
-            for (int i = 0; i < list->count(); ++i)
-                if (list->itemText(i).startsWith(address + QStringLiteral("   ")))
-                    list->setCurrentIndex(i);
-            ModalDriver::click(w, QStringLiteral("pushButton_Continue"));
-        })
+        .then([address](QWidget *w) { continue_with_module(w, address); })
         .then([](QWidget *w) {
             w->findChild<QLineEdit *>(QStringLiteral("lineEdit_username"))
                 ->setText(QStringLiteral("admin"));

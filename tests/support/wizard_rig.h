@@ -87,14 +87,7 @@ public:
         queue_method(QStringLiteral("radioButton_TCP_IP"));
         driver.then([this, entry, cancel_at](QWidget *w) {
             dialogs << QString::fromLatin1(w->metaObject()->className());
-            // The list is complete once its search has ended.
-            auto *next = w->findChild<QWidget *>(QStringLiteral("pushButton_Continue"));
-            // A search that finds nothing ends the dialog itself.
-            QPointer<QWidget> dialog = w;
-            [[maybe_unused]] const bool searched = QTest::qWaitFor(
-                [dialog, next] { return !dialog || !dialog->isVisible() || next->isEnabled(); },
-                20000);
-            if (!dialog || !dialog->isVisible())
+            if (!wait_for_module_list(w))
                 return;
             auto *list = w->findChild<QComboBox *>(QStringLiteral("comboBox"));
             listed.clear();
