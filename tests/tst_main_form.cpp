@@ -4,6 +4,7 @@
 #include "ui_select_connection_method_dialog.h"
 #include "ui_yes_no_dialog.h"
 
+#include <QAbstractItemView>
 #include <QDialog>
 #include <QMainWindow>
 #include <QtTest>
@@ -23,6 +24,7 @@ private slots:
     void texts_data();
     void texts();
     void layout_table_is_empty_4_by_4();
+    void lists_open_in_their_box_font();
 
     void dialog_widgets_data();
     void dialog_widgets();
@@ -102,9 +104,9 @@ void tst_main_form::combo_box_items()
 
     auto *combo = window.findChild<QComboBox *>(name);
     QVERIFY2(combo, qPrintable(name));
-    // The port list is a subclass that updates its items as it opens.
+    // The port list updates its items as it opens; the others make their open list then.
     const char *const class_name =
-        name == QLatin1String("comboBox_SelectPort") ? "PortComboBox" : "QComboBox";
+        name == QLatin1String("comboBox_SelectPort") ? "PortComboBox" : "FormComboBox";
     QCOMPARE(combo->metaObject()->className(), class_name);
     QStringList actual;
     for (int i = 0; i < combo->count(); ++i)
@@ -201,6 +203,19 @@ void tst_main_form::texts()
     const QVariant value = object->property(property.constData());
     QVERIFY(value.isValid());
     QCOMPARE(value.toString(), expected);
+}
+
+void tst_main_form::lists_open_in_their_box_font()
+{
+    const QList<FormComboBox *> boxes = window.findChildren<FormComboBox *>();
+    QCOMPARE(boxes.size(), 10);
+    for (FormComboBox *box : boxes) {
+        // The open list is made when it opens, not when the form gives the box its font.
+        QVERIFY2(box->findChildren<QAbstractItemView *>().isEmpty(), qPrintable(box->objectName()));
+        box->showPopup();
+        QCOMPARE(box->view()->font(), box->font());
+        box->hidePopup();
+    }
 }
 
 void tst_main_form::layout_table_is_empty_4_by_4()
