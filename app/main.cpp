@@ -4,7 +4,22 @@
 #include "forms/desktop_look.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QScreen>
+
+#include <cstdio>
+#include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KM_LEAK_CHECK_AT_EXIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KM_LEAK_CHECK_AT_EXIT 1
+#endif
+#endif
+#ifdef KM_LEAK_CHECK_AT_EXIT
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #ifdef KM_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
@@ -17,6 +32,21 @@ namespace {
 // destructors would take a good part of the start-up's time. Reachable from here, so that
 // leak checkers do not count it.
 KM_Configuration_Tool_Quorin *main_window = nullptr;
+
+// Ends the process once everything it owns is written and closed. The teardown of the
+// application object is skipped: its only work that outlives the process is handing the
+// clipboard's text to a clipboard manager, and the rest is round trips to the display server
+// that took longer than showing the main window.
+int end_process(int status)
+{
+    if (QGuiApplication::clipboard()->ownsClipboard())
+        return status;
+    std::fflush(nullptr);
+#ifdef KM_LEAK_CHECK_AT_EXIT
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(status);
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -46,5 +76,5 @@ int main(int argc, char *argv[])
     const int status = QApplication::exec();
     // What the destructor would do beyond freeing memory: the link closed, the log's stop line.
     main_window->end_session();
-    return status;
+    return end_process(status);
 }
