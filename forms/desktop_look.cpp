@@ -206,45 +206,56 @@ const char *const sheet_template = R"(
 #XNT_Mobile_Setter_UI #label_49, #XNT_Mobile_Setter_UI #label_50 { color: @text; }
 #XNT_Mobile_Setter_UI #label_29, #XNT_Mobile_Setter_UI #label_25 { color: @hint; }
 
-#XNT_Mobile_Setter_UI #comboBox_KM_Control, #XNT_Mobile_Setter_UI #comboBox_KM_Control QFrame,
-#XNT_Mobile_Setter_UI #comboBox_KM_Control QAbstractItemView,
-#XNT_Mobile_Setter_UI #comboBox_USB_Control, #XNT_Mobile_Setter_UI #comboBox_USB_Control QFrame,
-#XNT_Mobile_Setter_UI #comboBox_USB_Control QAbstractItemView,
+#XNT_Mobile_Setter_UI #comboBox_KM_Control, #XNT_Mobile_Setter_UI #comboBox_KM_Control > QFrame,
+#XNT_Mobile_Setter_UI #comboBox_KM_Control > QFrame > QFrame,
+#XNT_Mobile_Setter_UI #comboBox_KM_Control > QFrame > QAbstractItemView,
+#XNT_Mobile_Setter_UI #comboBox_USB_Control, #XNT_Mobile_Setter_UI #comboBox_USB_Control > QFrame,
+#XNT_Mobile_Setter_UI #comboBox_USB_Control > QFrame > QFrame,
+#XNT_Mobile_Setter_UI #comboBox_USB_Control > QFrame > QAbstractItemView,
 #XNT_Mobile_Setter_UI #comboBox_Select_Display_Mode,
-#XNT_Mobile_Setter_UI #comboBox_Select_Display_Mode QFrame,
-#XNT_Mobile_Setter_UI #comboBox_Select_Display_Mode QAbstractItemView,
+#XNT_Mobile_Setter_UI #comboBox_Select_Display_Mode > QFrame,
+#XNT_Mobile_Setter_UI #comboBox_Select_Display_Mode > QFrame > QFrame,
+#XNT_Mobile_Setter_UI #comboBox_Select_Display_Mode > QFrame > QAbstractItemView,
 #XNT_Mobile_Setter_UI #comboBox_Select_active_port,
-#XNT_Mobile_Setter_UI #comboBox_Select_active_port QFrame,
-#XNT_Mobile_Setter_UI #comboBox_Select_active_port QAbstractItemView,
+#XNT_Mobile_Setter_UI #comboBox_Select_active_port > QFrame,
+#XNT_Mobile_Setter_UI #comboBox_Select_active_port > QFrame > QFrame,
+#XNT_Mobile_Setter_UI #comboBox_Select_active_port > QFrame > QAbstractItemView,
 #XNT_Mobile_Setter_UI #comboBox_Enable_or_Disable_Cursor_Roll,
-#XNT_Mobile_Setter_UI #comboBox_Enable_or_Disable_Cursor_Roll QFrame,
-#XNT_Mobile_Setter_UI #comboBox_Enable_or_Disable_Cursor_Roll QAbstractItemView {
+#XNT_Mobile_Setter_UI #comboBox_Enable_or_Disable_Cursor_Roll > QFrame,
+#XNT_Mobile_Setter_UI #comboBox_Enable_or_Disable_Cursor_Roll > QFrame > QFrame,
+#XNT_Mobile_Setter_UI #comboBox_Enable_or_Disable_Cursor_Roll > QFrame > QAbstractItemView {
     background-color: @white; border: 5px solid@clear; color: @text; }
 #XNT_Mobile_Setter_UI #comboBox_number_of_setting,
-#XNT_Mobile_Setter_UI #comboBox_number_of_setting QFrame,
-#XNT_Mobile_Setter_UI #comboBox_number_of_setting QAbstractItemView {
+#XNT_Mobile_Setter_UI #comboBox_number_of_setting > QFrame,
+#XNT_Mobile_Setter_UI #comboBox_number_of_setting > QFrame > QFrame,
+#XNT_Mobile_Setter_UI #comboBox_number_of_setting > QFrame > QAbstractItemView {
     color: @text; background-color: @field; border-radius: 0px; }
 #XNT_Mobile_Setter_UI #lineEdit_Mouse_Movement_Name,
 #XNT_Mobile_Setter_UI #lineEdit_Mouse_Movement_X,
 #XNT_Mobile_Setter_UI #lineEdit_Mouse_Movement_Y {
     color: @text; background-color: @field; border: 5px solid@clear; }
 #XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_1,
-#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_1 QFrame,
-#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_1 QAbstractItemView,
+#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_1 > QFrame,
+#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_1 > QFrame > QFrame,
+#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_1 > QFrame > QAbstractItemView,
 #XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_2,
-#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_2 QFrame,
-#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_2 QAbstractItemView,
+#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_2 > QFrame,
+#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_2 > QFrame > QFrame,
+#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_2 > QFrame > QAbstractItemView,
 #XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_3,
-#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_3 QFrame,
-#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_3 QAbstractItemView,
+#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_3 > QFrame,
+#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_3 > QFrame > QFrame,
+#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_3 > QFrame > QAbstractItemView,
 #XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_4,
-#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_4 QFrame,
-#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_4 QAbstractItemView {
+#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_4 > QFrame,
+#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_4 > QFrame > QFrame,
+#XNT_Mobile_Setter_UI #comboBox_mouse_movement_resolution_setting_4 > QFrame > QAbstractItemView {
     color: @text; background-color: @field; }
-#XNT_Mobile_Setter_UI #comboBox_SelectPort, #XNT_Mobile_Setter_UI #comboBox_SelectPort QFrame,
-#XNT_Mobile_Setter_UI #comboBox_SelectPort QAbstractItemView {
+#XNT_Mobile_Setter_UI #comboBox_SelectPort, #XNT_Mobile_Setter_UI #comboBox_SelectPort > QFrame,
+#XNT_Mobile_Setter_UI #comboBox_SelectPort > QFrame > QFrame,
+#XNT_Mobile_Setter_UI #comboBox_SelectPort > QFrame > QAbstractItemView {
     background-color: @button; }
-#XNT_Mobile_Setter_UI #comboBox_SelectPort QAbstractItemView {
+#XNT_Mobile_Setter_UI #comboBox_SelectPort > QFrame > QAbstractItemView {
     color: @text; selection-background-color: @accent; selection-color: @text; }
 #XNT_Mobile_Setter_UI QComboBox::item:selected, #Select_hardware_Dialog QComboBox::item:selected {
     color: @text; background-color: @accent; }
@@ -252,10 +263,12 @@ const char *const sheet_template = R"(
 #XNT_Mobile_Setter_UI #comboBox_SelectPort::item:selected {
     color: @text; background-color: @accent; }
 
-#XNT_Mobile_Setter_UI #textEdit_Main_Terminal, #XNT_Mobile_Setter_UI #textEdit_Main_Terminal * {
+#XNT_Mobile_Setter_UI #textEdit_Main_Terminal, #XNT_Mobile_Setter_UI #textEdit_Main_Terminal > *,
+#XNT_Mobile_Setter_UI #textEdit_Main_Terminal > * > * {
     background-color: @white; border: 2px solid @accent; border-radius: 13px;
     padding-left: 10; padding-top: 10; padding-bottom: 10; padding-right: 10; }
-#XNT_Mobile_Setter_UI #tableWidget, #XNT_Mobile_Setter_UI #tableWidget * {
+#XNT_Mobile_Setter_UI #tableWidget, #XNT_Mobile_Setter_UI #tableWidget > *,
+#XNT_Mobile_Setter_UI #tableWidget > * > *, #XNT_Mobile_Setter_UI #tableWidget > * > * > * {
     background-color: @grid; selection-background-color: @grid_selection;
     gridline-color: @grid_line; }
 
