@@ -88,10 +88,12 @@ constexpr Colour colours[] = {
 
 // Every rule names its window first: the dialogs reuse object names of the main window's
 // widgets. A container's look reaches what it holds through the names of its parts, listed
-// one by one: a rule that ends in a name is tried on that widget alone, one that ends in "*"
-// on every widget of the program. Of two rules of equal weight the later one wins, so
-// containers come before what they hold, and states after the looks they change. "solid@clear"
-// without a blank is the forms' own text, and the look depends on it.
+// one by one: a rule that ends in a name is tried on that widget alone, one that ends in a
+// class or "*" on every widget of that class, so the parts of a widget are reached through
+// their parents (">"), where such a rule fails at once on any other widget. Of two rules of
+// equal weight the later one wins, so containers come before what they hold, and states after
+// the looks they change. "solid@clear" without a blank is the forms' own text, and the look
+// depends on it.
 const char *const sheet_template = R"(
 #XNT_Mobile_Setter_UI QPushButton { font-size: 14px; height: 45px; width: 100px; }
 #XNT_Mobile_Setter_UI #centralwidget, #XNT_Mobile_Setter_UI #leftMenu_2,
