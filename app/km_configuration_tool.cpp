@@ -12,6 +12,8 @@
 #include "forms/resource_images.h"
 #include "forms/screen_reader_notice.h"
 #include "ui_km_configuration_tool.h"
+#include "ui_layout_page.h"
+#include "ui_mouse_speed_page.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,6 +21,7 @@
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMetaMethod>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTextCursor>
@@ -32,6 +35,60 @@ const QString indicator_not_connected_style = QStringLiteral("background-color: 
 // Refresh is held off for a while after a press, so that a cycle's replies come in first.
 constexpr int refresh_disable_ms = 50;
 constexpr int refresh_enable_ms = 1700;
+
+// The signal of sender that the slot named on_<name>_<signal> takes, as a form connects it:
+// the signal's name, and at least the slot's parameters first; -1 when there is none.
+int signal_for_slot(const QObject *sender, const QMetaMethod &slot, qsizetype prefix_size)
+{
+    const QByteArray signal_name = slot.name().mid(prefix_size);
+    const QMetaObject *meta = sender->metaObject();
+    for (int i = 0; i < meta->methodCount(); ++i) {
+        const QMetaMethod signal = meta->method(i);
+        if (signal.methodType() != QMetaMethod::Signal || signal.name() != signal_name ||
+            signal.parameterCount() < slot.parameterCount())
+            continue;
+        bool taken = true;
+        for (int p = 0; taken && p < slot.parameterCount(); ++p)
+            taken = signal.parameterMetaType(p) == slot.parameterMetaType(p);
+        if (taken)
+            return i;
+    }
+    return -1;
+}
+
+// Connects each on_<name>_<signal> slot of the receiver to that signal of the object of that
+// name within part (part included), as a form does when it is set up: the pages built later
+// are connected the same way, and nothing twice.
+void connect_slots_by_name(QObject *receiver, QWidget *part)
+{
+    const QMetaObject *handlers = receiver->metaObject();
+    QList<QObject *> senders = part->findChildren<QObject *>();
+    senders.prepend(part);
+    for (const QObject *sender : std::as_const(senders)) {
+        if (sender->objectName().isEmpty())
+            continue;
+        const QByteArray prefix = "on_" + sender->objectName().toLatin1() + '_';
+        for (int i = handlers->methodOffset(); i < handlers->methodCount(); ++i) {
+            const QMetaMethod slot = handlers->method(i);
+            if (slot.methodType() != QMetaMethod::Slot || !slot.name().startsWith(prefix))
+                continue;
+            const int signal = signal_for_slot(sender, slot, prefix.size());
+            if (signal >= 0)
+                QMetaObject::connect(sender, signal, receiver, i);
+        }
+    }
+}
+
+// Screen readers name a list by its label: where the label is a bare "1" or "№", the label
+// says what the list's own name says.
+void name_labels_by_their_lists(const QWidget *part)
+{
+    for (QLabel *label : part->findChildren<QLabel *>()) {
+        auto *list = qobject_cast<QComboBox *>(label->buddy());
+        if (list && !list->accessibleName().isEmpty() && label->text().trimmed().size() <= 2)
+            label->setAccessibleName(list->accessibleName());
+    }
+}
 } // namespace
 
 KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent)
@@ -63,17 +120,10 @@ void KM_Configuration_Tool_Quorin::build_form()
     ui->pushButton_Refresh->setIconSize(QSize(25, 25));
     ui->pushButton_Refresh->setIcon(resource_png_icon(QStringLiteral(":/img/logos/refresh.png")));
     ui->pushButton_Factory_Reset->setAccessibleName(QStringLiteral("Factory Reset"));
-    // Screen readers name a list by its label: where the label is a bare "1" or "№", the
-    // label says what the list's own name says.
-    for (QLabel *label : findChildren<QLabel *>()) {
-        auto *list = qobject_cast<QComboBox *>(label->buddy());
-        if (list && !list->accessibleName().isEmpty() && label->text().trimmed().size() <= 2)
-            label->setAccessibleName(list->accessibleName());
-    }
-    // The values of the configuration and mouse speed pages, readable in the Tab order.
-    for (QLabel *value : {ui->label_Current_Hotkey_Trigger_Data, ui->label_Custom_1,
-                          ui->label_Custom_2, ui->label_Custom_3, ui->label_Custom_4})
-        value->setFocusPolicy(Qt::TabFocus);
+    connect_slots_by_name(this, this);
+    name_labels_by_their_lists(this);
+    // The values of the configuration page, readable in the Tab order.
+    ui->label_Current_Hotkey_Trigger_Data->setFocusPolicy(Qt::TabFocus);
     press_focused_button_on_return(*this);
     // Read-only, with a caret that the keys move, so that it can be read line by line.
     ui->textEdit_Main_Terminal->setTextInteractionFlags(Qt::TextSelectableByMouse |
@@ -101,31 +151,8 @@ void KM_Configuration_Tool_Quorin::build_form()
     disable_device_actions();
     disable_setting_controls();
     show_disconnected_state();
-    resolution_combos = {ui->comboBox_mouse_movement_resolution_setting_1,
-                         ui->comboBox_mouse_movement_resolution_setting_2,
-                         ui->comboBox_mouse_movement_resolution_setting_3,
-                         ui->comboBox_mouse_movement_resolution_setting_4};
-    ui->tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    ui->tableWidget->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    ui->tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    auto *grid_mover = new GridKeyboardMover(ui->tableWidget);
-    auto *grid_speech = new GridSpeech(ui->tableWidget);
-    connect(grid_mover, &GridKeyboardMover::move_requested, grid_speech, &GridSpeech::before_move);
-    connect(grid_mover, &GridKeyboardMover::move_requested, this,
-            &KM_Configuration_Tool_Quorin::move_grid_cell);
-    connect(grid_mover, &GridKeyboardMover::move_requested, grid_speech, &GridSpeech::after_move);
-    ui->tableWidget->setAccessibleDescription(
-        QStringLiteral("The arrow keys go from cell to cell; Ctrl with an arrow key moves the "
-                       "channel of the current cell one cell that way."));
-    init_layout_grid();
-    // Entering the grid lands on a cell, which is then spoken.
-    ui->tableWidget->selectionModel()->setCurrentIndex(ui->tableWidget->model()->index(0, 0),
-                                                       QItemSelectionModel::NoUpdate);
     connect(ui->stackedWidget, &QStackedWidget::currentChanged, this,
             [this](int index) { show_grid_rows(index == 2); });
-    show_grid_rows(ui->stackedWidget->currentIndex() == 2);
-    custom_labels = {ui->label_Custom_1, ui->label_Custom_2, ui->label_Custom_3,
-                     ui->label_Custom_4};
     controls_live = false;
 }
 
@@ -179,6 +206,7 @@ void KM_Configuration_Tool_Quorin::fit_to_screen(const QRect &available)
 
 void KM_Configuration_Tool_Quorin::show_page(int index)
 {
+    build_page(index);
     const bool changed = ui->stackedWidget->currentIndex() != index;
     // First: a page button unchecked below sees that its page is no longer current.
     ui->stackedWidget->setCurrentIndex(index);
@@ -195,6 +223,73 @@ void KM_Configuration_Tool_Quorin::show_page(int index)
         buttons[i]->setCheckable(true);
         buttons[i]->setChecked(i == index);
     }
+}
+
+void KM_Configuration_Tool_Quorin::build_pages()
+{
+    build_page(1);
+    build_page(2);
+}
+
+void KM_Configuration_Tool_Quorin::build_page(int index)
+{
+    if (!form_built)
+        return;
+    if (index == 1 && !mouse_ui)
+        build_mouse_speed_page();
+    else if (index == 2 && !layout_ui)
+        build_layout_page();
+}
+
+// The pages not shown when the window opens are most of its form: each is built when it is
+// first shown, and starts from what the window shows and enables by then.
+void KM_Configuration_Tool_Quorin::build_mouse_speed_page()
+{
+    mouse_ui = std::make_unique<Ui::Mouse_Speed_Page>();
+    set_up_form([this] { mouse_ui->setupUi(ui->page_2); });
+    connect_slots_by_name(this, ui->page_2);
+    name_labels_by_their_lists(ui->page_2);
+    resolution_combos = {mouse_ui->comboBox_mouse_movement_resolution_setting_1,
+                         mouse_ui->comboBox_mouse_movement_resolution_setting_2,
+                         mouse_ui->comboBox_mouse_movement_resolution_setting_3,
+                         mouse_ui->comboBox_mouse_movement_resolution_setting_4};
+    custom_labels = {mouse_ui->label_Custom_1, mouse_ui->label_Custom_2, mouse_ui->label_Custom_3,
+                     mouse_ui->label_Custom_4};
+    // The slots' values, readable in the Tab order.
+    for (QLabel *value : std::as_const(custom_labels))
+        value->setFocusPolicy(Qt::TabFocus);
+    mouse_ui->pushButton_Submit_Custom_Mouse_Movement_Settings->setEnabled(device_actions_enabled);
+    for (QComboBox *list : std::as_const(resolution_combos))
+        list->setEnabled(setting_controls_enabled);
+    if (shown_settings)
+        show_mouse_speed_settings(*shown_settings);
+}
+
+void KM_Configuration_Tool_Quorin::build_layout_page()
+{
+    layout_ui = std::make_unique<Ui::Layout_Page>();
+    set_up_form([this] { layout_ui->setupUi(ui->page_4); });
+    connect_slots_by_name(this, ui->page_4);
+    name_labels_by_their_lists(ui->page_4);
+    QTableWidget *table = layout_ui->tableWidget;
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto *grid_mover = new GridKeyboardMover(table);
+    auto *grid_speech = new GridSpeech(table);
+    connect(grid_mover, &GridKeyboardMover::move_requested, grid_speech, &GridSpeech::before_move);
+    connect(grid_mover, &GridKeyboardMover::move_requested, this,
+            &KM_Configuration_Tool_Quorin::move_grid_cell);
+    connect(grid_mover, &GridKeyboardMover::move_requested, grid_speech, &GridSpeech::after_move);
+    table->setAccessibleDescription(
+        QStringLiteral("The arrow keys go from cell to cell; Ctrl with an arrow key moves the "
+                       "channel of the current cell one cell that way."));
+    init_layout_grid();
+    // Entering the grid lands on a cell, which is then spoken.
+    table->selectionModel()->setCurrentIndex(table->model()->index(0, 0),
+                                             QItemSelectionModel::NoUpdate);
+    show_grid_rows(ui->stackedWidget->currentIndex() == 2);
+    layout_ui->pushButtonSubmit->setEnabled(device_actions_enabled);
 }
 
 void KM_Configuration_Tool_Quorin::on_ConfigurationBtn_clicked()
@@ -256,33 +351,29 @@ void KM_Configuration_Tool_Quorin::show_indicator_text(bool connected)
     ui->pushButton_Connection_Indicator->setToolTip(tip);
 }
 
+// The controls of the pages built so far, in the form's order.
 QList<QWidget *> KM_Configuration_Tool_Quorin::device_action_widgets() const
 {
-    return {ui->pushButton_Create_Settings_File,
-            ui->pushButton_Load_Settings_File,
-            ui->pushButton_Refresh,
-            ui->pushButtonSubmit,
-            ui->pushButton_Submit_Custom_Mouse_Movement_Settings,
-            ui->pushButton_Factory_Reset,
-            ui->pushButton_Soft_Reset,
-            ui->pushButton_ON_Beep,
-            ui->pushButton_OFF_Beep,
-            ui->pushButton_Mouse_Speed_Settings,
-            ui->TopologyAndDisplayBtn,
-            ui->pushButton_Admin_Settings};
+    QList<QWidget *> widgets{ui->pushButton_Create_Settings_File, ui->pushButton_Load_Settings_File,
+                             ui->pushButton_Refresh};
+    if (layout_ui)
+        widgets << layout_ui->pushButtonSubmit;
+    if (mouse_ui)
+        widgets << mouse_ui->pushButton_Submit_Custom_Mouse_Movement_Settings;
+    widgets << ui->pushButton_Factory_Reset << ui->pushButton_Soft_Reset << ui->pushButton_ON_Beep
+            << ui->pushButton_OFF_Beep << ui->pushButton_Mouse_Speed_Settings
+            << ui->TopologyAndDisplayBtn << ui->pushButton_Admin_Settings;
+    return widgets;
 }
 
 QList<QWidget *> KM_Configuration_Tool_Quorin::setting_control_widgets() const
 {
-    return {ui->comboBox_KM_Control,
-            ui->comboBox_USB_Control,
-            ui->comboBox_Select_Display_Mode,
-            ui->comboBox_Select_active_port,
-            ui->comboBox_Enable_or_Disable_Cursor_Roll,
-            ui->comboBox_mouse_movement_resolution_setting_1,
-            ui->comboBox_mouse_movement_resolution_setting_2,
-            ui->comboBox_mouse_movement_resolution_setting_3,
-            ui->comboBox_mouse_movement_resolution_setting_4};
+    QList<QWidget *> widgets{ui->comboBox_KM_Control, ui->comboBox_USB_Control,
+                             ui->comboBox_Select_Display_Mode, ui->comboBox_Select_active_port,
+                             ui->comboBox_Enable_or_Disable_Cursor_Roll};
+    for (QComboBox *list : resolution_combos)
+        widgets << list;
+    return widgets;
 }
 
 namespace {
@@ -295,22 +386,26 @@ void set_all_enabled(const QList<QWidget *> &widgets, bool enabled)
 
 void KM_Configuration_Tool_Quorin::disable_device_actions()
 {
+    device_actions_enabled = false;
     set_all_enabled(device_action_widgets(), false);
 }
 
 void KM_Configuration_Tool_Quorin::enable_device_actions()
 {
+    device_actions_enabled = true;
     set_all_enabled(device_action_widgets(), true);
     return_focus_to_refresh();
 }
 
 void KM_Configuration_Tool_Quorin::disable_setting_controls()
 {
+    setting_controls_enabled = false;
     set_all_enabled(setting_control_widgets(), false);
 }
 
 void KM_Configuration_Tool_Quorin::enable_setting_controls()
 {
+    setting_controls_enabled = true;
     set_all_enabled(setting_control_widgets(), true);
 }
 

@@ -20,7 +20,9 @@ class QLabel;
 
 namespace Ui {
 class XNT_Mobile_Setter_UI;
-}
+class Mouse_Speed_Page;
+class Layout_Page;
+} // namespace Ui
 
 // The main window: a view of one device session. It shows the settings, the connection and
 // what the device sends as the session reports them, and turns the user's actions into the
@@ -44,6 +46,10 @@ public:
 
     // The device the window shows and acts on.
     DeviceSession &session() { return device_session; }
+
+    // The mouse speed and layout pages are built when first shown; this builds them now, for
+    // whoever looks for their controls before (tools that find them by name).
+    void build_pages();
 
 private slots:
     void scroll_Cursor_to_the_end();
@@ -92,6 +98,9 @@ private:
     void disable_setting_controls();
     void enable_setting_controls();
     void show_page(int index);
+    void build_page(int index);
+    void build_mouse_speed_page();
+    void build_layout_page();
     QList<QWidget *> device_action_widgets() const;
     QList<QWidget *> setting_control_widgets() const;
     void show_indicator_text(bool connected);
@@ -99,8 +108,9 @@ private:
 
     // The session's reports: app/main_window_session.cpp
     void bind_session();
-    // Puts the settings into the three pages; nothing shown is sent back.
+    // Puts the settings into the pages built so far; nothing shown is sent back.
     void show_settings(const DeviceSettings &settings);
+    void show_mouse_speed_settings(const DeviceSettings &settings);
     void on_connection_changed(bool connected);
     void on_session_message(DeviceSession::Severity severity, const QString &text);
     void on_session_failure(DeviceSession::Failure failure, const QString &reason);
@@ -162,6 +172,11 @@ private:
     // False while the program itself changes the controls, and until the first update has
     // been shown: a change then is not the user's and is not sent.
     bool controls_live = false;
+    // The settings last shown, and whether each control group is enabled: a page built later
+    // starts from them.
+    std::optional<DeviceSettings> shown_settings;
+    bool device_actions_enabled = false;
+    bool setting_controls_enabled = false;
     bool refresh_enabled = true;
     // Held from a custom setting's submit until the update after it has been shown.
     bool custom_submit_ready = true;
@@ -184,6 +199,9 @@ private:
     std::optional<USR_module_record> usr_module;
     int wizard_runs = 0; // the first is the start-up's
     std::unique_ptr<Ui::XNT_Mobile_Setter_UI> ui;
+    // Null until the page is built.
+    std::unique_ptr<Ui::Mouse_Speed_Page> mouse_ui;
+    std::unique_ptr<Ui::Layout_Page> layout_ui;
     bool form_built = false;
     bool session_ended = false;
     bool pages_scroll = false;

@@ -4,7 +4,7 @@
 
 #include "app/scoped_flag.h"
 #include "app/topology_text.h"
-#include "ui_km_configuration_tool.h"
+#include "ui_layout_page.h"
 
 #include <QFont>
 #include <QHeaderView>
@@ -37,8 +37,10 @@ void KM_Configuration_Tool_Quorin::init_layout_grid()
 
 void KM_Configuration_Tool_Quorin::draw_grid()
 {
+    if (!layout_ui)
+        return;
     const ScopedFlag busy(grid_busy, true);
-    QTableWidget *table = ui->tableWidget;
+    QTableWidget *table = layout_ui->tableWidget;
     table->clearContents();
     for (int channel = 1; channel <= 4; ++channel) {
         const auto [row, column] = grid_channels[std::size_t(channel - 1)];
@@ -73,7 +75,7 @@ bool KM_Configuration_Tool_Quorin::take_moved_channels()
     // it, and the table then holds only three.
     ChannelLayout moved;
     std::array<bool, 4> found{};
-    QTableWidget *table = ui->tableWidget;
+    QTableWidget *table = layout_ui->tableWidget;
     for (int row = 0; row < table->rowCount(); ++row) {
         for (int column = 0; column < table->columnCount(); ++column) {
             const QTableWidgetItem *item = table->item(row, column);
@@ -94,28 +96,28 @@ bool KM_Configuration_Tool_Quorin::take_moved_channels()
 
 void KM_Configuration_Tool_Quorin::select_grid_cell(int row, int column)
 {
-    ui->tableWidget->selectionModel()->select(ui->tableWidget->model()->index(row, column),
-                                              QItemSelectionModel::Select);
+    layout_ui->tableWidget->selectionModel()->select(
+        layout_ui->tableWidget->model()->index(row, column), QItemSelectionModel::Select);
 }
 
 void KM_Configuration_Tool_Quorin::deselect_grid_cell(int row, int column)
 {
-    ui->tableWidget->selectionModel()->select(ui->tableWidget->model()->index(row, column),
-                                              QItemSelectionModel::Deselect);
+    layout_ui->tableWidget->selectionModel()->select(
+        layout_ui->tableWidget->model()->index(row, column), QItemSelectionModel::Deselect);
 }
 
 void KM_Configuration_Tool_Quorin::enable_cell_drag()
 {
-    ui->tableWidget->setDragEnabled(true);
-    ui->tableWidget->setDragDropMode(QAbstractItemView::InternalMove);
-    ui->tableWidget->verticalHeader()->setSectionsMovable(true);
+    layout_ui->tableWidget->setDragEnabled(true);
+    layout_ui->tableWidget->setDragDropMode(QAbstractItemView::InternalMove);
+    layout_ui->tableWidget->verticalHeader()->setSectionsMovable(true);
 }
 
 void KM_Configuration_Tool_Quorin::disable_cell_drag()
 {
-    ui->tableWidget->setDragEnabled(false);
-    ui->tableWidget->setDragDropMode(QAbstractItemView::NoDragDrop);
-    ui->tableWidget->verticalHeader()->setSectionsMovable(false);
+    layout_ui->tableWidget->setDragEnabled(false);
+    layout_ui->tableWidget->setDragDropMode(QAbstractItemView::NoDragDrop);
+    layout_ui->tableWidget->verticalHeader()->setSectionsMovable(false);
 }
 
 // A drop is reported as two changes, the emptied source first and the filled target second;
@@ -137,7 +139,7 @@ void KM_Configuration_Tool_Quorin::on_tableWidget_cellChanged(int row, int colum
 // onto another channel is undone.
 void KM_Configuration_Tool_Quorin::move_grid_cell(int row, int column, int to_row, int to_column)
 {
-    QTableWidget *table = ui->tableWidget;
+    QTableWidget *table = layout_ui->tableWidget;
     if (grid_busy || !table->item(row, column))
         return;
     {
@@ -155,14 +157,16 @@ void KM_Configuration_Tool_Quorin::move_grid_cell(int row, int column, int to_ro
 // hidden page or not; hidden rows do not.
 void KM_Configuration_Tool_Quorin::show_grid_rows(bool shown)
 {
-    QTableWidget *table = ui->tableWidget;
+    if (!layout_ui)
+        return;
+    QTableWidget *table = layout_ui->tableWidget;
     for (int row = 0; row < table->rowCount(); ++row)
         table->setRowHidden(row, !shown);
 }
 
 void KM_Configuration_Tool_Quorin::on_tableWidget_cellPressed(int row, int column)
 {
-    QTableWidget *table = ui->tableWidget;
+    QTableWidget *table = layout_ui->tableWidget;
     const int channel = channel_in_cell(row, column);
     if (channel == 0) {
         deselect_grid_cell(row, column);

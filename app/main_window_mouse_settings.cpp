@@ -5,7 +5,7 @@
 #include "app/scoped_flag.h"
 #include "device/mouse_text.h"
 #include "forms/messages.h"
-#include "ui_km_configuration_tool.h"
+#include "ui_mouse_speed_page.h"
 
 void KM_Configuration_Tool_Quorin::on_comboBox_number_of_setting_currentIndexChanged(int index)
 {
@@ -14,22 +14,24 @@ void KM_Configuration_Tool_Quorin::on_comboBox_number_of_setting_currentIndexCha
 
 void KM_Configuration_Tool_Quorin::show_custom_setting(int index)
 {
+    if (!mouse_ui)
+        return;
     const auto &texts = device_session.settings().slot_texts;
     if (index < 0 || index >= int(texts.size()))
         return;
     const CustomSettingFields fields =
         custom_setting_fields(QString::fromStdString(texts[std::size_t(index)]));
-    ui->lineEdit_Mouse_Movement_X->setText(fields.x);
-    ui->lineEdit_Mouse_Movement_Y->setText(fields.y);
-    ui->lineEdit_Mouse_Movement_Name->setText(fields.name);
+    mouse_ui->lineEdit_Mouse_Movement_X->setText(fields.x);
+    mouse_ui->lineEdit_Mouse_Movement_Y->setText(fields.y);
+    mouse_ui->lineEdit_Mouse_Movement_Name->setText(fields.name);
 }
 
 void KM_Configuration_Tool_Quorin::on_pushButton_Submit_Custom_Mouse_Movement_Settings_clicked()
 {
-    const int slot_index = ui->comboBox_number_of_setting->currentIndex();
-    const QString x = ui->lineEdit_Mouse_Movement_X->text();
-    const QString y = ui->lineEdit_Mouse_Movement_Y->text();
-    const QString name = ui->lineEdit_Mouse_Movement_Name->text();
+    const int slot_index = mouse_ui->comboBox_number_of_setting->currentIndex();
+    const QString x = mouse_ui->lineEdit_Mouse_Movement_X->text();
+    const QString y = mouse_ui->lineEdit_Mouse_Movement_Y->text();
+    const QString name = mouse_ui->lineEdit_Mouse_Movement_Name->text();
     if (!custom_submit_ready) {
         // Held until the update after the last submit: only what is wrong is said.
         const QString problem =
@@ -70,8 +72,8 @@ void KM_Configuration_Tool_Quorin::show_resolution_items(const DeviceSettings &s
 
 void KM_Configuration_Tool_Quorin::remove_custom_resolution_items()
 {
-    if (!form_built || ui->comboBox_mouse_movement_resolution_setting_1->count() <
-                           device_rules::all_resolution_items)
+    if (!mouse_ui || mouse_ui->comboBox_mouse_movement_resolution_setting_1->count() <
+                         device_rules::all_resolution_items)
         return;
     // Removing the selected item moves the index; that must not reach the device.
     const ScopedFlag quiet(controls_live, false);

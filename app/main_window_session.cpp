@@ -6,6 +6,7 @@
 #include "forms/messages.h"
 #include "forms/screen_reader_notice.h"
 #include "ui_km_configuration_tool.h"
+#include "ui_mouse_speed_page.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
@@ -61,13 +62,8 @@ void KM_Configuration_Tool_Quorin::show_settings(const DeviceSettings &settings)
     ui->comboBox_Select_active_port->setCurrentIndex(settings.port_limit - 2);
     set_buzzer_buttons(settings.buzzer);
     ui->label_Current_Hotkey_Trigger_Data->setText(QString::fromStdString(settings.hotkey));
-
-    for (int i = 0; i < 4; ++i)
-        custom_labels[i]->setText(QString::fromStdString(settings.slot_texts[std::size_t(i)]));
-    show_resolution_items(settings);
-    for (int i = 0; i < 4; ++i)
-        select_number(resolution_combos[i], settings.resolutions[std::size_t(i)]);
-    show_custom_setting(ui->comboBox_number_of_setting->currentIndex());
+    shown_settings = settings;
+    show_mouse_speed_settings(settings);
 
     const std::pair<ChannelLayout, int> reported{settings.layout, settings.port_limit};
     if (grid_reported != reported) {
@@ -79,6 +75,19 @@ void KM_Configuration_Tool_Quorin::show_settings(const DeviceSettings &settings)
             grid_channels = settings.layout;
         draw_grid();
     }
+}
+
+void KM_Configuration_Tool_Quorin::show_mouse_speed_settings(const DeviceSettings &settings)
+{
+    if (!mouse_ui)
+        return;
+    const ScopedFlag quiet(controls_live, false);
+    for (int i = 0; i < 4; ++i)
+        custom_labels[i]->setText(QString::fromStdString(settings.slot_texts[std::size_t(i)]));
+    show_resolution_items(settings);
+    for (int i = 0; i < 4; ++i)
+        select_number(resolution_combos[i], settings.resolutions[std::size_t(i)]);
+    show_custom_setting(mouse_ui->comboBox_number_of_setting->currentIndex());
 }
 
 void KM_Configuration_Tool_Quorin::refresh_UI()

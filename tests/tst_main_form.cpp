@@ -1,6 +1,8 @@
 // The forms as the rest of the program relies on them: handlers are connected by object name,
 // combo-box indexes become device commands, and a few texts carry significant blanks.
 #include "ui_km_configuration_tool.h"
+#include "ui_layout_page.h"
+#include "ui_mouse_speed_page.h"
 #include "ui_select_connection_method_dialog.h"
 #include "ui_yes_no_dialog.h"
 
@@ -35,6 +37,8 @@ private:
 
     QMainWindow window;
     Ui::XNT_Mobile_Setter_UI ui;
+    Ui::Mouse_Speed_Page mouse_ui;
+    Ui::Layout_Page layout_ui;
     QDialog yes_no;
     Ui::Yes_No_Dialog yes_no_ui;
     QDialog method;
@@ -44,6 +48,9 @@ private:
 void tst_main_form::initTestCase()
 {
     ui.setupUi(&window);
+    // The window builds these two pages when they are first shown.
+    mouse_ui.setupUi(ui.page_2);
+    layout_ui.setupUi(ui.page_4);
     yes_no_ui.setupUi(&yes_no);
     method_ui.setupUi(&method);
 }
@@ -220,7 +227,7 @@ void tst_main_form::lists_open_in_their_box_font()
 
 void tst_main_form::layout_table_is_empty_4_by_4()
 {
-    QTableWidget *table = ui.tableWidget;
+    QTableWidget *table = layout_ui.tableWidget;
     QCOMPARE(table->rowCount(), 4);
     QCOMPARE(table->columnCount(), 4);
     for (int row = 0; row < 4; ++row)

@@ -89,6 +89,7 @@ private slots:
     void long_name_is_cut_on_the_wire();
     void refused_input_sends_nothing_data();
     void refused_input_sends_nothing();
+    void pages_first_shown_after_the_update();
 };
 
 void TestMouseWire::list_choice_sends_its_resolution_data()
@@ -287,6 +288,42 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     TestMouseWire test;
     return QTest::qExec(&test, argc, argv);
+}
+
+// The mouse speed and layout pages are built when first shown: shown after the device's update,
+// they show what it holds and their controls follow the connection.
+void TestMouseWire::pages_first_shown_after_the_update()
+{
+    SerialSession s;
+    QVERIFY(s.start());
+    QVERIFY(s.wait_for_queries());
+    KM_Configuration_Tool_Quorin &window = s.window();
+    const DeviceSession &device = window.session();
+    auto *km_control = window.findChild<QComboBox *>(QStringLiteral("comboBox_KM_Control"));
+    QVERIFY(km_control);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return device.connected() && !device.update_pending() && km_control->isEnabled(); },
+        8000));
+    for (const char *name : {"comboBox_mouse_movement_resolution_setting_1", "label_Custom_1",
+                             "tableWidget", "pushButtonSubmit"})
+        QVERIFY2(!window.findChild<QWidget *>(QString::fromLatin1(name)), name);
+
+    const WindowView view = s.view();
+    QVERIFY(click_button(view.button("pushButton_Mouse_Speed_Settings")));
+    QVERIFY(click_button(view.button("TopologyAndDisplayBtn")));
+    QList<QWidget *> page_controls{view.button("pushButton_Submit_Custom_Mouse_Movement_Settings"),
+                                   view.button("pushButtonSubmit")};
+    for (QComboBox *list : view.resolution_lists())
+        page_controls << list;
+    for (QWidget *control : std::as_const(page_controls))
+        QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+    QCOMPARE(device_mismatch(view, s.sim), QString());
+
+    QVERIFY(s.sim.clear());
+    view.resolution_lists()[1]->setCurrentIndex(4);
+    QList<QByteArray> sent;
+    QVERIFY(commands_before_marker(s, &sent));
+    QCOMPARE(sent, QList<QByteArray>{"//CE 2 5"});
 }
 
 #include "tst_mouse_wire.moc"
