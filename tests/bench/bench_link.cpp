@@ -46,6 +46,8 @@ void print_figure(const char *name, QList<double> ms)
 }
 
 constexpr int runs = 101;
+// A network round waits out Refresh's rest of 1.7 s.
+constexpr int network_runs = 31;
 
 } // namespace
 
@@ -86,6 +88,24 @@ void BenchLink::gui_action()
     print_figure("gui_action", latencies);
 }
 
+namespace {
+// Notes when the event loop starts handling a socket that became readable: a control that
+// changes while that handling runs changed for what the socket received.
+class SocketWake : public QObject
+{
+public:
+    QElapsedTimer since;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::SockAct)
+            since.start();
+        return QObject::eventFilter(watched, event);
+    }
+};
+} // namespace
+
 void BenchLink::network_datagram()
 {
     // The window on the network method through the wizard, with the simulated module and the
@@ -96,25 +116,36 @@ void BenchLink::network_datagram()
     rig.construct();
     QVERIFY(rig.wait_live());
     const WindowView view = rig.view();
-    // Only the full update of a cycle's three replies sets the resolution lists.
+    // Only the full update of a cycle's three replies sets the resolution lists: from the
+    // socket's wake-up for the cycle's last reply to the list showing it.
     QComboBox *resolution = view.resolution_lists().first();
+    SocketWake wake;
+    qApp->installEventFilter(&wake);
+    double latency = -1;
+    QObject::connect(resolution, &QComboBox::currentIndexChanged, &wake, [&] {
+        latency = wake.since.isValid() ? wake.since.nsecsElapsed() / 1e6 : -1;
+    });
 
     QList<double> latencies;
-    for (int i = 0; i < runs; ++i) {
-        const int item = i % 4 + 1;
+    // Refresh takes one click per 1.7 s; the first reply re-enables the button before that, and
+    // a click then sends nothing.
+    constexpr qint64 refresh_rest_ms = 1700 + 50;
+    QElapsedTimer since_click;
+    for (int i = 0; i < network_runs; ++i) {
+        // Another of the first four items each round, so that the list changes.
+        const int item = (resolution->currentIndex() + 1) % 4 + 1;
         QVERIFY(rig.sim.set("resolution", "1 " + QByteArray::number(item)) && rig.sim.clear());
+        if (since_click.isValid())
+            QTest::qWait(int(std::max<qint64>(0, refresh_rest_ms - since_click.elapsed())));
+        since_click.start();
+        latency = -1;
         ModalDriver::click(rig.window.get(), QStringLiteral("pushButton_Refresh"));
-        // From the simulator having sent the layout reply, the cycle's last, as its control
-        // channel tells.
-        QVERIFY(QTest::qWaitFor([&] { return rig.sim.sent().contains("//FF"); }, 2000));
-        QElapsedTimer clock;
-        clock.start();
-        while (resolution->currentIndex() != item - 1 && clock.elapsed() < 1000)
-            QCoreApplication::processEvents();
-        latencies << clock.nsecsElapsed() / 1e6;
-        QCOMPARE(resolution->currentIndex(), item - 1);
+        QVERIFY(QTest::qWaitFor([&] { return resolution->currentIndex() == item - 1; }, 2000));
+        QVERIFY(latency >= 0);
+        latencies << latency;
         QVERIFY(view.wait_until_live(2000));
     }
+    qApp->removeEventFilter(&wake);
     QVERIFY(rig.driver.messages().isEmpty());
     print_figure("network_datagram", latencies);
 }
