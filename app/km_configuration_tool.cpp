@@ -153,6 +153,9 @@ void KM_Configuration_Tool_Quorin::build_form()
     show_disconnected_state();
     connect(ui->stackedWidget, &QStackedWidget::currentChanged, this,
             [this](int index) { show_grid_rows(index == 2); });
+    // The grid's page is built with the frame: a table made while the window is up is read out
+    // whole by screen readers, before the page's heading.
+    build_layout_page();
     controls_live = false;
 }
 
@@ -228,21 +231,16 @@ void KM_Configuration_Tool_Quorin::show_page(int index)
 void KM_Configuration_Tool_Quorin::build_pages()
 {
     build_page(1);
-    build_page(2);
 }
 
 void KM_Configuration_Tool_Quorin::build_page(int index)
 {
-    if (!form_built)
-        return;
-    if (index == 1 && !mouse_ui)
+    if (form_built && index == 1 && !mouse_ui)
         build_mouse_speed_page();
-    else if (index == 2 && !layout_ui)
-        build_layout_page();
 }
 
-// The pages not shown when the window opens are most of its form: each is built when it is
-// first shown, and starts from what the window shows and enables by then.
+// The mouse speed page is the largest part of the form: it is built when first shown, and
+// starts from what the window shows and enables by then.
 void KM_Configuration_Tool_Quorin::build_mouse_speed_page()
 {
     mouse_ui = std::make_unique<Ui::Mouse_Speed_Page>();

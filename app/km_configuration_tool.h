@@ -47,8 +47,8 @@ public:
     // The device the window shows and acts on.
     DeviceSession &session() { return device_session; }
 
-    // The mouse speed and layout pages are built when first shown; this builds them now, for
-    // whoever looks for their controls before (tools that find them by name).
+    // The mouse speed page is built when first shown; this builds it now, for whoever looks
+    // for its controls before (tools that find them by name).
     void build_pages();
 
 private slots:
@@ -199,7 +199,7 @@ private:
     std::optional<USR_module_record> usr_module;
     int wizard_runs = 0; // the first is the start-up's
     std::unique_ptr<Ui::XNT_Mobile_Setter_UI> ui;
-    // Null until the page is built.
+    // Null until the page is built (the layout page: with the frame).
     std::unique_ptr<Ui::Mouse_Speed_Page> mouse_ui;
     std::unique_ptr<Ui::Layout_Page> layout_ui;
     bool form_built = false;

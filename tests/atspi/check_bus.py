@@ -226,22 +226,6 @@ def type_into(entry, text):
     entry.queryEditableText().setTextContents(text)
 
 
-def check_grid_cells(main, page_name, on_layout_page):
-    """The layout grid's cells claim to be showing exactly on its own page; a grid not built
-    yet (its page not shown so far) has none."""
-    table = find(main, pyatspi.ROLE_TABLE, "Layout grid", only_showing=False)
-    if table is None:
-        if on_layout_page:
-            fail("on the %s page there is no layout grid" % page_name)
-        return
-    cells = query(lambda: [(c, showing(c)) for c, role in children(table, only_showing=False)
-                           if role == pyatspi.ROLE_TABLE_CELL]) or []
-    shown = sum(1 for _, cell_showing in cells if cell_showing)
-    if shown != (len(cells) if on_layout_page else 0):
-        fail("on the %s page %d of the grid's %d cells claim to be showing"
-             % (page_name, shown, len(cells)))
-
-
 def find_app():
     for _ in range(100):
         app = application("km-config")
@@ -356,20 +340,18 @@ def scenario():
                        pyatspi.STATE_CHECKED)]
         if checked != [button_name]:
             fail("on the %s page the checked page buttons are %s" % (button_name, checked))
-        check_grid_cells(main, button_name, page == 2)
+        table = find(main, pyatspi.ROLE_TABLE, "Layout grid", only_showing=False)
+        cells = query(lambda: [(c, showing(c)) for c, role in children(table, only_showing=False)
+                               if role == pyatspi.ROLE_TABLE_CELL]) or []
+        shown = sum(1 for _, cell_showing in cells if cell_showing)
+        if shown != (len(cells) if page == 2 else 0):
+            fail("on the %s page %d of the grid's %d cells claim to be showing"
+                 % (button_name, shown, len(cells)))
         if page == 1:
             lists = all_of(main, (pyatspi.ROLE_COMBO_BOX,))
             tied = sum((labelled_by(o) for o in lists), [])
             if not {"Resolution of channel %d" % n for n in range(1, 5)} <= set(tied):
                 fail("the resolution lists are labelled by %s" % tied)
-
-    # The grid's page is built when first shown; once it exists, its cells still do not claim
-    # to be showing on another page.
-    press(find(main, PAGE_BUTTON, "Configuration"))
-    yield 300
-    check_grid_cells(main, "Configuration", False)
-    press(find(main, PAGE_BUTTON, "Layout"))
-    yield 300
 
     # Focus order: a click into an empty cell of the grid (through the X server) gives it the
     # focus; Tab from there, a real key press, goes on to Submit.
