@@ -58,7 +58,7 @@ void TestNetworkProgram::discover_lists_the_module()
     const Run run = run_program({"--discover"});
     QVERIFY2(run.exit_code == 0, qPrintable(run.err));
     QVERIFY2(run.out.contains(module_address) && run.out.contains(QStringLiteral("Room-12")) &&
-                 run.out.contains(QStringLiteral("d8:b0:4c:00:00:31"), Qt::CaseInsensitive),
+                 run.out.contains(QStringLiteral("d8b04c000031"), Qt::CaseInsensitive),
              qPrintable(run.out));
 }
 

@@ -11,7 +11,10 @@ km_add_session_test(tst_mouse_settings SOURCES tst_mouse_settings.cpp)
 km_add_session_test(tst_config_appliers SOURCES tst_config_appliers.cpp)
 km_add_test(tst_usr_frames SOURCES tst_usr_frames.cpp)
 km_add_test(tst_topology_text SOURCES tst_topology_text.cpp)
-km_add_test(tst_usr_forms SOURCES tst_usr_forms.cpp)
+# The forms' labels and tab order; whether their texts fit depends on the fonts, and Wine has
+# none of those Windows has.
+km_add_test(tst_usr_forms SOURCES tst_usr_forms.cpp
+    ARGS labels_name_their_controls tab_order_follows_layout)
 km_add_test(tst_usr_interfaces SOURCES tst_usr_interfaces.cpp)
 
 # The module protocol over Wine's UDP against the simulated modules.
@@ -30,3 +33,16 @@ km_add_test(tst_wizard SOURCES tst_wizard.cpp ISOLATED SIM_ARGS ${KM_WIZARD_MODU
 foreach(test IN ITEMS tst_usr_protocol tst_network_program tst_wizard)
     set_tests_properties(${test} PROPERTIES LABELS wine-network)
 endforeach()
+
+# The package that scripts/windows-package writes to package/: the zip and the installer as a
+# user meets them, the installed program against the module, the uninstaller.
+set(package_sim_args)
+foreach(arg IN LISTS KM_NETWORK_PROGRAM_MODULE)
+    list(APPEND package_sim_args --sim-arg ${arg})
+endforeach()
+add_test(NAME windows_package
+    COMMAND ${KM_NS_RUN} --sim ${km_sim} --list-ports ${km_list_ports} ${package_sim_args}
+            -- ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_package.sh ${PROJECT_BINARY_DIR}/package
+               ${PROJECT_BINARY_DIR}/wine)
+set_tests_properties(windows_package PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+    LABELS wine-network)
