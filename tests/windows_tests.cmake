@@ -46,3 +46,10 @@ add_test(NAME windows_package
                ${PROJECT_BINARY_DIR}/wine)
 set_tests_properties(windows_package PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
     LABELS wine-network)
+
+# The program with the screenshot probe of scripts/screenshot linked in, since Windows cannot
+# preload it: scripts/windows-screenshot runs it (not a test).
+qt_add_executable(km-config-shots WIN32 ${PROJECT_SOURCE_DIR}/app/main.cpp bench/gui_probe.cpp)
+target_link_libraries(km-config-shots PRIVATE km_core km_cli)
+target_compile_definitions(km-config-shots PRIVATE KM_VERSION="${PROJECT_VERSION}")
+set_target_properties(km-config-shots PROPERTIES AUTOUIC OFF)
