@@ -4,6 +4,7 @@
 
 #include "app/cli_runner.h"
 #include "device/event_log.h"
+#include "platform/platform.h"
 #include "usr/usr_notices.h"
 
 #include <QCommandLineParser>
@@ -117,6 +118,7 @@ void raise_open_file_limit()
 
 int run_command_line(int argc, char *argv[])
 {
+    platform::attach_to_starting_console();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("km-config"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KM_VERSION));
@@ -129,7 +131,8 @@ int run_command_line(int argc, char *argv[])
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption serial(QStringLiteral("serial"),
                                     QStringLiteral("Talk to the device on serial port <port> "
-                                                   "(a name such as ttyS0, or a path)."),
+                                                   "(a name such as %1, or a path).")
+                                        .arg(platform::example_port_name()),
                                     QStringLiteral("port"));
     const QCommandLineOption save(QStringLiteral("save"),
                                   QStringLiteral("Read the device's settings into <file>."),

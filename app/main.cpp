@@ -65,7 +65,10 @@ int main(int argc, char *argv[])
 #else
     QApplication app(argc, argv);
 #endif
+    // The window class on X11 ("km-config", the desktop file's StartupWMClass) and the
+    // application id on Wayland name the launcher, so that docks group the window with it.
     QApplication::setApplicationName(QStringLiteral("km-config"));
+    QApplication::setDesktopFileName(QStringLiteral("com.quorin.KmConfig"));
     QApplication::setApplicationVersion(QStringLiteral(KM_VERSION));
     adapt_look_to_platform();
     install_accessible_widgets();

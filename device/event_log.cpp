@@ -1,8 +1,8 @@
 #include "device/event_log.h"
 
+#include "platform/platform.h"
+
 #include <QDateTime>
-#include <QDir>
-#include <QStandardPaths>
 
 #include <fstream>
 
@@ -25,13 +25,7 @@ void set_log_keeps_content(bool keep)
 
 std::string log_file_path()
 {
-#ifdef Q_OS_WIN
-    return windows_log_file_path;
-#else
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(QStringLiteral("KM_log.txt")).toStdString();
-#endif
+    return platform::log_file_path().toStdString();
 }
 
 int open_log()

@@ -1,5 +1,7 @@
 #include "forms/desktop_look.h"
 
+#include "platform/platform.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
@@ -30,7 +32,7 @@ QString first_installed(const QStringList &families)
 void choose_fonts()
 {
     const QString segoe = QStringLiteral("Segoe UI");
-    if (QFontDatabase::hasFamily(segoe))
+    if (platform::has_form_fonts() || QFontDatabase::hasFamily(segoe))
         return;
     // Humanist sans families no wider than the one the forms were laid out with.
     const QString ui_family = first_installed(

@@ -4,13 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/img/logos"
 convert=/usr/bin/convert
 
-# Window icon: a blue rounded square with a white keyboard-and-mouse mark.
-$convert -size 64x64 xc:none -fill 'rgb(77,156,238)' -draw 'roundrectangle 2,2 61,61 12,12' \
-    -fill white -draw 'roundrectangle 10,24 40,44 3,3' \
-    -fill 'rgb(77,156,238)' -draw 'rectangle 14,28 18,31 rectangle 21,28 25,31 rectangle 28,28 32,31 rectangle 14,35 36,39' \
-    -fill white -draw 'roundrectangle 44,20 55,42 6,6' \
-    -stroke 'rgb(77,156,238)' -strokewidth 1.5 -draw 'line 49.5,21 49.5,29' \
-    -strip Pylora_app_icon.png
+# The window icon comes from the program's icon: make_icons.sh.
 
 # Refresh icon: a circular arrow.
 $convert -size 50x50 xc:none -fill none -stroke 'rgb(40,40,40)' -strokewidth 5 \

@@ -8,6 +8,7 @@
 #include "support/countdown_watch.h"
 #include "support/modal_driver.h"
 #include "support/module_record.h"
+#include "support/process_cpu.h"
 #include "support/sim_client.h"
 #include "wizard/credentials_dialog.h"
 #include "wizard/ip_settings_dialog.h"
@@ -25,8 +26,6 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstring>
@@ -47,14 +46,6 @@ template <typename T> T *child(QWidget *root, const char *name)
     if (!w)
         qFatal("no widget %s", name);
     return w;
-}
-
-double cpu_seconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Notes when the event loop last ran: a 10 ms timer, its ticks and its longest gap.
@@ -179,7 +170,7 @@ void tst_usr_dialogs::cleanupTestCase()
 
 void tst_usr_dialogs::hardware_listed_in_arrival_order()
 {
-    const double cpu_before = cpu_seconds();
+    const double cpu_before = process_cpu_seconds();
     QElapsedTimer wall;
     wall.start();
     Heartbeat heartbeat;
@@ -193,7 +184,7 @@ void tst_usr_dialogs::hardware_listed_in_arrival_order()
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_searching(), 10000);
     QVERIFY2(wall.elapsed() >= 1450, "the receive window closed early");
     qInfo("search through the dialog: %.1f ms CPU in %lld ms wall, %d ticks, longest gap %lld ms",
-          (cpu_seconds() - cpu_before) * 1000, wall.elapsed(), heartbeat.ticks,
+          (process_cpu_seconds() - cpu_before) * 1000, wall.elapsed(), heartbeat.ticks,
           heartbeat.longest_gap);
     QVERIFY2(heartbeat.ticks >= 20, "the timer did not fire during the search window");
 

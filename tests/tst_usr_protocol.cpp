@@ -3,6 +3,7 @@
 
 #include "device/event_log.h"
 #include "support/modal_driver.h"
+#include "support/process_cpu.h"
 #include "support/sim_client.h"
 #include "support/usr_sync.h"
 #include "usr/module_protocol.h"
@@ -14,8 +15,6 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -57,14 +56,6 @@ struct Received
     QByteArray hex;
     QByteArray verdict;
 };
-
-double cpu_seconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 } // namespace
 
@@ -218,10 +209,10 @@ void tst_usr_protocol::search_sleeps_while_waiting()
 {
     Searcher_probe searcher;
     QElapsedTimer wall;
-    const double cpu_before = cpu_seconds();
+    const double cpu_before = process_cpu_seconds();
     wall.start();
     QCOMPARE(searcher.search_USR_in_network(), 1);
-    const double cpu = cpu_seconds() - cpu_before;
+    const double cpu = process_cpu_seconds() - cpu_before;
     const double elapsed = wall.elapsed() / 1000.0;
 
     qInfo("one search: %.1f ms CPU in %.0f ms wall, ratio %.4f", cpu * 1000, elapsed * 1000,

@@ -43,9 +43,11 @@
 #include <map>
 #include <set>
 
-#include <signal.h>
 #include <time.h>
+#ifdef Q_OS_UNIX
+#include <signal.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -99,8 +101,12 @@ QWidget *main_window()
     return nullptr;
 }
 
-int term_pipe[2] = {-1, -1};
 double app_ready_ms = 0; // from the start to the application object
+
+// Built into the program instead of preloaded on Windows (the screenshots under Wine), where
+// the runs that stop on SIGTERM are not made.
+#ifdef Q_OS_UNIX
+int term_pipe[2] = {-1, -1};
 
 void on_term_signal(int)
 {
@@ -127,6 +133,9 @@ void close_main_window_on_term()
     action.sa_handler = on_term_signal;
     sigaction(SIGTERM, &action, nullptr);
 }
+#else
+void close_main_window_on_term() {}
+#endif
 
 template <typename T> T *find(QWidget *root, const char *name)
 {
@@ -384,14 +393,16 @@ private:
 
     static void shoot(QWidget *window, const QByteArray &file)
     {
-        const QString path = qEnvironmentVariable("KM_PROBE_SHOTS") + u'/' + QLatin1String(file);
+        // KM_PROBE_SHOT_PREFIX names the shots of another system ("windows-").
+        const QString name = qEnvironmentVariable("KM_PROBE_SHOT_PREFIX") + QLatin1String(file);
+        const QString path = qEnvironmentVariable("KM_PROBE_SHOTS") + u'/' + name;
         const QPixmap picture = window->screen()->grabWindow(window->winId());
         note((picture.save(path) ? "shot " : "error: cannot save ") + path.toUtf8());
         if (qgetenv("KM_PROBE_SCREEN") != "1")
             return;
         // The whole screen: where the window lies, with its frame and title.
-        const QString whole = qEnvironmentVariable("KM_PROBE_SHOTS") + QStringLiteral("/screen-") +
-                              QLatin1String(file);
+        const QString whole =
+            qEnvironmentVariable("KM_PROBE_SHOTS") + QStringLiteral("/screen-") + name;
         const QPixmap screen = window->screen()->grabWindow(0);
         note((screen.save(whole) ? "shot " : "error: cannot save ") + whole.toUtf8());
     }

@@ -1,24 +1,38 @@
 #include "support/sim_client.h"
 
 #include <QDeadlineTimer>
+#include <QHostAddress>
 #include <QTest>
 
 SimClient::SimClient(const QString &path) : path_(path) {}
 
 bool SimClient::ensure_connected(int timeout_ms)
 {
-    if (socket_.state() == QLocalSocket::ConnectedState)
+    if (io_ == &tcp_ ? tcp_.state() == QAbstractSocket::ConnectedState
+                     : local_.state() == QLocalSocket::ConnectedState)
         return true;
     if (path_.isEmpty()) {
         error_ = "KM_SIM_CONTROL is not set (run the test through scripts/ns-run)";
         return false;
     }
-    socket_.connectToServer(path_);
-    if (!socket_.waitForConnected(timeout_ms)) {
-        error_ = path_ + ": " + socket_.errorString();
-        return false;
+    // "tcp:PORT": the control socket relayed on loopback, for test programs that cannot reach
+    // a Unix socket (Windows programs under Wine; see scripts/wine-run).
+    bool tcp = false;
+    bool connected = false;
+    const quint16 tcp_port =
+        path_.startsWith(QLatin1String("tcp:")) ? path_.mid(4).toUShort(&tcp) : 0;
+    if (tcp) {
+        tcp_.connectToHost(QHostAddress::LocalHost, tcp_port);
+        io_ = &tcp_;
+        connected = tcp_.waitForConnected(timeout_ms);
+    } else {
+        local_.connectToServer(path_);
+        io_ = &local_;
+        connected = local_.waitForConnected(timeout_ms);
     }
-    return true;
+    if (!connected)
+        error_ = path_ + ": " + io_->errorString();
+    return connected;
 }
 
 QByteArray SimClient::request(const QByteArray &line, int timeout_ms)
@@ -26,18 +40,18 @@ QByteArray SimClient::request(const QByteArray &line, int timeout_ms)
     QDeadlineTimer deadline(timeout_ms);
     if (!ensure_connected(timeout_ms))
         return {};
-    socket_.write(prefix_ + line + '\n');
-    if (!socket_.waitForBytesWritten(int(deadline.remainingTime()))) {
-        error_ = "cannot send '" + QString::fromUtf8(line) + "': " + socket_.errorString();
+    io_->write(prefix_ + line + '\n');
+    if (!io_->waitForBytesWritten(int(deadline.remainingTime()))) {
+        error_ = "cannot send '" + QString::fromUtf8(line) + "': " + io_->errorString();
         return {};
     }
-    while (!socket_.canReadLine()) {
-        if (deadline.hasExpired() || !socket_.waitForReadyRead(int(deadline.remainingTime()))) {
+    while (!io_->canReadLine()) {
+        if (deadline.hasExpired() || !io_->waitForReadyRead(int(deadline.remainingTime()))) {
             error_ = "no reply to '" + QString::fromUtf8(line) + "'";
             return {};
         }
     }
-    QByteArray reply = socket_.readLine();
+    QByteArray reply = io_->readLine();
     reply.chop(1);
     return reply;
 }

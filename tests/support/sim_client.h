@@ -6,6 +6,7 @@
 #include <QLocalSocket>
 #include <QPair>
 #include <QString>
+#include <QTcpSocket>
 
 class SimClient
 {
@@ -61,6 +62,8 @@ private:
 
     QString path_;
     QByteArray prefix_;
-    QLocalSocket socket_;
+    QLocalSocket local_;
+    QTcpSocket tcp_;
+    QIODevice *io_ = &local_;
     QString error_;
 };

@@ -1,0 +1,43 @@
+#include "platform/platform.h"
+
+#include "device/event_log.h"
+
+#include <cstdio>
+
+#include <windows.h>
+
+namespace platform {
+
+QString log_file_path()
+{
+    return QString::fromLatin1(windows_log_file_path);
+}
+
+QString example_port_name()
+{
+    return QStringLiteral("COM1");
+}
+
+bool has_form_fonts()
+{
+    return true;
+}
+
+void attach_to_starting_console()
+{
+    // A handle that is already there (a redirection, a pipe) stays as it is.
+    const auto missing = [](DWORD which) {
+        const HANDLE handle = GetStdHandle(which);
+        return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+    };
+    const bool out = missing(STD_OUTPUT_HANDLE);
+    const bool err = missing(STD_ERROR_HANDLE);
+    if (!(out || err) || !AttachConsole(ATTACH_PARENT_PROCESS))
+        return;
+    if (out)
+        std::freopen("CONOUT$", "w", stdout);
+    if (err)
+        std::freopen("CONOUT$", "w", stderr);
+}
+
+} // namespace platform
