@@ -160,8 +160,17 @@ void TestReplyParsing::value_after_key_data()
     QTest::newRow("up to the line feed")
         << std::string("Buzzer: ") << std::string("x\nBuzzer: on\nKM Port Limit: 4\n")
         << std::string("on");
-    QTest::newRow("carriage return kept")
-        << std::string("Buzzer: ") << std::string("Buzzer: on\r\n") << std::string("on\r");
+    QTest::newRow("CR LF ends the line")
+        << std::string("Buzzer: ") << std::string("Buzzer: on\r\n") << std::string("on");
+    QTest::newRow("only one CR belongs to the line end")
+        << std::string("Buzzer: ") << std::string("Buzzer: on\r\r\n") << std::string("on\r");
+    QTest::newRow("CR inside the line kept")
+        << std::string("C1\t") << std::string("C1\t050\r050 SLOW\r\n")
+        << std::string("050\r050 SLOW");
+    QTest::newRow("CR at the end of the text")
+        << std::string("Buzzer: ") << std::string("Buzzer: on\r") << std::string("on");
+    QTest::newRow("CR LF right after the key")
+        << std::string("Buzzer: ") << std::string("Buzzer: \r\nx") << std::string();
     QTest::newRow("to the end of the text")
         << std::string("**C") << std::string("**C2") << std::string("2");
     QTest::newRow("first occurrence")
@@ -271,46 +280,52 @@ void TestReplyParsing::piece_from_bytes()
 void TestReplyParsing::network_replies_data()
 {
     QTest::addColumn<Texts>("datagrams");
+    QTest::addColumn<bool>("settings_complete");
     QTest::addColumn<bool>("complete");
-    QTest::addColumn<std::string>("settings");
-    QTest::addColumn<std::string>("status");
-    QTest::addColumn<std::string>("layout");
     const std::string packed = typical_settings + typical_status + typical_layout;
+    const auto halves = [](const std::string &text, const std::string &before) {
+        const std::size_t at = text.find(before);
+        return Texts{text.substr(0, at), text.substr(at)};
+    };
     const std::string report = "Current KM Control: 2\n";
     QTest::newRow("three datagrams")
-        << Texts{typical_settings, typical_status, typical_layout} << true << typical_settings
-        << typical_status << typical_layout;
-    QTest::newRow("one datagram") << Texts{packed} << true << packed << packed << packed;
+        << Texts{typical_settings, typical_status, typical_layout} << true << true;
+    QTest::newRow("one datagram") << Texts{packed} << true << true;
     QTest::newRow("change report before the status reply")
-        << Texts{typical_settings, report, typical_status, typical_layout} << true
-        << typical_settings << typical_status << typical_layout;
-    const std::string later_status = "Current Hotkey Trigger: Ctrl + Ctrl\nCurrent USB Control 4\n";
-    QTest::newRow("a second status datagram does not replace the first")
-        << Texts{typical_settings, typical_status, later_status, typical_layout} << true
-        << typical_settings << typical_status << typical_layout;
-    QTest::newRow("settings reply without its first lines")
+        << Texts{typical_settings, report, typical_status, typical_layout} << true << true;
+    QTest::newRow("settings reply without its first line")
         << Texts{without_line(typical_settings, "//RL"), typical_status, typical_layout} << true
-        << without_line(typical_settings, "//RL") << typical_status << typical_layout;
-    const std::string partial = typical_settings + typical_status;
-    QTest::newRow("layout missing: the whole cycle stands in")
-        << Texts{typical_settings, typical_status} << false << typical_settings << typical_status
-        << partial;
+        << true;
+    Texts split = halves(typical_settings, "C3\t");
+    QTest::newRow("settings reply, first half") << Texts{split.front()} << false << false;
+    split.insert(split.end(), {typical_status, typical_layout});
+    QTest::newRow("settings reply in two halves") << split << true << true;
+    QTest::newRow("a key's value still to come")
+        << Texts{replaced(typical_settings, "Buzzer: on\n", "Buzzer: ")} << false << false;
+    QTest::newRow("layout reply cut inside its line")
+        << Texts{typical_settings + typical_status, "//FF01B05FF02B"} << true << false;
+    QTest::newRow("layout missing") << Texts{typical_settings, typical_status} << true << false;
 }
 
+// The cycle is read from the text of all its datagrams in order; it is complete once every
+// line of the three replies has come.
 void TestReplyParsing::network_replies()
 {
     QFETCH(Texts, datagrams);
+    QFETCH(bool, settings_complete);
     QFETCH(bool, complete);
     NetworkReplies replies;
-    for (const std::string &datagram : datagrams)
+    std::string all;
+    for (const std::string &datagram : datagrams) {
         replies.add(datagram);
+        all += datagram;
+    }
+    QCOMPARE(replies.text(), all);
+    QCOMPARE(replies.settings_complete(), settings_complete);
     QCOMPARE(replies.complete(), complete);
-    QTEST(replies.settings_text(), "settings");
-    QTEST(replies.status_text(), "status");
-    QTEST(replies.layout_text(), "layout");
     replies.clear();
     QVERIFY(replies.empty());
-    QVERIFY(!replies.complete());
+    QVERIFY(!replies.settings_complete() && !replies.complete());
 }
 
 void TestReplyParsing::detect_connection_data()

@@ -16,13 +16,13 @@ DeviceSettings unlike_the_factory()
     s.km_control = 3;
     s.usb_control = 2;
     s.port_limit = 3;
-    s.relative_mouse = true;
-    s.cursor_rolling = true;
-    s.buzzer = false;
+    s.relative_mouse = Toggle::on;
+    s.cursor_rolling = Toggle::on;
+    s.buzzer = Toggle::off;
     s.hotkey = "Ctrl + Alt + K";
     s.slot_texts = {"050 050 SLOW", "120 080 SLOW MOVE", "200 200 FAST", "400 400 TURBO"};
     s.resolutions = {11, 1, 9, 10};
-    s.layout = {{{1, 0}, {1, 1}, {2, 2}, {3, 3}}};
+    s.layout = ChannelLayout{{{1, 0}, {1, 1}, {2, 2}, {3, 3}}};
     return s;
 }
 
@@ -82,7 +82,7 @@ void TestWindowBinding::reported_settings_show_on_the_pages()
         QCOMPARE(lists[n]->currentIndex(), s.resolutions[std::size_t(n)] - 1);
     }
     QCOMPARE(lists[0]->itemText(10), "SLOWMOVE");
-    QCOMPARE(view.grid_layout(), std::optional<ChannelLayout>(s.layout));
+    QCOMPARE(view.grid_layout(), s.layout);
     // Three active ports: channel 4 is greyed and marked.
     QCOMPARE(view.cell_text(3, 3), "Channel 4\nINACTIVE");
     QCOMPARE(view.cell_text(2, 2), "Channel 3");
