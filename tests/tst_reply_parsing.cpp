@@ -3,14 +3,18 @@
 // terminal through the simulated device on the serial port.
 #include "device/layout_code.h"
 #include "device/reply_text.h"
+#include "support/clicks.h"
+#include "support/file_choice.h"
 #include "support/modal_driver.h"
 #include "support/sample_replies.h"
+#include "support/sample_settings.h"
 #include "support/sim_client.h"
 #include "support/window_view.h"
 
 #include <QComboBox>
 #include <QMessageBox>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -100,6 +104,7 @@ private slots:
     void failed_update_adds_no_custom_names_data();
     void failed_update_adds_no_custom_names();
     void full_update_retries_five_times_then_reports();
+    void reply_missing_a_key_shows_and_saves_the_rest();
 
     void terminal_appends_like_resetting_data();
     void terminal_appends_like_resetting();
@@ -111,6 +116,8 @@ private:
     bool start_silent();
     bool start_live();
     WindowView view() { return WindowView(*window); }
+    // What the save button writes.
+    QByteArray saved_file();
 
     SimClient sim;
     std::unique_ptr<ModalDriver> driver;
@@ -150,6 +157,18 @@ bool TestReplyParsing::start_live()
     window = std::make_unique<KM_Configuration_Tool_Quorin>();
     window->show();
     return view().wait_until_live();
+}
+
+QByteArray TestReplyParsing::saved_file()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.txt"));
+    driver->clear_messages();
+    driver->then(choose_file(path));
+    if (!click_button(view().button("pushButton_Create_Settings_File")) || !driver->wait_done() ||
+        !QTest::qWaitFor([&] { return !driver->messages().isEmpty(); }, 3000))
+        return {};
+    return read_all(path);
 }
 
 void TestReplyParsing::value_after_key_data()
@@ -489,6 +508,45 @@ void TestReplyParsing::full_update_retries_five_times_then_reports()
     QVERIFY(view().grid_layout());
     QTest::qWait(1500);
     QCOMPARE(sim.commands().count("//rl"), 1);
+}
+
+// The first replies lack a line: the pages show everything else the device said, the
+// setting of that line shows nothing, and a save leaves it out; a full reply fills it in.
+void TestReplyParsing::reply_missing_a_key_shows_and_saves_the_rest()
+{
+    QVERIFY(start_silent());
+    QVERIFY(sim.clear());
+    const std::string settings = without_line(typical_settings, "Channels resolution:");
+    QVERIFY(sim.say(QByteArray::fromStdString(settings + typical_status + typical_layout)));
+    // The update takes what it read, then asks again.
+    QTRY_COMPARE_WITH_TIMEOUT(sim.commands(), QList<QByteArray>({"//rl", "//??", "//BP"}), 3000);
+    const WindowView v = view();
+    QCOMPARE(v.combo("comboBox_KM_Control")->currentIndex(), 2);
+    QCOMPARE(v.combo("comboBox_USB_Control")->currentIndex(), 1);
+    QCOMPARE(v.combo("comboBox_Select_active_port")->currentIndex(), 1);
+    QCOMPARE(v.combo("comboBox_Enable_or_Disable_Cursor_Roll")->currentIndex(), 1);
+    QCOMPARE(v.combo("comboBox_Select_Display_Mode")->currentIndex(), 1);
+    QVERIFY(!v.button("pushButton_ON_Beep")->isEnabled() &&
+            v.button("pushButton_OFF_Beep")->isEnabled());
+    QCOMPARE(v.label("label_Current_Hotkey_Trigger_Data")->text(),
+             QStringLiteral("Scroll Lock + Scroll Lock"));
+    QCOMPARE(v.grid_layout(), (ChannelLayout{{{1, 0}, {1, 1}, {1, 2}, {1, 3}}}));
+    for (QComboBox *list : v.resolution_lists()) {
+        QCOMPARE(list->count(), 13);
+        QCOMPARE(list->currentIndex(), -1);
+    }
+    QByteArray without_resolutions;
+    for (const QByteArray &line : typical_settings_file.split('\n')) {
+        if (!line.isEmpty() && !line.startsWith("Resolution channel"))
+            without_resolutions += line + '\n';
+    }
+    QCOMPARE(saved_file(), without_resolutions);
+
+    QVERIFY(sim.say(QByteArray::fromStdString(typical_settings + typical_status + typical_layout)));
+    QVERIFY(view().wait_until_live());
+    QCOMPARE(v.resolution_lists()[0]->currentIndex(), 10);
+    QCOMPARE(saved_file(), typical_settings_file);
+    QVERIFY(driver->messages().size() == 1); // "File saved", no error box
 }
 
 void TestReplyParsing::terminal_appends_like_resetting_data()

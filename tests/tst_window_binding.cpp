@@ -37,6 +37,7 @@ private slots:
     void cleanupTestCase();
     void reported_settings_show_on_the_pages();
     void custom_names_follow_the_slots();
+    void unknown_settings_show_nothing_selected();
     void user_change_is_the_sessions_request_data();
     void user_change_is_the_sessions_request();
 
@@ -112,6 +113,37 @@ void TestWindowBinding::custom_names_follow_the_slots()
     emit view.session().settings_changed(s);
     QCOMPARE(view.resolution_lists()[0]->itemText(12), "WARP");
     QCOMPARE(view.resolution_lists()[0]->count(), 13);
+}
+
+// A setting the device never gave: no item selected, an empty label, either beep button.
+void TestWindowBinding::unknown_settings_show_nothing_selected()
+{
+    const WindowView view = session->view();
+    emit view.session().settings_changed(unlike_the_factory());
+    session->forget_commands();
+    DeviceSettings s;
+    s.km_control = 2;
+    s.slot_texts[0] = "050 050 SLOW";
+    emit view.session().settings_changed(s);
+
+    QCOMPARE(view.combo("comboBox_KM_Control")->currentIndex(), 1);
+    for (const char *list :
+         {"comboBox_USB_Control", "comboBox_Select_active_port", "comboBox_Select_Display_Mode",
+          "comboBox_Enable_or_Disable_Cursor_Roll"})
+        QVERIFY2(view.combo(list)->currentIndex() == -1, list);
+    QVERIFY(view.button("pushButton_ON_Beep")->isEnabled());
+    QVERIFY(view.button("pushButton_OFF_Beep")->isEnabled());
+    QCOMPARE(view.label("label_Current_Hotkey_Trigger_Data")->text(), QString());
+    QCOMPARE(view.custom_labels()[0]->text(), "050 050 SLOW");
+    QCOMPARE(view.custom_labels()[1]->text(), QString());
+    for (QComboBox *list : view.resolution_lists()) {
+        QCOMPARE(list->count(), 9);
+        QCOMPARE(list->currentIndex(), -1);
+    }
+    // No layout reported: the grid keeps what it showed.
+    QCOMPARE(view.grid_layout(), unlike_the_factory().layout);
+    QTest::qWait(300);
+    QCOMPARE(session->sim.commands(), QList<QByteArray>());
 }
 
 void TestWindowBinding::user_change_is_the_sessions_request_data()
