@@ -4,6 +4,7 @@
 #include "device/layout_code.h"
 #include "device/reply_text.h"
 #include "support/clicks.h"
+#include "support/device_check.h"
 #include "support/file_choice.h"
 #include "support/modal_driver.h"
 #include "support/sample_replies.h"
@@ -492,6 +493,8 @@ void TestReplyParsing::full_update_retries_five_times_then_reports()
     QCOMPARE(sim.commands().count("//rl"), 6); // the refresh and five retries
     QTest::qWait(1500);
     QCOMPARE(sim.commands().count("//rl"), 6); // no seventh query
+    // The pages show what was read, the resolutions known before and the custom items too.
+    QCOMPARE(device_mismatch(view(), sim), QString());
 
     // After the box the pages take changes again and send them.
     QVERIFY(sim.clear());
