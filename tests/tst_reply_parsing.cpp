@@ -545,6 +545,13 @@ void TestReplyParsing::reply_missing_a_key_shows_and_saves_the_rest()
     }
     QCOMPARE(saved_file(), without_resolutions);
 
+    // The retry's first answer shows the device answering again; the beep pair still shows
+    // the buzzer it reported.
+    QVERIFY(sim.say("KM\n"));
+    QTRY_VERIFY(v.terminal()->toPlainText().endsWith(QStringLiteral("KM\n")));
+    QVERIFY(!v.button("pushButton_ON_Beep")->isEnabled() &&
+            v.button("pushButton_OFF_Beep")->isEnabled());
+
     QVERIFY(sim.say(QByteArray::fromStdString(typical_settings + typical_status + typical_layout)));
     QVERIFY(view().wait_until_live());
     QCOMPARE(v.resolution_lists()[0]->currentIndex(), 10);
