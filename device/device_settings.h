@@ -50,7 +50,8 @@ constexpr Toggle toggle_of(bool on)
 // Each key of the replies is read on its own, in reply order. A key the replies do not carry,
 // or one whose value cannot be read, leaves its setting as it was known before (unknown when
 // it never was), and every other key is still read: the device's answer is taken as far as it
-// goes, never replaced by a default.
+// goes, never replaced by a default. A key that is there is read: an empty value reads "0",
+// and a word other than the setting's own is its first state (off, absolute mode).
 struct DeviceSettings
 {
     // Channel numbers 1 to 4; 0 unknown, or a channel the lists do not know.
