@@ -392,6 +392,8 @@ void KM_Configuration_Tool_Quorin::enable_device_actions()
 {
     device_actions_enabled = true;
     set_all_enabled(device_action_widgets(), true);
+    // The beep pair shows the buzzer: the button that would change it is the one enabled.
+    set_buzzer_buttons(device_session.settings().buzzer);
     return_focus_to_refresh();
 }
 

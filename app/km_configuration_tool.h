@@ -110,6 +110,9 @@ private:
     void bind_session();
     // Puts the settings into the pages built so far; nothing shown is sent back.
     void show_settings(const DeviceSettings &settings);
+    // The settings the pages show, as a save writes them: the session's, with the layout on
+    // the grid (a drag not submitted included).
+    DeviceSettings settings_as_shown() const;
     void show_mouse_speed_settings(const DeviceSettings &settings);
     void on_connection_changed(bool connected);
     void on_session_message(DeviceSession::Severity severity, const QString &text);
@@ -138,7 +141,7 @@ private:
 
     // Configuration page: app/main_window_config_commands.cpp
     // Shows the state on the ON/OFF pair (the one that would change it is enabled).
-    void set_buzzer_buttons(bool on);
+    void set_buzzer_buttons(Toggle state);
 
     // Layout grid: app/main_window_layout_grid.cpp
     void init_layout_grid();
@@ -183,11 +186,14 @@ private:
     QList<QLabel *> custom_labels;
     QList<QComboBox *> resolution_combos;
     // The grid: each channel's cell as drawn, which a drag changes until Submit sends it, and
-    // the active ports it is coloured by.
-    ChannelLayout grid_channels = DeviceSettings().layout;
+    // the active ports it is coloured by. Before the device reports a layout the channels
+    // stand in the first row.
+    ChannelLayout grid_channels{{{0, 0}, {0, 1}, {0, 2}, {0, 3}}};
     int grid_active_ports = device_rules::channel_count;
+    // The grid shows a drag, not the layout last reported.
+    bool grid_moved = false;
     // The layout and ports last reported, drawn over a drag only when they change.
-    std::optional<std::pair<ChannelLayout, int>> grid_reported;
+    std::optional<std::pair<std::optional<ChannelLayout>, int>> grid_reported;
     bool grid_busy = false;
     qint32 cell_change_count = 0;
     SettingsFile settings_file;

@@ -4,10 +4,11 @@
 #include "app/yes_no_dialog.h"
 #include "ui_km_configuration_tool.h"
 
-void KM_Configuration_Tool_Quorin::set_buzzer_buttons(bool on)
+void KM_Configuration_Tool_Quorin::set_buzzer_buttons(Toggle state)
 {
-    ui->pushButton_ON_Beep->setEnabled(!on);
-    ui->pushButton_OFF_Beep->setEnabled(on);
+    // While the state is unknown, either button changes it.
+    ui->pushButton_ON_Beep->setEnabled(state != Toggle::on);
+    ui->pushButton_OFF_Beep->setEnabled(state != Toggle::off);
 }
 
 void KM_Configuration_Tool_Quorin::on_comboBox_Select_Display_Mode_currentIndexChanged()
@@ -60,12 +61,12 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Soft_Reset_clicked()
 
 void KM_Configuration_Tool_Quorin::on_pushButton_ON_Beep_clicked()
 {
-    set_buzzer_buttons(true);
+    set_buzzer_buttons(Toggle::on);
     device_session.set_buzzer(true);
 }
 
 void KM_Configuration_Tool_Quorin::on_pushButton_OFF_Beep_clicked()
 {
-    set_buzzer_buttons(false);
+    set_buzzer_buttons(Toggle::off);
     device_session.set_buzzer(false);
 }

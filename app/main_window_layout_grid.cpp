@@ -89,8 +89,10 @@ bool KM_Configuration_Tool_Quorin::take_moved_channels()
         }
     }
     const bool whole = found == std::array<bool, 4>{true, true, true, true};
-    if (whole)
+    if (whole && moved != grid_channels) {
         grid_channels = moved;
+        grid_moved = true;
+    }
     return whole;
 }
 

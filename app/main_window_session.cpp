@@ -12,6 +12,8 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int scroll_again_ms = 100;
@@ -24,7 +26,13 @@ constexpr int terminal_character_limit = 1000000;
 // Every number below 1 selects nothing.
 void select_number(QComboBox *list, int number)
 {
-    list->setCurrentIndex(number - 1);
+    list->setCurrentIndex(std::max(number, 0) - 1);
+}
+
+// Off is the first item, on the second; an unknown state selects none.
+void select_toggle(QComboBox *list, Toggle state)
+{
+    list->setCurrentIndex(state == Toggle::unknown ? -1 : state == Toggle::on ? 1 : 0);
 }
 
 } // namespace
@@ -57,24 +65,38 @@ void KM_Configuration_Tool_Quorin::show_settings(const DeviceSettings &settings)
     const ScopedFlag quiet(controls_live, false);
     select_number(ui->comboBox_KM_Control, settings.km_control);
     select_number(ui->comboBox_USB_Control, settings.usb_control);
-    ui->comboBox_Select_Display_Mode->setCurrentIndex(settings.relative_mouse ? 1 : 0);
-    ui->comboBox_Enable_or_Disable_Cursor_Roll->setCurrentIndex(settings.cursor_rolling ? 1 : 0);
-    ui->comboBox_Select_active_port->setCurrentIndex(settings.port_limit - 2);
+    select_toggle(ui->comboBox_Select_Display_Mode, settings.relative_mouse);
+    select_toggle(ui->comboBox_Enable_or_Disable_Cursor_Roll, settings.cursor_rolling);
+    // The items are 2, 3 and 4 ports.
+    select_number(ui->comboBox_Select_active_port, settings.port_limit - 1);
     set_buzzer_buttons(settings.buzzer);
     ui->label_Current_Hotkey_Trigger_Data->setText(QString::fromStdString(settings.hotkey));
     shown_settings = settings;
     show_mouse_speed_settings(settings);
 
-    const std::pair<ChannelLayout, int> reported{settings.layout, settings.port_limit};
+    const std::pair<std::optional<ChannelLayout>, int> reported{settings.layout,
+                                                                settings.port_limit};
     if (grid_reported != reported) {
         grid_reported = reported;
         grid_active_ports = settings.port_limit;
-        // A layout the grid cannot show (a channel outside it, two in one cell) keeps the
-        // previous one.
-        if (is_showable_layout(settings.layout))
-            grid_channels = settings.layout;
+        // A layout the grid cannot show (a channel outside it, two in one cell), or none yet,
+        // keeps the previous one.
+        if (settings.layout && is_showable_layout(*settings.layout)) {
+            grid_channels = *settings.layout;
+            grid_moved = false;
+        }
         draw_grid();
     }
+}
+
+DeviceSettings KM_Configuration_Tool_Quorin::settings_as_shown() const
+{
+    DeviceSettings settings = device_session.settings();
+    // The grid as shown is what the user means to keep; before any report or drag it shows
+    // nothing the device gave.
+    if (settings.layout || grid_moved)
+        settings.layout = grid_channels;
+    return settings;
 }
 
 void KM_Configuration_Tool_Quorin::show_mouse_speed_settings(const DeviceSettings &settings)
@@ -106,11 +128,11 @@ void KM_Configuration_Tool_Quorin::on_connection_changed(bool connected)
 
 void KM_Configuration_Tool_Quorin::on_update_finished(bool applied)
 {
-    if (applied) {
-        // An update shows the device's layout also over a drag not submitted.
-        grid_reported.reset();
-        show_settings(device_session.settings());
-    } else {
+    // An update shows what the device gave, also when some of it could not be read, and
+    // its layout also over a drag not submitted.
+    grid_reported.reset();
+    show_settings(device_session.settings());
+    if (!applied) {
         show_error_box(this, QStringLiteral("Error"),
                        QStringLiteral("Setting data from XNT error"));
         refresh_enabled = true;

@@ -4,9 +4,9 @@
 
 void KM_Configuration_Tool_Quorin::on_pushButton_Create_Settings_File_clicked()
 {
-    // The device is read again as the file is written; the file holds what was known.
+    // The device is read again as the file is written; the file holds what the pages show.
     device_session.query_settings();
-    settings_file.save(device_session.settings());
+    settings_file.save(settings_as_shown());
 }
 
 void KM_Configuration_Tool_Quorin::on_pushButton_Load_Settings_File_clicked()

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-// The settings file's dialogs: saves a device's settings as the 23 labelled lines, and reads
+// The settings file's dialogs: saves a device's settings as its labelled lines, and reads
 // a file back for the session to apply. Both report what went wrong in a box.
 class SettingsFile
 {

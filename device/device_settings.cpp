@@ -91,58 +91,75 @@ int shown_number(int number, int items)
 
 std::string DeviceSettings::km_control_command() const
 {
-    return append_number("//c", shown_number(km_control, device_rules::channel_count));
+    const int channel = shown_number(km_control, device_rules::channel_count);
+    return channel == 0 ? std::string() : append_number("//c", channel);
 }
 
 std::string DeviceSettings::usb_control_command() const
 {
-    return append_number("//u", shown_number(usb_control, device_rules::channel_count));
+    const int channel = shown_number(usb_control, device_rules::channel_count);
+    return channel == 0 ? std::string() : append_number("//u", channel);
 }
 
 std::string DeviceSettings::port_limit_command() const
 {
-    // The list's items are 2, 3 and 4 ports; with none selected the command counts 1.
-    return append_number("//D", port_limit >= 2 && port_limit <= 4 ? port_limit : 1);
+    // The list's items are 2, 3 and 4 ports.
+    return port_limit >= 2 && port_limit <= 4 ? append_number("//D", port_limit) : std::string();
 }
+
+namespace {
+
+std::string toggle_command(Toggle state, const char *off, const char *on)
+{
+    switch (state) {
+    case Toggle::off:
+        return off;
+    case Toggle::on:
+        return on;
+    case Toggle::unknown:
+        break;
+    }
+    return {};
+}
+
+} // namespace
 
 std::string DeviceSettings::mouse_mode_command() const
 {
-    return relative_mouse ? "//km" : "//ks";
+    return toggle_command(relative_mouse, "//ks", "//km");
 }
 
 std::string DeviceSettings::cursor_rolling_command() const
 {
-    return cursor_rolling ? "//o1" : "//o0";
+    return toggle_command(cursor_rolling, "//o0", "//o1");
 }
 
 std::string DeviceSettings::buzzer_command() const
 {
-    return buzzer ? "//B1" : "//B0";
+    return toggle_command(buzzer, "//B0", "//B1");
 }
 
 std::string DeviceSettings::resolution_command(int channel) const
 {
     const int number =
         shown_number(resolutions.at(std::size_t(channel - 1)), resolution_item_count());
-    return resolution_command_text(char('0' + channel), number - 1);
+    return number == 0 ? std::string() : resolution_command_text(char('0' + channel), number - 1);
 }
 
 std::string DeviceSettings::custom_slot_command(int n) const
 {
-    if (n < 1 || n > 4 ||
-        std::all_of(slot_texts.begin(), slot_texts.end(),
-                    [](const std::string &slot) { return slot.empty(); }))
+    if (n < 1 || n > 4 || slot_texts[std::size_t(n - 1)].empty())
         return {};
-    const std::string &slot = slot_texts[std::size_t(n - 1)];
-    const std::string name = has_custom_items() ? custom_name(n - 1) : std::string();
-    return stored_custom_setting_command(n, slot.empty() ? "0" : slot, name);
+    return stored_custom_setting_command(n, slot_texts[std::size_t(n - 1)], custom_name(n - 1));
 }
 
 std::string DeviceSettings::layout_command() const
 {
+    if (!layout)
+        return {};
     std::string command = "//";
     for (int channel = 1; channel <= device_rules::channel_count; ++channel) {
-        const auto [row, column] = layout[std::size_t(channel - 1)];
+        const auto [row, column] = (*layout)[std::size_t(channel - 1)];
         command += topology_fragment_code(channel, row, column);
     }
     return command;
@@ -167,6 +184,14 @@ std::string find_value(const std::string &key, const std::string &text)
     return value.empty() ? "0" : value;
 }
 
+// The value of a key the text carries ("0" when it is empty); nothing when it does not.
+std::optional<std::string> given_value(const char *key, const std::string &text)
+{
+    if (!carries_key(text, key))
+        return std::nullopt;
+    return find_value(key, text);
+}
+
 // A number a list selects: its item number, or 0 when the list has no such item. A text
 // that is no number selects nothing and is logged, as a list would take it.
 int list_number(const std::string &text, int items, int unchanged)
@@ -179,65 +204,95 @@ int list_number(const std::string &text, int items, int unchanged)
     }
 }
 
-void parse_status(const std::string &text, DeviceSettings &s)
+// A channel the status reply gives; "0" reports none.
+void read_channel(const char *key, const std::string &text, int &channel)
 {
-    if (text.empty())
-        return;
-    s.hotkey = find_value("Current Hotkey Trigger: ", text);
-    const std::string km = find_value("Current KM Control: ", text);
-    if (km != "0")
-        s.km_control = list_number(km, device_rules::channel_count, s.km_control);
-    const std::string usb = find_value("Current USB Control ", text);
-    if (usb != "0")
-        s.usb_control = list_number(usb, device_rules::channel_count, s.usb_control);
+    const std::optional<std::string> value = given_value(key, text);
+    if (value && *value != "0")
+        channel = list_number(*value, device_rules::channel_count, channel);
 }
 
-// Throws when the reply cannot be read whole.
-void parse_settings(const std::string &text, DeviceSettings &s)
+void read_status(const std::string &text, RepliesReading &r)
 {
     if (text.empty())
         return;
-    const int limit = std::max(std::stoi(find_value("KM Port Limit: ", text)), 0);
-    s.port_limit = limit >= 2 && limit <= 4 ? limit : 0;
-    s.cursor_rolling = find_value("KM Cursor Rolling: ", text) == "Enabled";
-    s.relative_mouse = find_value("KM tracking mode: ", text) == "Relative Mouse Mode";
-    std::array<std::string, 4> slot_texts;
-    for (int n = 1; n <= 4; ++n) {
-        slot_texts[std::size_t(n - 1)] = find_value('C' + std::to_string(n) + '\t', text);
-        if (slot_texts[std::size_t(n - 1)].size() < device_rules::slot_name_offset)
-            throw std::out_of_range("custom slot " + std::to_string(n));
+    DeviceSettings &s = r.settings;
+    if (const std::optional<std::string> hotkey = given_value(reply_key::hotkey, text))
+        s.hotkey = *hotkey;
+    read_channel(reply_key::km_control, text, s.km_control);
+    read_channel(reply_key::usb_control, text, s.usb_control);
+}
+
+// A word compared as a whole; any other word is the first of the two states.
+void read_toggle(const char *key, const char *on_word, const std::string &text, Toggle &state)
+{
+    if (const std::optional<std::string> value = given_value(key, text))
+        state = toggle_of(*value == on_word);
+}
+
+void read_settings(const std::string &text, RepliesReading &r)
+{
+    if (text.empty())
+        return;
+    DeviceSettings &s = r.settings;
+    if (const std::optional<std::string> limit = given_value(reply_key::port_limit, text)) {
+        try {
+            const int n = std::max(std::stoi(*limit), 0);
+            s.port_limit = n >= 2 && n <= 4 ? n : 0;
+        } catch (const std::exception &) {
+            r.unread.push_back(reply_key::port_limit);
+        }
     }
-    s.slot_texts = slot_texts;
-    const std::vector<std::string> selections = resolution_selections(text);
-    for (std::size_t k = 0; k < selections.size(); ++k)
-        s.resolutions[k] =
-            list_number(selections[k], device_rules::all_resolution_items, s.resolutions[k]);
-    s.buzzer = find_value("Buzzer: ", text) == "on";
+    read_toggle(reply_key::cursor_rolling, "Enabled", text, s.cursor_rolling);
+    read_toggle(reply_key::mouse_mode, "Relative Mouse Mode", text, s.relative_mouse);
+    // A slot text is read only when it reaches the name: an absent slot reads "0".
+    for (std::size_t n = 0; n < reply_key::custom_slots.size(); ++n) {
+        const std::string slot = find_value(reply_key::custom_slots[n], text);
+        if (slot.size() >= device_rules::slot_name_offset)
+            s.slot_texts[n] = slot;
+        else
+            r.unread.push_back(reply_key::custom_slots[n]);
+    }
+    try {
+        const std::vector<std::string> selections = resolution_selections(text);
+        for (std::size_t k = 0; k < selections.size(); ++k)
+            s.resolutions[k] =
+                list_number(selections[k], device_rules::all_resolution_items, s.resolutions[k]);
+    } catch (const std::out_of_range &) {
+        r.unread.push_back(reply_key::resolutions);
+    }
+    read_toggle(reply_key::buzzer, "on", text, s.buzzer);
 }
 
-void parse_layout(const std::string &text, DeviceSettings &s)
+void read_layout(const std::string &text, RepliesReading &r)
 {
     if (text.empty())
         return; // nothing to show yet
-    const ChannelLayout layout = layout_positions(text);
-    if (is_showable_layout(layout))
-        s.layout = layout;
+    try {
+        const ChannelLayout layout = layout_positions(text);
+        // A layout the grid cannot show keeps the one before.
+        if (is_showable_layout(layout))
+            r.settings.layout = layout;
+    } catch (const std::out_of_range &) {
+        r.unread.push_back(reply_key::layout);
+    }
 }
 
 } // namespace
 
-std::optional<DeviceSettings> parse_device_replies(const DeviceReplies &replies,
-                                                   const DeviceSettings &before)
+DeviceReplies replies_in(const std::string &cycle_text)
 {
-    DeviceSettings s = before;
-    try {
-        parse_status(replies.status, s);
-        parse_settings(replies.settings, s);
-        parse_layout(replies.layout, s);
-    } catch (const std::exception &) {
-        return std::nullopt;
-    }
-    return s;
+    const std::string layout = value_after_key(reply_key::layout, cycle_text);
+    return {cycle_text, cycle_text, layout.empty() ? "0" : layout};
+}
+
+RepliesReading read_device_replies(const DeviceReplies &replies, const DeviceSettings &before)
+{
+    RepliesReading reading{before, {}};
+    read_status(replies.status, reading);
+    read_settings(replies.settings, reading);
+    read_layout(replies.layout, reading);
+    return reading;
 }
 
 std::optional<DeviceSettings> parse_channel_report(const std::string &text,
@@ -252,9 +307,11 @@ std::optional<DeviceSettings> parse_channel_report(const std::string &text,
         reported = true;
     };
     // A text holding "**CE" also holds "**C", but reports no channel change.
-    if (text.find("**CE") == std::string::npos) {
+    if (carries_key(text, "**CE")) {
+        reported = true;
+    } else {
         take(find_value("**C", text), s.km_control);
-        take(find_value("Current KM Control: ", text), s.km_control);
+        take(find_value(reply_key::km_control, text), s.km_control);
     }
     take(find_value("**U", text), s.usb_control);
     take(find_value("Current USB Control: ", text), s.usb_control);

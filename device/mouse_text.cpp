@@ -1,6 +1,7 @@
 #include "device/mouse_text.h"
 
 #include "device/device_settings.h"
+#include "device/reply_text.h"
 
 #include <algorithm>
 
@@ -52,12 +53,7 @@ std::string custom_item_name(const std::string &text, std::size_t offset)
 
 std::string slot_text_in_reply(const std::string &reply, int n)
 {
-    const std::string key = 'C' + std::to_string(n) + '\t';
-    const std::size_t at = reply.find(key);
-    if (at == std::string::npos)
-        return "0";
-    const std::size_t begin = at + key.size();
-    std::string value = reply.substr(begin, reply.find('\n', begin) - begin);
+    const std::string value = value_after_key('C' + std::to_string(n) + '\t', reply);
     return value.empty() ? "0" : value;
 }
 

@@ -3,44 +3,49 @@
 #include <QByteArrayView>
 
 #include <algorithm>
-#include <array>
 #include <stdexcept>
 
 namespace {
 
-const std::string resolution_key = "Channels resolution:";
 constexpr std::size_t resolution_codes_length = 12;
 constexpr std::size_t resolution_lists = 4;
 
 // A device that keeps talking while a cycle waits must not grow its text without bound.
 constexpr std::size_t network_cycle_limit = 64 * 1024;
 
-// Keys that only the reply to each query carries. "Current KM Control: " is left out: the
-// device also sends it on its own when the channel changes. The status reply writes
-// "Current USB Control " without the colon of the change report.
-const std::array<const char *, 6> settings_keys = {"//RL",
-                                                   "KM Port Limit: ",
-                                                   "KM Cursor Rolling: ",
-                                                   "KM tracking mode: ",
-                                                   "Channels resolution:",
-                                                   "Buzzer: "};
-const std::array<const char *, 2> status_keys = {"Current Hotkey Trigger: ",
-                                                 "Current USB Control "};
-const char *const layout_key = "//FF";
-
-template <std::size_t N>
-bool carries_any(const std::string &text, const std::array<const char *, N> &keys)
-{
-    return std::any_of(keys.begin(), keys.end(),
-                       [&](const char *key) { return text.find(key) != std::string::npos; });
-}
+// The lines of the settings reply; a device may leave out the marker before them.
+const std::array<const char *, 9> settings_keys = {
+    reply_key::port_limit,      reply_key::cursor_rolling,  reply_key::mouse_mode,
+    reply_key::custom_slots[0], reply_key::custom_slots[1], reply_key::custom_slots[2],
+    reply_key::custom_slots[3], reply_key::resolutions,     reply_key::buzzer};
+const std::array<const char *, 4> other_reply_keys = {reply_key::hotkey, reply_key::km_control,
+                                                      reply_key::usb_control, reply_key::layout};
 
 bool is_digit(char c)
 {
     return c >= '0' && c <= '9';
 }
 
+// The key occurs and the line it is on has ended.
+bool line_complete(const std::string &text, const char *key)
+{
+    const std::size_t at = text.find(key);
+    return at != std::string::npos && text.find('\n', at) != std::string::npos;
+}
+
+template <std::size_t N>
+bool all_lines_complete(const std::string &text, const std::array<const char *, N> &keys)
+{
+    return std::all_of(keys.begin(), keys.end(),
+                       [&](const char *key) { return line_complete(text, key); });
+}
+
 } // namespace
+
+bool carries_key(const std::string &text, const char *key)
+{
+    return text.find(key) != std::string::npos;
+}
 
 std::string value_after_key(const std::string &key, const std::string &text)
 {
@@ -48,16 +53,19 @@ std::string value_after_key(const std::string &key, const std::string &text)
     if (at == std::string::npos)
         return {};
     const std::size_t begin = at + key.size();
-    const std::size_t end = text.find('\n', begin);
-    return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    std::size_t end = std::min(text.find('\n', begin), text.size());
+    if (end > begin && text[end - 1] == '\r')
+        --end;
+    return text.substr(begin, end - begin);
 }
 
 std::vector<std::string> resolution_selections(const std::string &settings_text)
 {
-    const std::size_t at = settings_text.find(resolution_key);
+    const std::string key = reply_key::resolutions;
+    const std::size_t at = settings_text.find(key);
     if (at == std::string::npos)
         throw std::out_of_range("Channels resolution: missing");
-    const std::string rest = settings_text.substr(at + resolution_key.size());
+    const std::string rest = settings_text.substr(at + key.size());
     if (rest.empty())
         throw std::out_of_range("Channels resolution: empty");
     // The first character after the key is the separator before the first code.
@@ -87,19 +95,35 @@ QString piece_from_bytes(const QByteArray &bytes)
     return QString::fromUtf8(QByteArrayView(bytes.constData(), length));
 }
 
+bool carries_settings_reply(const std::string &text)
+{
+    return carries_key(text, reply_key::settings_marker) ||
+           std::any_of(settings_keys.begin(), settings_keys.end(),
+                       [&](const char *key) { return carries_key(text, key); });
+}
+
 void NetworkReplies::add(const std::string &datagram)
 {
     if (all.size() < network_cycle_limit)
         all += datagram;
-    if (settings.empty() && carries_any(datagram, settings_keys))
-        settings = datagram;
-    if (status.empty() && carries_any(datagram, status_keys))
-        status = datagram;
-    if (layout.empty() && datagram.find(layout_key) != std::string::npos)
-        layout = datagram;
 }
 
 void NetworkReplies::clear()
 {
-    *this = NetworkReplies();
+    all.clear();
+}
+
+bool NetworkReplies::settings_complete() const
+{
+    return all_lines_complete(all, settings_keys);
+}
+
+bool NetworkReplies::layout_complete() const
+{
+    return line_complete(all, reply_key::layout);
+}
+
+bool NetworkReplies::complete() const
+{
+    return settings_complete() && all_lines_complete(all, other_reply_keys);
 }

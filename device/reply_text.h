@@ -1,15 +1,38 @@
-// Text helpers of reply parsing and reception that need no widgets: the keyed-value
-// lookup, the resolution codes, the received piece and the replies of a network cycle.
+// Text helpers of reply parsing and reception that need no widgets: the replies' keys, the
+// keyed-value lookup, the resolution codes, the received piece and the text of a network
+// cycle.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <string>
 #include <vector>
 
-// The value after the first occurrence of key in text, up to the next line feed; empty
-// when the key does not occur.
+// The keys of the device's replies to "//rl" (settings), "//??" (status) and "//BP" (layout).
+namespace reply_key {
+constexpr const char *settings_marker = "//RL";
+constexpr const char *port_limit = "KM Port Limit: ";
+constexpr const char *cursor_rolling = "KM Cursor Rolling: ";
+constexpr const char *mouse_mode = "KM tracking mode: ";
+constexpr std::array<const char *, 4> custom_slots = {"C1\t", "C2\t", "C3\t", "C4\t"};
+constexpr const char *resolutions = "Channels resolution:";
+constexpr const char *buzzer = "Buzzer: ";
+constexpr const char *hotkey = "Current Hotkey Trigger: ";
+// The device also sends it on its own when the channel changes.
+constexpr const char *km_control = "Current KM Control: ";
+// Without the colon of the change report "Current USB Control: ".
+constexpr const char *usb_control = "Current USB Control ";
+constexpr const char *layout = "//FF";
+} // namespace reply_key
+
+// True when text holds key.
+bool carries_key(const std::string &text, const char *key);
+
+// The value after the first occurrence of key in text, up to the end of its line; empty when
+// the key does not occur. A line ends at a line feed, and one carriage return before it (or
+// at the end of the text) belongs to the line end: no value the device sends ends in one.
 std::string value_after_key(const std::string &key, const std::string &text);
 
 // The combo-box numbers (index + 1, as text) that the "Channels resolution:" entry of a
@@ -20,27 +43,27 @@ std::vector<std::string> resolution_selections(const std::string &settings_text)
 // Received bytes as text: cut at the first zero byte, decoded as UTF-8.
 QString piece_from_bytes(const QByteArray &bytes);
 
-// The replies to one "//rl", "//??", "//BP" cycle over the network, gathered datagram by
-// datagram. A datagram is taken as the reply to every query whose keys it carries, so three
-// replies packed in one datagram and three datagrams of one reply each come out the same.
+// True when text carries a key that only the settings reply carries.
+bool carries_settings_reply(const std::string &text);
+
+// The text of one query cycle over the network: its datagrams in the order they came. A
+// reply may come in a datagram of its own, share one with the others, or be split over
+// several; the cycle is read from the whole text, as the serial line's is.
 class NetworkReplies
 {
 public:
     void add(const std::string &datagram);
     void clear();
     bool empty() const { return all.empty(); }
-    bool complete() const { return !settings.empty() && !status.empty() && !layout.empty(); }
-    bool has_settings() const { return !settings.empty(); }
+    const std::string &text() const { return all; }
 
-    // Each reply's own datagram; for a reply that never came in on its own, everything the
-    // cycle received, so that the update finds its keys missing as the serial path would.
-    std::string settings_text() const { return settings.empty() ? all : settings; }
-    std::string status_text() const { return status.empty() ? all : status; }
-    std::string layout_text() const { return layout.empty() ? all : layout; }
+    // Every line of the settings reply has come, each with its line end.
+    bool settings_complete() const;
+    // The layout reply's line has come, with its line end.
+    bool layout_complete() const;
+    // Every line of all three replies has come.
+    bool complete() const;
 
 private:
     std::string all;
-    std::string settings;
-    std::string status;
-    std::string layout;
 };

@@ -203,7 +203,7 @@ void DeviceSession::flush(int ms)
 void DeviceSession::send_initial_command()
 {
     // Replies gathered so far over the network belong to the queries before these.
-    network_cycle_open = false;
+    network_gathering = Gathering::none;
     expect_settings_reply = true;
     lone_settings_query = false;
     send_command("//rl");
@@ -245,46 +245,53 @@ void DeviceSession::query_settings()
         reply_buffer.clear();
 }
 
+void DeviceSession::send_setting(const std::string &command)
+{
+    // A value the lists do not offer has no command.
+    if (!command.empty())
+        send_command(command);
+}
+
 void DeviceSession::set_km_control(int channel)
 {
     device_settings.km_control = channel;
-    send_command(device_settings.km_control_command());
+    send_setting(device_settings.km_control_command());
 }
 
 void DeviceSession::set_usb_control(int channel)
 {
     device_settings.usb_control = channel;
-    send_command(device_settings.usb_control_command());
+    send_setting(device_settings.usb_control_command());
 }
 
 void DeviceSession::set_port_limit(int ports)
 {
     device_settings.port_limit = ports;
-    send_command(device_settings.port_limit_command());
+    send_setting(device_settings.port_limit_command());
 }
 
 void DeviceSession::set_relative_mouse(bool relative)
 {
-    device_settings.relative_mouse = relative;
-    send_command(device_settings.mouse_mode_command());
+    device_settings.relative_mouse = toggle_of(relative);
+    send_setting(device_settings.mouse_mode_command());
 }
 
 void DeviceSession::set_cursor_rolling(bool enabled)
 {
-    device_settings.cursor_rolling = enabled;
-    send_command(device_settings.cursor_rolling_command());
+    device_settings.cursor_rolling = toggle_of(enabled);
+    send_setting(device_settings.cursor_rolling_command());
 }
 
 void DeviceSession::set_buzzer(bool on)
 {
-    device_settings.buzzer = on;
-    send_command(device_settings.buzzer_command());
+    device_settings.buzzer = toggle_of(on);
+    send_setting(device_settings.buzzer_command());
 }
 
 void DeviceSession::set_resolution(int channel, int item_number)
 {
     device_settings.resolutions.at(std::size_t(channel - 1)) = item_number;
-    send_command(device_settings.resolution_command(channel));
+    send_setting(device_settings.resolution_command(channel));
 }
 
 bool DeviceSession::submit_custom_slot(int n, const QString &x, const QString &y,
@@ -308,14 +315,16 @@ bool DeviceSession::submit_layout(const ChannelLayout &layout)
     }
     emit message(Severity::information, QStringLiteral("Display topology has been updated"));
     // Every port is switched on while the layout is stored, so that each channel's position
-    // is taken; the setting comes back afterwards.
-    const int ports = device_settings.port_limit;
-    if (ports != 4)
+    // is taken; the setting comes back afterwards. A limit never read is left alone: there is
+    // nothing to bring back.
+    const std::string ports = device_settings.port_limit_command();
+    const bool all_ports = ports.empty() || device_settings.port_limit == 4;
+    if (!all_ports)
         send_command("//D4");
     device_settings.layout = layout;
     write_bytes(device_settings.layout_command());
-    if (ports != 4)
-        send_command(device_settings.port_limit_command());
+    if (!all_ports)
+        send_command(ports);
     return true;
 }
 
@@ -413,12 +422,11 @@ void DeviceSession::receive_serial_piece(const QString &piece)
 void DeviceSession::get_data_from_XNT_by_serial_port()
 {
     // The three replies came back to back; each text is cut from the same accumulation.
-    const std::string text(reply_buffer.toUtf8().constData());
-    status_reply_text = text;
+    const DeviceReplies replies = replies_in(reply_buffer.toUtf8().constData());
+    status_reply_text = replies.status;
     expect_status_reply = false;
-    settings_reply_text = text;
-    const std::string layout = value_after_key("//FF", text);
-    layout_reply_text = layout.empty() ? "0" : layout;
+    settings_reply_text = replies.settings;
+    layout_reply_text = replies.layout;
     expect_layout_reply = false;
     // Cleared before the update: a failed update queries again, and that cycle needs its own.
     expect_settings_reply = false;
@@ -429,18 +437,27 @@ void DeviceSession::get_data_from_XNT_by_serial_port()
     apply_device_replies();
 }
 
-void DeviceSession::set_current_layout_from_buff()
+void DeviceSession::take_settings(const DeviceSettings &next)
 {
-    layout_reply_text = reply_buffer.toStdString();
+    if (next == device_settings)
+        return;
+    device_settings = next;
+    emit settings_changed(device_settings);
+}
+
+void DeviceSession::take_layout_reply(const std::string &text)
+{
+    layout_reply_text = text;
     expect_layout_reply = false;
     // A reply that cannot be read leaves the layout as it was; the next query tries again.
     DeviceReplies replies;
-    replies.layout = layout_reply_text;
-    const std::optional<DeviceSettings> next = parse_device_replies(replies, device_settings);
-    if (next && *next != device_settings) {
-        device_settings = *next;
-        emit settings_changed(device_settings);
-    }
+    replies.layout = text;
+    take_settings(read_device_replies(replies, device_settings).settings);
+}
+
+void DeviceSession::set_current_layout_from_buff()
+{
+    take_layout_reply(reply_buffer.toStdString());
 }
 
 void DeviceSession::take_settings_reply_alone(const std::string &text)
@@ -449,11 +466,7 @@ void DeviceSession::take_settings_reply_alone(const std::string &text)
     settings_reply_text = text;
     DeviceReplies replies;
     replies.settings = text;
-    const std::optional<DeviceSettings> next = parse_device_replies(replies, device_settings);
-    if (next && *next != device_settings) {
-        device_settings = *next;
-        emit settings_changed(device_settings);
-    }
+    take_settings(read_device_replies(replies, device_settings).settings);
 }
 
 void DeviceSession::receive_datagram(const QString &piece)
@@ -463,69 +476,99 @@ void DeviceSession::receive_datagram(const QString &piece)
     if (detect_connection(text))
         emit received(piece);
 
-    if (expect_layout_reply && layout_saved) {
-        // Only "//BP" was sent, after a topology change: this is its reply.
-        expect_layout_reply = false;
-        layout_saved = false;
-        layout_reply_text = text;
-        DeviceReplies replies;
-        replies.layout = text;
-        if (const auto next = parse_device_replies(replies, device_settings)) {
-            if (*next != device_settings) {
-                device_settings = *next;
-                emit settings_changed(device_settings);
-            }
-        }
-    } else if (lone_settings_query) {
-        NetworkReplies one;
-        one.add(text);
-        if (one.has_settings()) {
-            lone_settings_query = false;
-            take_settings_reply_alone(text);
-        }
-    } else if (expect_settings_reply || expect_status_reply || expect_layout_reply) {
-        gather_network_reply(text);
+    if (network_gathering == Gathering::none) {
+        if (expect_layout_reply && layout_saved)
+            // Only "//BP" was sent, after a topology change: this is its reply.
+            start_network_gathering(Gathering::layout);
+        else if (lone_settings_query && carries_settings_reply(text))
+            start_network_gathering(Gathering::settings);
+        else if (!lone_settings_query &&
+                 (expect_settings_reply || expect_status_reply || expect_layout_reply))
+            start_network_gathering(Gathering::cycle);
     }
+    if (network_gathering != Gathering::none)
+        gather_network_reply(text);
 
     check_layout_saved(text);
     take_channel_report(text);
 }
 
+void DeviceSession::start_network_gathering(Gathering kind)
+{
+    network_gathering = kind;
+    network_replies.clear();
+    // A reply that never ends must not hold the update back for ever.
+    const int cycle = ++network_cycle_number;
+    QTimer::singleShot(network_reply_wait_ms, this, [this, cycle] {
+        if (network_gathering != Gathering::none && cycle == network_cycle_number)
+            apply_network_replies();
+    });
+}
+
 void DeviceSession::gather_network_reply(const std::string &text)
 {
-    if (!network_cycle_open) {
-        network_cycle_open = true;
-        network_replies.clear();
-        // A reply that never comes must not hold the update back for ever.
-        const int cycle = ++network_cycle_number;
-        QTimer::singleShot(network_reply_wait_ms, this, [this, cycle] {
-            if (network_cycle_open && cycle == network_cycle_number)
-                apply_network_replies();
-        });
-    }
     network_replies.add(text);
-    if (network_replies.complete())
+    const bool whole = network_gathering == Gathering::cycle ? network_replies.complete()
+                       : network_gathering == Gathering::settings
+                           ? network_replies.settings_complete()
+                           : network_replies.layout_complete();
+    if (whole)
         apply_network_replies();
 }
 
 void DeviceSession::apply_network_replies()
 {
-    network_cycle_open = false;
-    status_reply_text = network_replies.status_text();
-    settings_reply_text = network_replies.settings_text();
-    layout_reply_text = network_replies.layout_text();
+    const Gathering kind = std::exchange(network_gathering, Gathering::none);
+    const std::string text = network_replies.text();
     network_replies.clear();
-    expect_settings_reply = false;
-    expect_status_reply = false;
-    expect_layout_reply = false;
-    apply_device_replies();
+    switch (kind) {
+    case Gathering::none:
+        break;
+    case Gathering::layout:
+        layout_saved = false;
+        take_layout_reply(text);
+        break;
+    case Gathering::settings:
+        lone_settings_query = false;
+        take_settings_reply_alone(text);
+        break;
+    case Gathering::cycle: {
+        const DeviceReplies replies = replies_in(text);
+        status_reply_text = replies.status;
+        settings_reply_text = replies.settings;
+        layout_reply_text = replies.layout;
+        expect_settings_reply = false;
+        expect_status_reply = false;
+        expect_layout_reply = false;
+        apply_device_replies();
+        break;
+    }
+    }
 }
+
+namespace {
+
+// The keys as a person reads them: "Channels resolution, C2".
+std::string key_names(const std::vector<std::string> &keys)
+{
+    std::string names;
+    for (std::string key : keys) {
+        while (!key.empty() && (key.back() == ' ' || key.back() == ':' || key.back() == '\t'))
+            key.pop_back();
+        names += (names.empty() ? "" : ", ") + key;
+    }
+    return names;
+}
+
+} // namespace
 
 void DeviceSession::apply_device_replies()
 {
-    const std::optional<DeviceSettings> next = parse_device_replies(
+    const RepliesReading reading = read_device_replies(
         {settings_reply_text, status_reply_text, layout_reply_text}, device_settings);
-    if (!next) {
+    // What was read is kept, also when something else could not be.
+    take_settings(reading.settings);
+    if (!reading.whole()) {
         if (apply_retry_count < apply_retry_limit) {
             ++apply_retry_count;
             refresh();
@@ -534,15 +577,12 @@ void DeviceSession::apply_device_replies()
         ++failed_update_count;
         apply_retry_count = 0;
         write_enabled = true;
+        write_log_line("The device's replies did not give: " + key_names(reading.unread));
         emit message(Severity::failure, QStringLiteral("Setting data from XNT error"));
         emit update_finished(false);
         return;
     }
     apply_retry_count = 0;
-    const bool changed = *next != device_settings;
-    device_settings = *next;
-    if (changed)
-        emit settings_changed(device_settings);
     emit update_finished(true);
 }
 

@@ -59,7 +59,7 @@ public:
     bool update_pending() const
     {
         return expect_settings_reply || expect_status_reply || expect_layout_reply ||
-               network_cycle_open;
+               network_gathering == Gathering::cycle;
     }
     const DeviceSettings &settings() const { return device_settings; }
 
@@ -128,7 +128,13 @@ private:
     void receive_datagram(const QString &piece);
     void get_data_from_XNT_by_serial_port();
     void set_current_layout_from_buff();
+    void take_settings(const DeviceSettings &next);
+    void take_layout_reply(const std::string &text);
     void take_settings_reply_alone(const std::string &text);
+    // What a network gathering waits for: a query cycle's three replies, the settings reply
+    // of a query sent alone, or the layout reply after a topology change.
+    enum class Gathering { none, cycle, settings, layout };
+    void start_network_gathering(Gathering kind);
     void gather_network_reply(const std::string &text);
     void apply_network_replies();
     void apply_device_replies();
@@ -138,6 +144,7 @@ private:
     void load_second_part_of_settings();
     template <std::size_t N> void send_file_entries(const std::array<int, N> &ids);
     void write_bytes(const std::string &command);
+    void send_setting(const std::string &command);
 
     // Marks the handling of one of the link's signals; handlings may nest (a box opened from
     // one runs a loop of its own).
@@ -175,7 +182,7 @@ private:
     qint32 apply_retry_count = 0;
     qint32 failed_update_count = 0;
     NetworkReplies network_replies;
-    bool network_cycle_open = false;
+    Gathering network_gathering = Gathering::none;
     int network_cycle_number = 0;
     quint64 link_number = 0; // tells a link's timers from a later link's
     qint32 connection_check_number = 0;

@@ -36,8 +36,13 @@ std::array<std::string, settings_line_count> file_values(const DeviceSettings &s
     for (const std::string &slot : s.slot_texts)
         values[i++] = slot;
     values[i++] = s.layout_command();
-    for (const auto &[row, column] : s.layout)
-        values[i++] = coordinates_text(row, column);
+    for (std::size_t channel = 0; channel < 4; ++channel) {
+        if (s.layout) {
+            const auto [row, column] = (*s.layout)[channel];
+            values[i] = coordinates_text(row, column);
+        }
+        ++i;
+    }
     values[i++] = s.buzzer_command();
     values[i++] = s.mouse_mode_command();
     return values;
@@ -78,8 +83,11 @@ std::string settings_file_text(const DeviceSettings &settings)
 {
     const auto values = file_values(settings);
     std::string text;
-    for (std::size_t i = 0; i < settings_line_count; ++i)
-        text += settings_line(settings_file_labels[i], values[i]);
+    for (std::size_t i = 0; i < settings_line_count; ++i) {
+        // A setting the device never gave has no value, and the file no entry for it.
+        if (!values[i].empty())
+            text += settings_line(settings_file_labels[i], values[i]);
+    }
     return text;
 }
 
@@ -153,13 +161,13 @@ SettingsFileReading read_settings_text(const std::string &raw)
                 s.usb_control = digit_after(value, 3);
                 break;
             case 2:
-                s.relative_mouse = value == "//km";
+                s.relative_mouse = toggle_of(value == "//km");
                 break;
             case 3:
                 s.port_limit = digit_after(value, 3);
                 break;
             case 4:
-                s.cursor_rolling = value == "//o1";
+                s.cursor_rolling = toggle_of(value == "//o1");
                 break;
             case 5:
             case 6:
@@ -189,7 +197,7 @@ SettingsFileReading read_settings_text(const std::string &raw)
                     s.layout = *layout;
                 break;
             case 14:
-                s.buzzer = value == "//B1";
+                s.buzzer = toggle_of(value == "//B1");
                 break;
             default:
                 s.slot_texts[std::size_t(id - 15)] = value;

@@ -18,15 +18,16 @@ constexpr int sent_entry_count = 15;
 inline constexpr std::array<int, 9> settings_stage_one = {0, 5, 6, 7, 8, 9, 10, 11, 12};
 inline constexpr std::array<int, 10> settings_stage_two = {1, 3, 4, 13, 14, 15, 16, 17, 18, 2};
 
-// The 23 lines the program saves for these settings, LF line ends.
+// The lines the program saves for these settings, LF line ends: the 23 labels in order, each
+// with its value; a setting that is unknown has no line.
 std::string settings_file_text(const DeviceSettings &settings);
 
-// The value entry id has for these settings, as the file stores it.
+// The value entry id has for these settings, as the file stores it; empty when unknown.
 std::string settings_entry_value(const DeviceSettings &settings, int id);
 
 struct SettingsFileReading
 {
-    DeviceSettings settings; // what the file sets, the rest as a factory device reports it
+    DeviceSettings settings; // what the file sets, the rest unknown
     // The value of each entry that is sent or shown; absent entries and skipped ones have
     // none.
     std::array<std::optional<std::string>, settings_entry_count> entries;

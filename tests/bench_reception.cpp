@@ -89,12 +89,12 @@ void BenchReception::cleanupTestCase()
 void BenchReception::full_update()
 {
     const DeviceReplies replies{typical_settings, typical_status, typical_layout};
-    std::optional<DeviceSettings> parsed;
+    RepliesReading reading;
     QBENCHMARK
     {
-        parsed = parse_device_replies(replies, DeviceSettings{});
+        reading = read_device_replies(replies, DeviceSettings{});
     }
-    QVERIFY(parsed && parsed->has_custom_items());
+    QVERIFY(reading.whole() && reading.settings.has_custom_items());
 }
 
 void BenchReception::received_piece_data()

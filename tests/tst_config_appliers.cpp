@@ -12,14 +12,14 @@ namespace {
 
 enum class Setting { mouse_mode, rolling, buzzer };
 
-bool setting_of(const DeviceSettings &s, Setting setting)
+Toggle setting_of(const DeviceSettings &s, Setting setting)
 {
     return setting == Setting::mouse_mode ? s.relative_mouse
            : setting == Setting::rolling  ? s.cursor_rolling
                                           : s.buzzer;
 }
 
-void set_setting(DeviceSettings &s, Setting setting, bool value)
+void set_setting(DeviceSettings &s, Setting setting, Toggle value)
 {
     (setting == Setting::mouse_mode ? s.relative_mouse
      : setting == Setting::rolling  ? s.cursor_rolling
@@ -29,6 +29,7 @@ void set_setting(DeviceSettings &s, Setting setting, bool value)
 } // namespace
 
 Q_DECLARE_METATYPE(Setting)
+Q_DECLARE_METATYPE(Toggle)
 Q_DECLARE_METATYPE(std::string)
 
 class TestConfigAppliers : public QObject
@@ -69,33 +70,40 @@ void TestConfigAppliers::reply_words_compare_exactly_data()
 {
     QTest::addColumn<Setting>("setting");
     QTest::addColumn<std::string>("line"); // the reply's line; empty: the key is missing
-    QTest::addColumn<bool>("expected");
+    QTest::addColumn<Toggle>("before");
+    QTest::addColumn<Toggle>("expected");
 
     const std::string mode = "KM tracking mode: Relative Mouse Mode";
     const std::string rolling = "KM Cursor Rolling: Enabled";
     const std::string buzzer = "Buzzer: on";
     const Setting m = Setting::mouse_mode, r = Setting::rolling, b = Setting::buzzer;
-    QTest::newRow("relative word") << m << mode << true;
+    const Toggle on = Toggle::on, off = Toggle::off, unknown = Toggle::unknown;
+    QTest::newRow("relative word") << m << mode << off << on;
     QTest::newRow("relative lower case")
-        << m << std::string("KM tracking mode: relative mouse mode") << false;
-    QTest::newRow("relative with CR") << m << mode + '\r' << false;
-    QTest::newRow("mode absent") << m << std::string() << false;
-    QTest::newRow("enabled word") << r << rolling << true;
-    QTest::newRow("enabled lower case") << r << std::string("KM Cursor Rolling: enabled") << false;
-    QTest::newRow("enabled with CR") << r << rolling + '\r' << false;
-    QTest::newRow("rolling empty") << r << std::string("KM Cursor Rolling: ") << false;
-    QTest::newRow("buzzer on") << b << buzzer << true;
-    QTest::newRow("buzzer on with CR") << b << buzzer + '\r' << false;
-    QTest::newRow("buzzer capital On") << b << std::string("Buzzer: On") << false;
-    QTest::newRow("buzzer off") << b << std::string("Buzzer: off") << false;
-    QTest::newRow("buzzer empty") << b << std::string("Buzzer: ") << false;
+        << m << std::string("KM tracking mode: relative mouse mode") << on << off;
+    QTest::newRow("relative with CR LF") << m << mode + '\r' << off << on;
+    QTest::newRow("relative with two CRs") << m << mode + "\r\r" << on << off;
+    QTest::newRow("mode absent: unknown stays") << m << std::string() << unknown << unknown;
+    QTest::newRow("mode absent: known stays") << m << std::string() << on << on;
+    QTest::newRow("enabled word") << r << rolling << off << on;
+    QTest::newRow("enabled lower case")
+        << r << std::string("KM Cursor Rolling: enabled") << on << off;
+    QTest::newRow("enabled with CR LF") << r << rolling + '\r' << off << on;
+    QTest::newRow("rolling empty") << r << std::string("KM Cursor Rolling: ") << on << off;
+    QTest::newRow("buzzer on") << b << buzzer << off << on;
+    QTest::newRow("buzzer on with CR LF") << b << buzzer + '\r' << off << on;
+    QTest::newRow("buzzer capital On") << b << std::string("Buzzer: On") << on << off;
+    QTest::newRow("buzzer off") << b << std::string("Buzzer: off") << on << off;
+    QTest::newRow("buzzer empty") << b << std::string("Buzzer: ") << on << off;
+    QTest::newRow("buzzer absent") << b << std::string() << off << off;
 }
 
 void TestConfigAppliers::reply_words_compare_exactly()
 {
     QFETCH(Setting, setting);
     QFETCH(std::string, line);
-    QFETCH(bool, expected);
+    QFETCH(Toggle, before);
+    QFETCH(Toggle, expected);
 
     const std::string typical_line = setting == Setting::mouse_mode ? "KM tracking mode: "
                                      : setting == Setting::rolling  ? "KM Cursor Rolling: "
@@ -104,15 +112,15 @@ void TestConfigAppliers::reply_words_compare_exactly()
     const std::size_t at = text.find(typical_line);
     QVERIFY(at != std::string::npos);
     text.replace(at, text.find('\n', at) - at + 1, line.empty() ? "" : line + '\n');
-    // The reply has to move the setting: it starts from the other state.
-    DeviceSettings before;
-    set_setting(before, setting, !expected);
-    const std::optional<DeviceSettings> after =
-        parse_device_replies({text, typical_status, typical_layout}, before);
-    QVERIFY(after);
-    QCOMPARE(setting_of(*after, setting), expected);
+    DeviceSettings known;
+    set_setting(known, setting, before);
+    const RepliesReading after = read_device_replies({text, typical_status, typical_layout}, known);
+    QVERIFY(after.whole());
+    QCOMPARE(setting_of(after.settings, setting), expected);
     if (setting == Setting::buzzer)
-        QCOMPARE(after->buzzer_command(), std::string(expected ? "//B1" : "//B0"));
+        QCOMPARE(after.settings.buzzer_command(), std::string(expected == Toggle::on    ? "//B1"
+                                                              : expected == Toggle::off ? "//B0"
+                                                                                        : ""));
 }
 
 void TestConfigAppliers::stored_commands_compare_exactly_data()
@@ -140,7 +148,7 @@ void TestConfigAppliers::stored_commands_compare_exactly()
     QFETCH(bool, expected);
     const SettingsFileReading reading = read_settings_text(line + '\n');
     QVERIFY(reading.skipped.empty());
-    QCOMPARE(setting_of(reading.settings, setting), expected);
+    QCOMPARE(setting_of(reading.settings, setting), toggle_of(expected));
 }
 
 QTEST_APPLESS_MAIN(TestConfigAppliers)

@@ -98,7 +98,8 @@ void TestConfigCommands::combo_sends_its_command_data()
         QTest::addRow("KM control %d", i + 1) << km << i << "//c" + n;
         QTest::addRow("USB control %d", i + 1) << usb << i << "//u" + n;
     }
-    QTest::newRow("KM control none selected") << km << -1 << QByteArray("//c0");
+    // No item is a channel the page does not offer: nothing to send.
+    QTest::newRow("KM control none selected") << km << -1 << QByteArray();
     QTest::newRow("absolute mode") << mode << 0 << QByteArray("//ks");
     QTest::newRow("relative mode") << mode << 1 << QByteArray("//km");
     QTest::newRow("mode none selected") << mode << -1 << QByteArray("//km");
@@ -127,9 +128,10 @@ void TestConfigCommands::combo_sends_its_command()
     box->setCurrentIndex(index);
     QCOMPARE(box->currentIndex(), index);
 
-    QVERIFY(session->sim.wait_for_commands(1));
-    QCOMPARE(commands_received(), QList<QByteArray>{expected});
-    QCOMPARE(session->sim.raw(), expected + '\r' + sync_marker + '\r');
+    const QList<QByteArray> sent =
+        expected.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{expected};
+    QCOMPARE(commands_received(), sent);
+    QCOMPARE(session->sim.raw(), (expected.isEmpty() ? "" : expected + '\r') + sync_marker + '\r');
     if (combo == "comboBox_Select_active_port") {
         // The grid follows: channels beyond the port count are grey and marked.
         const bool three_on = index >= 1, four_on = index >= 2;

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -23,6 +24,24 @@ Commands without_layout_queries(Commands commands)
 {
     commands.removeAll("//BP");
     return commands;
+}
+
+// The file's text without the lines that start with one of the labels.
+QByteArray without_entries(const QByteArray &file, const QByteArrayList &labels)
+{
+    QByteArray kept;
+    for (const QByteArray &line : file.split('\n')) {
+        if (!line.isEmpty() && std::none_of(labels.begin(), labels.end(), [&](const QByteArray &l) {
+                return line.startsWith(l);
+            }))
+            kept += line + '\n';
+    }
+    return kept;
+}
+
+QByteArray saved(const DeviceSession &session)
+{
+    return QByteArray::fromStdString(settings_file_text(session.settings()));
 }
 
 } // namespace
@@ -45,6 +64,19 @@ private slots:
     void closed_in_a_loop_run_from_a_reply();
     void stage_two_only_to_the_link_of_stage_one();
     void silent_device_gives_up_after_retries();
+    void reply_missing_a_key_keeps_the_rest_data();
+    void reply_missing_a_key_keeps_the_rest();
+    void replies_with_odd_framing_data();
+    void replies_with_odd_framing();
+    void resolution_report_then_channel_report_data();
+    void resolution_report_then_channel_report();
+    void layout_submit_and_the_port_limit_data();
+    void layout_submit_and_the_port_limit();
+    void no_answer_notice_only_while_silent_data();
+    void no_answer_notice_only_while_silent();
+    void close_reports_the_link_closed_data();
+    void close_reports_the_link_closed();
+    void new_link_starts_afresh();
 
 private:
     void links();
@@ -121,12 +153,12 @@ void TestDeviceSession::settings_query_alone()
     DeviceSession session;
     QVERIFY(open(session, network));
     QVERIFY(update(session));
-    QVERIFY(session.settings().buzzer);
+    QCOMPARE(session.settings().buzzer, Toggle::on);
 
     QVERIFY(sim.set_all({"buzzer off"}) && sim.clear());
     QSignalSpy finished(&session, &DeviceSession::update_finished);
     session.query_settings();
-    QTRY_VERIFY_WITH_TIMEOUT(!session.settings().buzzer, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(session.settings().buzzer, Toggle::off, 3000);
     // Its reply is taken alone: no update of the three replies, no retry that queries again.
     QTest::qWait(2500);
     QCOMPARE(finished.count(), 0);
@@ -260,6 +292,226 @@ void TestDeviceSession::silent_device_gives_up_after_retries()
     // The first cycle and five retries.
     QCOMPARE(sim.commands().count("//rl"), 6);
     QVERIFY(sim.fault("off"));
+}
+
+void TestDeviceSession::reply_missing_a_key_keeps_the_rest_data()
+{
+    QTest::addColumn<bool>("network");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("retried");         // the cycle is asked again, then given up
+    QTest::addColumn<QByteArrayList>("unset"); // entries a save then leaves out
+    const QByteArrayList resolutions = {"Resolution channel"};
+    for (const bool network : {false, true}) {
+        const char *link = network ? "network" : "serial";
+        QTest::addRow("%s, no Channels resolution:", link)
+            << network << QByteArray("Channels resolution:") << true << resolutions;
+        QTest::addRow("%s, no mouse mode", link)
+            << network << QByteArray("KM tracking mode:") << false << QByteArrayList{"Mouse Mode"};
+    }
+}
+
+// A device whose replies lack a line from the start: everything else it said is taken, the
+// setting of that line stays unknown and a save leaves it out; a later full reply fills it in.
+void TestDeviceSession::reply_missing_a_key_keeps_the_rest()
+{
+    QFETCH(bool, network);
+    QFETCH(QByteArray, line);
+    QFETCH(bool, retried);
+    QFETCH(QByteArrayList, unset);
+    QVERIFY(sim.set_all(typical_device_settings));
+    QVERIFY(sim.fault("missing " + line));
+    DeviceSession session;
+    QVERIFY(open(session, network));
+    QSignalSpy finished(&session, &DeviceSession::update_finished);
+    QSignalSpy messages(&session, &DeviceSession::message);
+    session.refresh();
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(finished.first().first().toBool(), !retried);
+    QCOMPARE(sim.commands().count("//rl"), retried ? 6 : 1);
+    QCOMPARE(messages.size(), retried ? 1 : 0);
+    if (retried)
+        QCOMPARE(messages.first().at(1).toString(), QStringLiteral("Setting data from XNT error"));
+    QCOMPARE(saved(session), without_entries(typical_settings_file, unset));
+
+    QVERIFY(sim.fault("off"));
+    QVERIFY(update(session));
+    QCOMPARE(saved(session), typical_settings_file);
+}
+
+void TestDeviceSession::replies_with_odd_framing_data()
+{
+    QTest::addColumn<bool>("network");
+    QTest::addColumn<QByteArray>("fault");
+    for (const bool network : {false, true}) {
+        const char *link = network ? "network" : "serial";
+        QTest::addRow("%s, CR LF line ends", link) << network << QByteArray("crlf on");
+        // Over the network each piece is a datagram of its own.
+        QTest::addRow("%s, each reply in two pieces", link) << network << QByteArray("split 2 0");
+        QTest::addRow("%s, each reply in three pieces apart", link)
+            << network << QByteArray("split 3 40");
+    }
+}
+
+// However the device frames its lines and its replies, the settings are read whole, the
+// query cycle and the settings query of a save alike.
+void TestDeviceSession::replies_with_odd_framing()
+{
+    QFETCH(bool, network);
+    QFETCH(QByteArray, fault);
+    QVERIFY(sim.set_all(typical_device_settings));
+    QVERIFY(sim.fault(fault));
+    DeviceSession session;
+    QVERIFY(open(session, network));
+    QVERIFY(update(session));
+    QCOMPARE(saved(session), typical_settings_file);
+    QCOMPARE(session.settings().custom_name(0), std::string("SLOW"));
+    QCOMPARE(sim.commands().count("//rl"), 1); // no retry
+
+    QVERIFY(sim.set_all({"buzzer off", "rolling off", "slot 1 60 60 CRAWL"}));
+    session.query_settings();
+    QTRY_COMPARE_WITH_TIMEOUT(session.settings().slot_texts[0], std::string("060 060 CRAWL"), 3000);
+    QCOMPARE(session.settings().buzzer, Toggle::off);
+    QCOMPARE(session.settings().cursor_rolling, Toggle::off);
+    QVERIFY(sim.fault("off"));
+}
+
+void TestDeviceSession::resolution_report_then_channel_report_data()
+{
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::addColumn<int>("km");
+    QTest::newRow("a channel report after a resolution report")
+        << QByteArrayList{"**CE 1 9\n", "**C4\n"} << 4;
+    QTest::newRow("a channel report before one") << QByteArrayList{"**C4\n", "**CE 1 9\n"} << 4;
+    QTest::newRow("both in one text: the resolution report hides it")
+        << QByteArrayList{"**CE 1 9\n**C4\n"} << 3;
+    QTest::newRow("two resolution reports, then a channel report")
+        << QByteArrayList{"**CE 1 9\n", "**CE 2 4\n", "**C2\n"} << 2;
+}
+
+// What the device reports on its own over the serial line is read from what is held since
+// the last report taken: a resolution report is taken as well and hides nothing later.
+void TestDeviceSession::resolution_report_then_channel_report()
+{
+    QFETCH(QByteArrayList, pieces);
+    QFETCH(int, km);
+    QVERIFY(sim.set("km", "3"));
+    DeviceSession session;
+    QVERIFY(open(session, false));
+    QVERIFY(update(session));
+    QCOMPARE(session.settings().km_control, 3);
+    QSignalSpy received(&session, &DeviceSession::received);
+    for (const QByteArray &piece : pieces) {
+        const int before = received.count();
+        QVERIFY(sim.say(piece));
+        QTRY_VERIFY(received.count() > before);
+    }
+    QTest::qWait(100);
+    QCOMPARE(session.settings().km_control, km);
+}
+
+void TestDeviceSession::layout_submit_and_the_port_limit_data()
+{
+    QTest::addColumn<QByteArrayList>("faults");
+    QTest::addColumn<Commands>("sent");
+    const QByteArray layout = "//FF01B05FF02B06FF03B07FF04B08";
+    QTest::newRow("three ports: all on while it is stored")
+        << QByteArrayList{} << Commands{"//D4", layout, "//D3"};
+    QTest::newRow("limit never reported: left alone")
+        << QByteArrayList{"missing KM Port Limit:"} << Commands{layout};
+}
+
+void TestDeviceSession::layout_submit_and_the_port_limit()
+{
+    QFETCH(QByteArrayList, faults);
+    QFETCH(Commands, sent);
+    QVERIFY(sim.set("port_limit", "3"));
+    for (const QByteArray &fault : faults)
+        QVERIFY(sim.fault(fault));
+    DeviceSession session;
+    QVERIFY(open(session, false));
+    QVERIFY(update(session));
+    QVERIFY(sim.clear());
+    QVERIFY(session.submit_layout(ChannelLayout{{{1, 0}, {1, 1}, {1, 2}, {1, 3}}}));
+    QVERIFY(sim.wait_for_commands(int(sent.size())));
+    QTest::qWait(200);
+    QCOMPARE(without_layout_queries(sim.commands()), sent);
+    QVERIFY(sim.fault("off"));
+}
+
+void TestDeviceSession::no_answer_notice_only_while_silent_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("the device answers") << false;
+    QTest::newRow("the device is silent") << true;
+}
+
+// The first queries on a newly opened port are noted when unanswered, and only then.
+void TestDeviceSession::no_answer_notice_only_while_silent()
+{
+    QFETCH(bool, silent);
+    if (silent)
+        QVERIFY(sim.fault("silent"));
+    DeviceSession session;
+    QSignalSpy notices(&session, &DeviceSession::port_silent);
+    QSignalSpy received(&session, &DeviceSession::received);
+    QVERIFY(open(session, false));
+    session.refresh();
+    QTest::qWait(3500);
+    QCOMPARE(session.connected(), !silent);
+    QCOMPARE(notices.count(), silent ? 1 : 0);
+    QString shown;
+    for (const QList<QVariant> &piece : received)
+        shown += piece.first().toString();
+    QCOMPARE(shown.contains(QStringLiteral("no answer"), Qt::CaseInsensitive), silent);
+    QVERIFY(sim.fault("off"));
+}
+
+void TestDeviceSession::close_reports_the_link_closed_data()
+{
+    links();
+}
+
+void TestDeviceSession::close_reports_the_link_closed()
+{
+    QFETCH(bool, network);
+    DeviceSession session;
+    QVERIFY(open(session, network));
+    QVERIFY(update(session));
+    QSignalSpy connection(&session, &DeviceSession::connection_changed);
+    session.close();
+    QCOMPARE(connection.count(), 1);
+    QCOMPARE(connection.first().first().toBool(), false);
+    QVERIFY(!session.connected() && !session.link_open());
+    // Closing what is closed reports nothing.
+    session.close();
+    QCOMPARE(connection.count(), 1);
+}
+
+// Another link is another device until it answers: not connected, nothing of what the
+// last link held back read with what the new one brings.
+void TestDeviceSession::new_link_starts_afresh()
+{
+    QVERIFY(sim.set("km", "3"));
+    DeviceSession session;
+    QSignalSpy connection(&session, &DeviceSession::connection_changed);
+    QVERIFY(open(session, false));
+    QVERIFY(update(session));
+    QCOMPARE(connection.count(), 1);
+    QSignalSpy received(&session, &DeviceSession::received);
+    QVERIFY(sim.say("**"));
+    QTRY_COMPARE(received.count(), 1);
+
+    QVERIFY(open(session, false));
+    QVERIFY(!session.connected());
+    QVERIFY(sim.say("C2\n"));
+    QTRY_COMPARE(received.count(), 2);
+    QTest::qWait(100);
+    QCOMPARE(session.settings().km_control, 3);
+
+    QVERIFY(update(session));
+    QVERIFY(session.connected());
+    QCOMPARE(connection.count(), 2);
+    QCOMPARE(connection.last().first().toBool(), true);
 }
 
 QTEST_GUILESS_MAIN(TestDeviceSession)

@@ -14,9 +14,7 @@ namespace {
 
 DeviceSettings typical()
 {
-    const auto parsed =
-        parse_device_replies({typical_settings, typical_status, typical_layout}, {});
-    return parsed ? *parsed : DeviceSettings{};
+    return read_device_replies({typical_settings, typical_status, typical_layout}, {}).settings;
 }
 
 std::string replaced(std::string text, const std::string &from, const std::string &to)
@@ -25,6 +23,30 @@ std::string replaced(std::string text, const std::string &from, const std::strin
     if (at != std::string::npos)
         text.replace(at, from.size(), to);
     return text;
+}
+
+std::string every_replaced(std::string text, const std::string &from, const std::string &to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The text without the lines that start with one of the prefixes.
+std::string without_lines(const std::string &text, const QStringList &prefixes)
+{
+    std::string kept;
+    for (std::size_t from = 0; from < text.size();) {
+        const std::size_t end = std::min(text.find('\n', from), text.size() - 1) + 1;
+        const std::string line = text.substr(from, end - from);
+        if (std::none_of(prefixes.begin(), prefixes.end(), [&](const QString &prefix) {
+                return line.rfind(prefix.toStdString(), 0) == 0;
+            }))
+            kept += line;
+        from = end;
+    }
+    return kept;
 }
 
 const std::string typical_file = typical_settings_file.toStdString();
@@ -40,8 +62,8 @@ class TestDeviceSettings : public QObject
 
 private slots:
     void typical_replies_save_as_the_window_saves();
-    void unreadable_replies_data();
-    void unreadable_replies();
+    void replies_read_key_by_key_data();
+    void replies_read_key_by_key();
     void layout_that_cannot_be_shown_keeps_the_old_one();
     void channel_reports();
     void channel_report_numbers_data();
@@ -65,35 +87,101 @@ void TestDeviceSettings::typical_replies_save_as_the_window_saves()
     QCOMPARE(s.km_control, 3);
     QCOMPARE(s.usb_control, 2);
     QCOMPARE(s.port_limit, 3);
-    QVERIFY(s.relative_mouse && s.cursor_rolling && s.buzzer);
+    QCOMPARE(s.relative_mouse, Toggle::on);
+    QCOMPARE(s.cursor_rolling, Toggle::on);
+    QCOMPARE(s.buzzer, Toggle::on);
     QCOMPARE(s.hotkey, std::string("Scroll Lock + Scroll Lock"));
     QCOMPARE(s.custom_name(1), std::string("SLOWMOVE"));
     QCOMPARE(s.resolutions, (std::array<int, 4>{11, 1, 9, 10}));
     QCOMPARE(QByteArray::fromStdString(settings_file_text(s)), typical_settings_file);
 }
 
-void TestDeviceSettings::unreadable_replies_data()
+void TestDeviceSettings::replies_read_key_by_key_data()
 {
+    QTest::addColumn<DeviceSettings>("before");
     QTest::addColumn<std::string>("settings");
+    QTest::addColumn<std::string>("status");
     QTest::addColumn<std::string>("layout");
-    QTest::newRow("slot one short of its name")
-        << replaced(typical_settings, "200 200 FAST", "200 200") << typical_layout;
-    QTest::newRow("slot without a name")
-        << replaced(typical_settings, "C2\t120 080 SLOW MOVE", "C2\t120") << typical_layout;
-    QTest::newRow("slot missing") << replaced(typical_settings, "C4\t", "X4\t") << typical_layout;
-    QTest::newRow("no resolutions")
-        << replaced(typical_settings, "Channels resolution:", "Channels:") << typical_layout;
+    QTest::addColumn<QStringList>("unread");
+    // The file a save writes of what the replies gave: the entries of the settings never
+    // read are missing, every other entry holds what the device said.
+    QTest::addColumn<std::string>("file");
+
+    const DeviceSettings unknown;
+    const QStringList resolution_lines = {"Resolution channel"};
+    QTest::newRow("typical") << unknown << typical_settings << typical_status << typical_layout
+                             << QStringList{} << typical_file;
+    QTest::newRow("CR LF line ends")
+        << unknown << every_replaced(typical_settings, "\n", "\r\n")
+        << every_replaced(typical_status, "\n", "\r\n")
+        << every_replaced(typical_layout, "\n", "\r\n") << QStringList{} << typical_file;
+    QTest::newRow("no resolution entry: the rest is read")
+        << unknown << replaced(typical_settings, "Channels resolution:", "Channels:")
+        << typical_status << typical_layout << QStringList{"Channels resolution:"}
+        << without_lines(typical_file, resolution_lines);
+    DeviceSettings other = typical();
+    other.resolutions = {2, 3, 4, 5};
+    QTest::newRow("no resolution entry: the resolutions known stay")
+        << other << replaced(typical_settings, "Channels resolution:", "Channels:")
+        << typical_status << typical_layout << QStringList{"Channels resolution:"}
+        << settings_file_text(other);
+    QTest::newRow("resolution entry with nothing after it")
+        << unknown
+        << without_lines(typical_settings, {"Buzzer", "Channels resolution"}) +
+               "Channels resolution:"
+        << typical_status << typical_layout << QStringList{"Channels resolution:"}
+        << without_lines(typical_file, resolution_lines + QStringList{"Buzzer"});
     QTest::newRow("port limit not a number")
-        << replaced(typical_settings, "Limit: 3", "Limit: x") << typical_layout;
+        << unknown << replaced(typical_settings, "Limit: 3", "Limit: x") << typical_status
+        << typical_layout << QStringList{"KM Port Limit: "}
+        << without_lines(typical_file, {"Limit Ports"});
+    QTest::newRow("port limit missing: not asked again")
+        << unknown << without_lines(typical_settings, {"KM Port Limit"}) << typical_status
+        << typical_layout << QStringList{} << without_lines(typical_file, {"Limit Ports"});
+    // Without all four names the lists hold no custom items: the resolutions that name one
+    // (channels 1 and 4) select nothing.
+    QTest::newRow("slot one short of its name")
+        << unknown << replaced(typical_settings, "200 200 FAST", "200 200") << typical_status
+        << typical_layout << QStringList{"C3\t"}
+        << without_lines(typical_file,
+                         {"Custom mouse movement setting 3", "Data from mouse movement label 3",
+                          "Resolution channel 1", "Resolution channel 4"});
+    QTest::newRow("slot missing: the slot known stays")
+        << typical() << replaced(typical_settings, "C4\t", "X4\t") << typical_status
+        << typical_layout << QStringList{"C4\t"} << typical_file;
+    QTest::newRow("mode and buzzer missing: not asked again")
+        << unknown << without_lines(typical_settings, {"KM tracking mode", "Buzzer"})
+        << typical_status << typical_layout << QStringList{}
+        << without_lines(typical_file, {"Mouse Mode", "Buzzer"});
+    QTest::newRow("status reply without its channels")
+        << unknown << typical_settings << std::string("Current Hotkey Trigger: F12\n")
+        << typical_layout << QStringList{} << without_lines(typical_file, {"KM Control", "USB"});
     QTest::newRow("layout without channel 4")
-        << typical_settings << std::string("//FF01B05FF02B06FF03B07\n");
+        << unknown << typical_settings << typical_status << std::string("//FF01B05FF02B06FF03B07\n")
+        << QStringList{"//FF"} << without_lines(typical_file, {"Grid settings", "Coordinates"});
+    QTest::newRow("no reply texts: nothing changes")
+        << typical() << std::string() << std::string() << std::string() << QStringList{}
+        << typical_file;
 }
 
-void TestDeviceSettings::unreadable_replies()
+// Each reply, and each key of a reply, is read on its own: what cannot be read leaves its
+// setting as it was and asks for the cycle again; everything else is taken.
+void TestDeviceSettings::replies_read_key_by_key()
 {
+    QFETCH(DeviceSettings, before);
     QFETCH(std::string, settings);
+    QFETCH(std::string, status);
     QFETCH(std::string, layout);
-    QVERIFY(!parse_device_replies({settings, typical_status, layout}, typical()));
+    QFETCH(QStringList, unread);
+    QFETCH(std::string, file);
+    const RepliesReading reading = read_device_replies({settings, status, layout}, before);
+    QStringList keys;
+    for (const std::string &key : reading.unread)
+        keys << QString::fromStdString(key);
+    QCOMPARE(keys, unread);
+    QCOMPARE(reading.whole(), unread.isEmpty());
+    QCOMPARE(QByteArray::fromStdString(settings_file_text(reading.settings)),
+             QByteArray::fromStdString(file));
 }
 
 void TestDeviceSettings::layout_that_cannot_be_shown_keeps_the_old_one()
@@ -101,9 +189,9 @@ void TestDeviceSettings::layout_that_cannot_be_shown_keeps_the_old_one()
     const DeviceSettings before = typical();
     for (const char *layout :
          {"//FF01B05FF02B05FF03B07FF04B08\n", "//FF01B05FF02B06FF03B07FF04B17\n"}) {
-        const auto after = parse_device_replies({{}, {}, layout}, before);
-        QVERIFY(after);
-        QCOMPARE(after->layout, before.layout);
+        const RepliesReading after = read_device_replies({{}, {}, layout}, before);
+        QVERIFY(after.whole());
+        QCOMPARE(after.settings.layout, before.layout);
     }
 }
 
@@ -114,7 +202,9 @@ void TestDeviceSettings::channel_reports()
     QCOMPARE(parse_channel_report("**U4\n", before)->usb_control, 4);
     const auto both = parse_channel_report("**M1\n", before);
     QVERIFY(both && both->km_control == 1 && both->usb_control == 1);
-    QVERIFY(!parse_channel_report("**CE 1 3\n", before)); // a resolution change
+    // A resolution change: taken as a report, it changes no channel.
+    const auto resolution = parse_channel_report("**CE 1 3\n**C2\n", before);
+    QVERIFY(resolution && *resolution == before);
     QVERIFY(!parse_channel_report("Buzzer: on\n", before));
 }
 
@@ -156,7 +246,10 @@ void TestDeviceSettings::status_replies_data()
         << std::string("Current Hotkey Trigger: F12\nCurrent KM Control: 0\n"
                        "Current USB Control 0\n")
         << std::string("F12") << 4 << 4;
-    QTest::newRow("keys missing") << std::string("//??\n") << std::string("0") << 4 << 4;
+    QTest::newRow("hotkey empty") << std::string("Current Hotkey Trigger: \n") << std::string("0")
+                                  << 4 << 4;
+    QTest::newRow("keys missing: all kept")
+        << std::string("//??\n") << std::string("before") << 4 << 4;
     QTest::newRow("no reply yet") << std::string() << std::string("before") << 4 << 4;
 }
 
@@ -166,11 +259,11 @@ void TestDeviceSettings::status_replies()
     DeviceSettings before = typical();
     before.hotkey = "before";
     before.km_control = before.usb_control = 4;
-    const auto after = parse_device_replies({{}, status, {}}, before);
-    QVERIFY(after);
-    QTEST(after->hotkey, "hotkey");
-    QTEST(after->km_control, "km");
-    QTEST(after->usb_control, "usb");
+    const RepliesReading after = read_device_replies({{}, status, {}}, before);
+    QVERIFY(after.whole());
+    QTEST(after.settings.hotkey, "hotkey");
+    QTEST(after.settings.km_control, "km");
+    QTEST(after.settings.usb_control, "usb");
 }
 
 void TestDeviceSettings::custom_setting_problems_data()
@@ -328,11 +421,18 @@ void TestDeviceSettings::file_round_trip_data()
     QTest::newRow("typical") << typical();
     DeviceSettings slow = typical();
     slow.slot_texts[0] = "000 999 VERY SLOW";
-    slow.layout = {{{3, 3}, {0, 0}, {2, 1}, {1, 2}}};
-    slow.buzzer = false;
+    slow.layout = ChannelLayout{{{3, 3}, {0, 0}, {2, 1}, {1, 2}}};
+    slow.buzzer = Toggle::off;
     slow.resolutions = {13, 0, 12, 2};
     QTest::newRow("slot speeds outside the page's range, layout, no buzzer") << slow;
-    QTest::newRow("factory") << DeviceSettings{};
+    DeviceSettings partly = typical();
+    partly.slot_texts[1].clear();
+    partly.resolutions = {2, 0, 9, 1}; // no custom items without slot 2
+    partly.relative_mouse = Toggle::unknown;
+    partly.port_limit = 0;
+    partly.layout.reset();
+    QTest::newRow("partly known: no entries for the rest") << partly;
+    QTest::newRow("nothing known: no entries") << DeviceSettings{};
 }
 
 void TestDeviceSettings::file_round_trip()
@@ -350,15 +450,19 @@ void TestDeviceSettings::file_round_trip()
 void TestDeviceSettings::differences_name_the_entries()
 {
     DeviceSettings device = typical();
-    device.buzzer = false;
-    device.layout[0] = {3, 3};
+    device.buzzer = Toggle::off;
+    (*device.layout)[0] = {3, 3};
+    device.usb_control = 0; // never reported: the device does not hold what the file says
     const auto differences = settings_differences(read_settings_text(typical_file), device);
-    QCOMPARE(differences.size(), std::size_t(2));
-    QCOMPARE(differences[0].entry, std::string("Grid settings"));
-    QCOMPARE(differences[0].device, std::string("//FF01B16FF02B06FF03B07FF04B08"));
-    QCOMPARE(differences[1].entry, std::string("Buzzer"));
-    QCOMPARE(differences[1].file, std::string("//B1"));
-    QCOMPARE(differences[1].device, std::string("//B0"));
+    QCOMPARE(differences.size(), std::size_t(3));
+    QCOMPARE(differences[0].entry, std::string("USB Control"));
+    QCOMPARE(differences[0].file, std::string("//u2"));
+    QCOMPARE(differences[0].device, std::string());
+    QCOMPARE(differences[1].entry, std::string("Grid settings"));
+    QCOMPARE(differences[1].device, std::string("//FF01B16FF02B06FF03B07FF04B08"));
+    QCOMPARE(differences[2].entry, std::string("Buzzer"));
+    QCOMPARE(differences[2].file, std::string("//B1"));
+    QCOMPARE(differences[2].device, std::string("//B0"));
 }
 
 QTEST_APPLESS_MAIN(TestDeviceSettings)

@@ -2,12 +2,14 @@
 // cells, real drags taken back into the layout that Submit sends, and refused placements.
 #include "device/layout_code.h"
 #include "support/clicks.h"
+#include "support/file_choice.h"
 #include "support/serial_session.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -105,6 +107,7 @@ private slots:
     void pressing_a_cell();
     void drag_is_taken_into_the_layout_data();
     void drag_is_taken_into_the_layout();
+    void save_holds_the_grid_as_shown();
     void placement_is_drawn_with_active_ports();
     void placement_outside_the_grid_is_refused_data();
     void placement_outside_the_grid_is_refused();
@@ -112,6 +115,8 @@ private slots:
 private:
     // The user's choice of active ports (an index of the list), sent to the device.
     void choose_ports(int index);
+    // What the save button writes.
+    QByteArray saved_file();
 
     std::unique_ptr<SerialSession> session;
     QTableWidget *table = nullptr;
@@ -146,6 +151,19 @@ void TestLayoutGrid::choose_ports(int index)
     const QByteArray command = "//D" + QByteArray::number(index + 2);
     QTRY_VERIFY(session->sim.commands().contains(command));
     session->forget_commands();
+}
+
+QByteArray TestLayoutGrid::saved_file()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.txt"));
+    session->driver.clear_messages();
+    session->driver.then(choose_file(path));
+    if (!click_button(session->view().button("pushButton_Create_Settings_File")) ||
+        !session->driver.wait_done() ||
+        !QTest::qWaitFor([&] { return !session->driver.messages().isEmpty(); }, 3000))
+        return {};
+    return read_all(path);
 }
 
 void TestLayoutGrid::startup_grid_shows_the_top_row()
@@ -301,6 +319,26 @@ void TestLayoutGrid::drag_is_taken_into_the_layout()
         QVERIFY(session->sim.wait_for_commands(1));
         QCOMPARE(session->sim.commands().constFirst(), submitted);
     }
+}
+
+// A drag not submitted is what the user means to keep: a save holds the grid as it shows.
+void TestLayoutGrid::save_holds_the_grid_as_shown()
+{
+    choose_ports(1);
+    drag_cell(table, {0, 1}, {1, 1});
+    QByteArray file = saved_file();
+    QVERIFY2(file.contains("\nGrid settings: //FF01B01FF02B06FF03B03FF04B04\n"), file);
+    QVERIFY(file.contains("\nCoordinates channel 1: 0 0\nCoordinates channel 2: 1 1\n"));
+    QVERIFY(file.contains("\nLimit Ports: //D3\n"));
+    QCOMPARE(session->sim.get("layout"), QByteArray("FF01B01FF02B02FF03B03FF04B04"));
+
+    // The next update shows the device's layout over the drag; a save then holds that.
+    QVERIFY(refresh(*session));
+    QCOMPARE(describe_table(table).size(), 4);
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("Channel 2"));
+    file = saved_file();
+    QVERIFY2(file.contains("\nGrid settings: //FF01B01FF02B02FF03B03FF04B04\n"), file);
+    QVERIFY(file.contains("\nCoordinates channel 2: 0 1\n"));
 }
 
 void TestLayoutGrid::placement_is_drawn_with_active_ports()

@@ -291,6 +291,7 @@ void TestQueryCycle::faults_data()
     QTest::newRow("many pieces within the second")
         << QByteArrayList{"split 5 50"} << Outcome::shown;
     QTest::newRow("late replies") << QByteArrayList{"delay 1500"} << Outcome::shown;
+    QTest::newRow("CR LF line ends") << QByteArrayList{"crlf on"} << Outcome::shown;
     QTest::newRow("pieces more than a second apart")
         << QByteArrayList{"split 3 1200"} << Outcome::error_box;
     QTest::newRow("device never answers") << QByteArrayList{"silent"} << Outcome::nothing;
@@ -419,6 +420,14 @@ void TestQueryCycle::network_replies_update_the_pages_data()
     QTest::newRow("a change report between the replies")
         << QByteArrayList{settings_reply, "**U1\n", status_reply, layout_reply}
         << settings_reply + "**U1\n" + status_reply + layout_reply;
+    const auto cut = [](const QByteArray &text, const QByteArray &before) {
+        const qsizetype at = text.indexOf(before);
+        return QByteArrayList{text.left(at), text.mid(at)};
+    };
+    QTest::newRow("replies split over datagrams, inside a line")
+        << cut(settings_reply, "ling: Enabled") + cut(status_reply, "Control 4") +
+               cut(layout_reply, "06FF")
+        << settings_reply + status_reply + layout_reply;
 }
 
 void TestQueryCycle::network_replies_update_the_pages()

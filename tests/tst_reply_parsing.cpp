@@ -3,14 +3,19 @@
 // terminal through the simulated device on the serial port.
 #include "device/layout_code.h"
 #include "device/reply_text.h"
+#include "support/clicks.h"
+#include "support/device_check.h"
+#include "support/file_choice.h"
 #include "support/modal_driver.h"
 #include "support/sample_replies.h"
+#include "support/sample_settings.h"
 #include "support/sim_client.h"
 #include "support/window_view.h"
 
 #include <QComboBox>
 #include <QMessageBox>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -100,6 +105,7 @@ private slots:
     void failed_update_adds_no_custom_names_data();
     void failed_update_adds_no_custom_names();
     void full_update_retries_five_times_then_reports();
+    void reply_missing_a_key_shows_and_saves_the_rest();
 
     void terminal_appends_like_resetting_data();
     void terminal_appends_like_resetting();
@@ -111,6 +117,8 @@ private:
     bool start_silent();
     bool start_live();
     WindowView view() { return WindowView(*window); }
+    // What the save button writes.
+    QByteArray saved_file();
 
     SimClient sim;
     std::unique_ptr<ModalDriver> driver;
@@ -152,6 +160,18 @@ bool TestReplyParsing::start_live()
     return view().wait_until_live();
 }
 
+QByteArray TestReplyParsing::saved_file()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.txt"));
+    driver->clear_messages();
+    driver->then(choose_file(path));
+    if (!click_button(view().button("pushButton_Create_Settings_File")) || !driver->wait_done() ||
+        !QTest::qWaitFor([&] { return !driver->messages().isEmpty(); }, 3000))
+        return {};
+    return read_all(path);
+}
+
 void TestReplyParsing::value_after_key_data()
 {
     QTest::addColumn<std::string>("key");
@@ -160,8 +180,17 @@ void TestReplyParsing::value_after_key_data()
     QTest::newRow("up to the line feed")
         << std::string("Buzzer: ") << std::string("x\nBuzzer: on\nKM Port Limit: 4\n")
         << std::string("on");
-    QTest::newRow("carriage return kept")
-        << std::string("Buzzer: ") << std::string("Buzzer: on\r\n") << std::string("on\r");
+    QTest::newRow("CR LF ends the line")
+        << std::string("Buzzer: ") << std::string("Buzzer: on\r\n") << std::string("on");
+    QTest::newRow("only one CR belongs to the line end")
+        << std::string("Buzzer: ") << std::string("Buzzer: on\r\r\n") << std::string("on\r");
+    QTest::newRow("CR inside the line kept")
+        << std::string("C1\t") << std::string("C1\t050\r050 SLOW\r\n")
+        << std::string("050\r050 SLOW");
+    QTest::newRow("CR at the end of the text")
+        << std::string("Buzzer: ") << std::string("Buzzer: on\r") << std::string("on");
+    QTest::newRow("CR LF right after the key")
+        << std::string("Buzzer: ") << std::string("Buzzer: \r\nx") << std::string();
     QTest::newRow("to the end of the text")
         << std::string("**C") << std::string("**C2") << std::string("2");
     QTest::newRow("first occurrence")
@@ -271,46 +300,52 @@ void TestReplyParsing::piece_from_bytes()
 void TestReplyParsing::network_replies_data()
 {
     QTest::addColumn<Texts>("datagrams");
+    QTest::addColumn<bool>("settings_complete");
     QTest::addColumn<bool>("complete");
-    QTest::addColumn<std::string>("settings");
-    QTest::addColumn<std::string>("status");
-    QTest::addColumn<std::string>("layout");
     const std::string packed = typical_settings + typical_status + typical_layout;
+    const auto halves = [](const std::string &text, const std::string &before) {
+        const std::size_t at = text.find(before);
+        return Texts{text.substr(0, at), text.substr(at)};
+    };
     const std::string report = "Current KM Control: 2\n";
     QTest::newRow("three datagrams")
-        << Texts{typical_settings, typical_status, typical_layout} << true << typical_settings
-        << typical_status << typical_layout;
-    QTest::newRow("one datagram") << Texts{packed} << true << packed << packed << packed;
+        << Texts{typical_settings, typical_status, typical_layout} << true << true;
+    QTest::newRow("one datagram") << Texts{packed} << true << true;
     QTest::newRow("change report before the status reply")
-        << Texts{typical_settings, report, typical_status, typical_layout} << true
-        << typical_settings << typical_status << typical_layout;
-    const std::string later_status = "Current Hotkey Trigger: Ctrl + Ctrl\nCurrent USB Control 4\n";
-    QTest::newRow("a second status datagram does not replace the first")
-        << Texts{typical_settings, typical_status, later_status, typical_layout} << true
-        << typical_settings << typical_status << typical_layout;
-    QTest::newRow("settings reply without its first lines")
+        << Texts{typical_settings, report, typical_status, typical_layout} << true << true;
+    QTest::newRow("settings reply without its first line")
         << Texts{without_line(typical_settings, "//RL"), typical_status, typical_layout} << true
-        << without_line(typical_settings, "//RL") << typical_status << typical_layout;
-    const std::string partial = typical_settings + typical_status;
-    QTest::newRow("layout missing: the whole cycle stands in")
-        << Texts{typical_settings, typical_status} << false << typical_settings << typical_status
-        << partial;
+        << true;
+    Texts split = halves(typical_settings, "C3\t");
+    QTest::newRow("settings reply, first half") << Texts{split.front()} << false << false;
+    split.insert(split.end(), {typical_status, typical_layout});
+    QTest::newRow("settings reply in two halves") << split << true << true;
+    QTest::newRow("a key's value still to come")
+        << Texts{replaced(typical_settings, "Buzzer: on\n", "Buzzer: ")} << false << false;
+    QTest::newRow("layout reply cut inside its line")
+        << Texts{typical_settings + typical_status, "//FF01B05FF02B"} << true << false;
+    QTest::newRow("layout missing") << Texts{typical_settings, typical_status} << true << false;
 }
 
+// The cycle is read from the text of all its datagrams in order; it is complete once every
+// line of the three replies has come.
 void TestReplyParsing::network_replies()
 {
     QFETCH(Texts, datagrams);
+    QFETCH(bool, settings_complete);
     QFETCH(bool, complete);
     NetworkReplies replies;
-    for (const std::string &datagram : datagrams)
+    std::string all;
+    for (const std::string &datagram : datagrams) {
         replies.add(datagram);
+        all += datagram;
+    }
+    QCOMPARE(replies.text(), all);
+    QCOMPARE(replies.settings_complete(), settings_complete);
     QCOMPARE(replies.complete(), complete);
-    QTEST(replies.settings_text(), "settings");
-    QTEST(replies.status_text(), "status");
-    QTEST(replies.layout_text(), "layout");
     replies.clear();
     QVERIFY(replies.empty());
-    QVERIFY(!replies.complete());
+    QVERIFY(!replies.settings_complete() && !replies.complete());
 }
 
 void TestReplyParsing::detect_connection_data()
@@ -458,6 +493,8 @@ void TestReplyParsing::full_update_retries_five_times_then_reports()
     QCOMPARE(sim.commands().count("//rl"), 6); // the refresh and five retries
     QTest::qWait(1500);
     QCOMPARE(sim.commands().count("//rl"), 6); // no seventh query
+    // The pages show what was read, the resolutions known before and the custom items too.
+    QCOMPARE(device_mismatch(view(), sim), QString());
 
     // After the box the pages take changes again and send them.
     QVERIFY(sim.clear());
@@ -474,6 +511,52 @@ void TestReplyParsing::full_update_retries_five_times_then_reports()
     QVERIFY(view().grid_layout());
     QTest::qWait(1500);
     QCOMPARE(sim.commands().count("//rl"), 1);
+}
+
+// The first replies lack a line: the pages show everything else the device said, the
+// setting of that line shows nothing, and a save leaves it out; a full reply fills it in.
+void TestReplyParsing::reply_missing_a_key_shows_and_saves_the_rest()
+{
+    QVERIFY(start_silent());
+    QVERIFY(sim.clear());
+    const std::string settings = without_line(typical_settings, "Channels resolution:");
+    QVERIFY(sim.say(QByteArray::fromStdString(settings + typical_status + typical_layout)));
+    // The update takes what it read, then asks again.
+    QTRY_COMPARE_WITH_TIMEOUT(sim.commands(), QList<QByteArray>({"//rl", "//??", "//BP"}), 3000);
+    const WindowView v = view();
+    QCOMPARE(v.combo("comboBox_KM_Control")->currentIndex(), 2);
+    QCOMPARE(v.combo("comboBox_USB_Control")->currentIndex(), 1);
+    QCOMPARE(v.combo("comboBox_Select_active_port")->currentIndex(), 1);
+    QCOMPARE(v.combo("comboBox_Enable_or_Disable_Cursor_Roll")->currentIndex(), 1);
+    QCOMPARE(v.combo("comboBox_Select_Display_Mode")->currentIndex(), 1);
+    QVERIFY(!v.button("pushButton_ON_Beep")->isEnabled() &&
+            v.button("pushButton_OFF_Beep")->isEnabled());
+    QCOMPARE(v.label("label_Current_Hotkey_Trigger_Data")->text(),
+             QStringLiteral("Scroll Lock + Scroll Lock"));
+    QCOMPARE(v.grid_layout(), (ChannelLayout{{{1, 0}, {1, 1}, {1, 2}, {1, 3}}}));
+    for (QComboBox *list : v.resolution_lists()) {
+        QCOMPARE(list->count(), 13);
+        QCOMPARE(list->currentIndex(), -1);
+    }
+    QByteArray without_resolutions;
+    for (const QByteArray &line : typical_settings_file.split('\n')) {
+        if (!line.isEmpty() && !line.startsWith("Resolution channel"))
+            without_resolutions += line + '\n';
+    }
+    QCOMPARE(saved_file(), without_resolutions);
+
+    // The retry's first answer shows the device answering again; the beep pair still shows
+    // the buzzer it reported.
+    QVERIFY(sim.say("KM\n"));
+    QTRY_VERIFY(v.terminal()->toPlainText().endsWith(QStringLiteral("KM\n")));
+    QVERIFY(!v.button("pushButton_ON_Beep")->isEnabled() &&
+            v.button("pushButton_OFF_Beep")->isEnabled());
+
+    QVERIFY(sim.say(QByteArray::fromStdString(typical_settings + typical_status + typical_layout)));
+    QVERIFY(view().wait_until_live());
+    QCOMPARE(v.resolution_lists()[0]->currentIndex(), 10);
+    QCOMPARE(saved_file(), typical_settings_file);
+    QVERIFY(driver->messages().size() == 1); // "File saved", no error box
 }
 
 void TestReplyParsing::terminal_appends_like_resetting_data()

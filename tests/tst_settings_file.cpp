@@ -3,6 +3,7 @@
 // be written is reported.
 #include "settingsfile/settings_text.h"
 #include "support/clicks.h"
+#include "support/file_choice.h"
 #include "support/sample_replies.h"
 #include "support/sample_settings.h"
 #include "support/serial_session.h"
@@ -12,53 +13,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <stdexcept>
-
-namespace {
-
-// Answers the next file dialog with path, recording how it was set up.
-struct DialogSeen
-{
-    QString title;
-    QString directory;
-    QStringList filters;
-    bool save_mode = false;
-};
-
-// With make_folder, a folder appears at the path once the dialog has taken it, as if made
-// meanwhile: a file dialog never hands back a folder itself.
-ModalDriver::Action choose_file(const QString &path, DialogSeen *seen, bool make_folder = false)
-{
-    return [path, seen, make_folder](QWidget *w) {
-        auto *dialog = qobject_cast<QFileDialog *>(w);
-        if (!dialog)
-            return;
-        seen->title = dialog->windowTitle();
-        seen->directory = dialog->directory().absolutePath();
-        seen->filters = dialog->nameFilters();
-        seen->save_mode = dialog->acceptMode() == QFileDialog::AcceptSave;
-        if (make_folder)
-            QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
-                             [](const QString &chosen) { QDir().mkpath(chosen); });
-        // Typed into the name field, as a user would (selectFile leaves a focused field alone).
-        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-            name->setText(path);
-        static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept, as its button
-    };
-}
-
-QByteArray read_all(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
 
 class TestSettingsFile : public QObject
 {
@@ -398,7 +357,7 @@ void TestSettingsFile::save_writes_the_page_state()
     QCOMPARE(read_all(path), typical_settings_file);
 
     // Saving over it replaces it whole, after the dialog's own question; a slot text that
-    // came with the device's carriage return is still one line. The device sends those
+    // came with a carriage return inside its line is still one line. The device sends those
     // replies in place of its own, and stays silent while the save asks it again.
     QVERIFY(s.sim.fault("silent"));
     s.sim.clear();
@@ -406,10 +365,10 @@ void TestSettingsFile::save_writes_the_page_state()
     QVERIFY(s.sim.wait_for_commands(3));
     std::string replies = typical_settings + typical_status + typical_layout;
     replies.replace(replies.find("Buzzer: on"), 10, "Buzzer: off");
-    replies.insert(replies.find("SLOW\n") + 4, "\r");
+    replies.insert(replies.find("SLOW\n") + 2, "\r");
     QVERIFY(s.sim.say(QByteArray::fromStdString(replies)));
     QVERIFY(s.wait_until_live());
-    QCOMPARE(s.view().custom_labels()[0]->text(), QStringLiteral("050 050 SLOW\r"));
+    QCOMPARE(s.view().custom_labels()[0]->text(), QStringLiteral("050 050 SL\rOW"));
     s.driver.clear_messages();
     s.driver.then(choose_file(path, &seen)).then_message([](QWidget *w) {
         if (auto *box = qobject_cast<QMessageBox *>(w))

@@ -16,13 +16,13 @@ DeviceSettings unlike_the_factory()
     s.km_control = 3;
     s.usb_control = 2;
     s.port_limit = 3;
-    s.relative_mouse = true;
-    s.cursor_rolling = true;
-    s.buzzer = false;
+    s.relative_mouse = Toggle::on;
+    s.cursor_rolling = Toggle::on;
+    s.buzzer = Toggle::off;
     s.hotkey = "Ctrl + Alt + K";
     s.slot_texts = {"050 050 SLOW", "120 080 SLOW MOVE", "200 200 FAST", "400 400 TURBO"};
     s.resolutions = {11, 1, 9, 10};
-    s.layout = {{{1, 0}, {1, 1}, {2, 2}, {3, 3}}};
+    s.layout = ChannelLayout{{{1, 0}, {1, 1}, {2, 2}, {3, 3}}};
     return s;
 }
 
@@ -37,6 +37,7 @@ private slots:
     void cleanupTestCase();
     void reported_settings_show_on_the_pages();
     void custom_names_follow_the_slots();
+    void unknown_settings_show_nothing_selected();
     void user_change_is_the_sessions_request_data();
     void user_change_is_the_sessions_request();
 
@@ -82,7 +83,7 @@ void TestWindowBinding::reported_settings_show_on_the_pages()
         QCOMPARE(lists[n]->currentIndex(), s.resolutions[std::size_t(n)] - 1);
     }
     QCOMPARE(lists[0]->itemText(10), "SLOWMOVE");
-    QCOMPARE(view.grid_layout(), std::optional<ChannelLayout>(s.layout));
+    QCOMPARE(view.grid_layout(), s.layout);
     // Three active ports: channel 4 is greyed and marked.
     QCOMPARE(view.cell_text(3, 3), "Channel 4\nINACTIVE");
     QCOMPARE(view.cell_text(2, 2), "Channel 3");
@@ -112,6 +113,37 @@ void TestWindowBinding::custom_names_follow_the_slots()
     emit view.session().settings_changed(s);
     QCOMPARE(view.resolution_lists()[0]->itemText(12), "WARP");
     QCOMPARE(view.resolution_lists()[0]->count(), 13);
+}
+
+// A setting the device never gave: no item selected, an empty label, either beep button.
+void TestWindowBinding::unknown_settings_show_nothing_selected()
+{
+    const WindowView view = session->view();
+    emit view.session().settings_changed(unlike_the_factory());
+    session->forget_commands();
+    DeviceSettings s;
+    s.km_control = 2;
+    s.slot_texts[0] = "050 050 SLOW";
+    emit view.session().settings_changed(s);
+
+    QCOMPARE(view.combo("comboBox_KM_Control")->currentIndex(), 1);
+    for (const char *list :
+         {"comboBox_USB_Control", "comboBox_Select_active_port", "comboBox_Select_Display_Mode",
+          "comboBox_Enable_or_Disable_Cursor_Roll"})
+        QVERIFY2(view.combo(list)->currentIndex() == -1, list);
+    QVERIFY(view.button("pushButton_ON_Beep")->isEnabled());
+    QVERIFY(view.button("pushButton_OFF_Beep")->isEnabled());
+    QCOMPARE(view.label("label_Current_Hotkey_Trigger_Data")->text(), QString());
+    QCOMPARE(view.custom_labels()[0]->text(), "050 050 SLOW");
+    QCOMPARE(view.custom_labels()[1]->text(), QString());
+    for (QComboBox *list : view.resolution_lists()) {
+        QCOMPARE(list->count(), 9);
+        QCOMPARE(list->currentIndex(), -1);
+    }
+    // No layout reported: the grid keeps what it showed.
+    QCOMPARE(view.grid_layout(), unlike_the_factory().layout);
+    QTest::qWait(300);
+    QCOMPARE(session->sim.commands(), QList<QByteArray>());
 }
 
 void TestWindowBinding::user_change_is_the_sessions_request_data()

@@ -40,8 +40,10 @@ void check_value(const std::string &key, const std::string &text)
         return;
     }
     // The value is the rest of the key's line: it stands right after the key and ends at
-    // a line feed or at the end of the text.
-    const std::size_t end = at + key.size() + value.size();
+    // a line feed or at the end of the text, one carriage return before either left out.
+    std::size_t end = at + key.size() + value.size();
+    if (end < text.size() && text[end] == '\r')
+        ++end;
     if (value.find('\n') != std::string::npos ||
         text.compare(at + key.size(), value.size(), value) != 0 ||
         (end < text.size() && text[end] != '\n'))
@@ -74,33 +76,22 @@ void check_resolutions(const std::string &text)
 void check_network_cycle(const std::vector<Fuzz_record> &records)
 {
     NetworkReplies replies;
-    std::size_t received = 0;
+    std::string all;
     std::size_t largest = 0;
     for (const Fuzz_record &record : records) {
         replies.add(record.bytes.toStdString());
-        received += std::size_t(record.bytes.size());
+        all += record.bytes.toStdString();
         largest = std::max(largest, std::size_t(record.bytes.size()));
-        if (replies.empty() != (received == 0))
+        if (replies.empty() != all.empty())
             __builtin_trap();
     }
-    // A reply that came on its own is one of the datagrams; the others fall back to
-    // everything received, which stays bounded.
-    const auto is_a_datagram = [&](const std::string &text) {
-        for (const Fuzz_record &record : records) {
-            if (record.bytes.toStdString() == text)
-                return true;
-        }
-        return false;
-    };
-    for (const std::string &text :
-         {replies.settings_text(), replies.status_text(), replies.layout_text()}) {
-        if (text.size() > 64 * 1024 + largest && !is_a_datagram(text))
-            __builtin_trap();
-    }
+    // The datagrams in order, as far as the bound takes them; it stays bounded.
+    const std::string &text = replies.text();
+    if (all.compare(0, text.size(), text) != 0 || text.size() > 64 * 1024 + largest)
+        __builtin_trap();
     if (replies.complete() &&
-        (!is_a_datagram(replies.settings_text()) || !is_a_datagram(replies.status_text()) ||
-         !is_a_datagram(replies.layout_text()) ||
-         replies.layout_text().find("//FF") == std::string::npos))
+        (!replies.settings_complete() || !replies.layout_complete() ||
+         text.find("//FF") == std::string::npos || text.find('\n') == std::string::npos))
         __builtin_trap();
     replies.clear();
     if (!replies.empty() || replies.complete())

@@ -151,9 +151,10 @@ void check_value_round_trip(const std::string &input)
     settings.km_control = byte(0) % 5;
     settings.usb_control = byte(1) % 5;
     settings.port_limit = std::array<int, 4>{0, 2, 3, 4}[byte(2) % 4];
-    settings.relative_mouse = byte(3) & 1;
-    settings.cursor_rolling = byte(3) & 2;
-    settings.buzzer = byte(3) & 4;
+    // Unknown, off or on each.
+    settings.relative_mouse = static_cast<Toggle>(byte(3) % 3);
+    settings.cursor_rolling = static_cast<Toggle>(byte(3) / 3 % 3);
+    settings.buzzer = static_cast<Toggle>(byte(3) / 9 % 3);
     for (std::size_t k = 0; k < 4; ++k)
         settings.resolutions[k] = byte(4 + k) % 14;
     ChannelLayout layout;

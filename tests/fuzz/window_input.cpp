@@ -54,7 +54,7 @@ void check_settings(const DeviceSettings &s)
         if (r < 0 || r > device_rules::all_resolution_items)
             __builtin_trap();
     }
-    if (!is_showable_layout(s.layout))
+    if (s.layout && !is_showable_layout(*s.layout))
         __builtin_trap();
 }
 
@@ -125,7 +125,7 @@ public:
         if (as_datagram) {
             replies.add(piece.toStdString());
             if (replies.complete())
-                update({replies.settings_text(), replies.status_text(), replies.layout_text()});
+                update(replies_in(replies.text()));
         } else if (serial_due < 0) {
             serial_due = now + reply_accumulation_ms;
         }
@@ -138,17 +138,15 @@ public:
             serial_due = -1;
             if (layout_only) {
                 layout_only = false;
-                if (const auto parsed =
-                        parse_device_replies({{}, {}, value_after_key("//FF", text)}, settings))
-                    take(*parsed);
+                take(read_device_replies({{}, {}, text}, settings).settings);
             } else if (cycle_open) {
-                update({text, text, value_after_key("//FF", text)});
+                update(replies_in(text));
             }
             held.clear();
         }
         if (network_due >= 0 && now >= network_due && cycle_open) {
             network_due = -1;
-            update({replies.settings_text(), replies.status_text(), replies.layout_text()});
+            update(replies_in(replies.text()));
         }
     }
     void expect_layout()
@@ -165,8 +163,8 @@ private:
     {
         cycle_open = false;
         network_due = -1;
-        if (const auto parsed = parse_device_replies(texts, settings))
-            take(*parsed);
+        // What was read is kept, also when the rest could not be.
+        take(read_device_replies(texts, settings).settings);
     }
     void take(const DeviceSettings &next)
     {
@@ -227,8 +225,8 @@ void run_window_input(Window_prologue prologue, const std::uint8_t *data, std::s
     check_settings(reception.settings);
     check_controls(WindowView(window));
     check_settings_file_round_trip(reception.settings);
-    // What the settings now hold goes back out as a topology command.
-    if (reception.settings.layout_command().size() != 2 + 4 * 7)
+    // What the settings now hold goes back out as a topology command, once a layout is known.
+    if (reception.settings.layout_command().size() != (reception.settings.layout ? 2 + 4 * 7 : 0))
         __builtin_trap();
     VirtualTimeDispatcher::instance()->drop_timers();
     settle_posted_events();
