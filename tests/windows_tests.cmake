@@ -35,7 +35,8 @@ foreach(test IN ITEMS tst_usr_protocol tst_network_program tst_wizard)
 endforeach()
 
 # The package that scripts/windows-package writes to package/: the zip and the installer as a
-# user meets them, the installed program against the module, the uninstaller.
+# user meets them, the installed program against the module (its command line, and its window
+# driven by keys through the network wizard), the uninstaller.
 set(package_sim_args)
 foreach(arg IN LISTS KM_NETWORK_PROGRAM_MODULE)
     list(APPEND package_sim_args --sim-arg ${arg})
@@ -43,7 +44,7 @@ endforeach()
 add_test(NAME windows_package
     COMMAND ${KM_NS_RUN} --sim ${km_sim} --list-ports ${km_list_ports} ${package_sim_args}
             -- ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_package.sh ${PROJECT_BINARY_DIR}/package
-               ${PROJECT_BINARY_DIR}/wine)
+               ${PROJECT_BINARY_DIR}/wine ${PROJECT_BINARY_DIR}/windows_package-failure.png)
 set_tests_properties(windows_package PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
     LABELS wine-network)
 

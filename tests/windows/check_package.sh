@@ -4,15 +4,19 @@
 # - the portable zip, unpacked anywhere, starts with nothing but its own DLLs (--version) and
 #   finds the module (--discover);
 # - the installer, run silently (/S), installs under Program Files with a Start menu entry and
-#   an Apps entry; the installed program starts (--version, and its window under Xvfb), saves
-#   the device's settings through the module with CR LF line ends, and a file applied with it
-#   reaches the device;
+#   an Apps entry; the installed program starts (--version), saves the device's settings
+#   through the module with CR LF line ends, and a file applied with it reaches the device;
+# - its window goes through the network wizard driven by keys from outside, and a setting
+#   changed there reaches the device (wizard_by_keyboard.sh; on a failure the screen is saved
+#   as FAILURE_SHOT);
 # - the uninstaller, run silently, leaves none of that behind.
-#   check_package.sh PACKAGE_DIR WINE_DIR
+#   check_package.sh PACKAGE_DIR WINE_DIR FAILURE_SHOT
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-package=${1:?usage: check_package.sh PACKAGE_DIR WINE_DIR} wine_dir=${2:?}
+package=${1:?usage: check_package.sh PACKAGE_DIR WINE_DIR FAILURE_SHOT} wine_dir=${2:?}
+failure_shot=${3:?}
+rm -f "$failure_shot"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [[ ${KM_ISOLATED:-} == 1 ]] || fail "run through scripts/ns-run: the program searches the network"
 zip=$(echo "$package"/km-config-*-windows-x86_64.zip)
@@ -24,12 +28,7 @@ wine_run=("$root/scripts/wine-run" --bare --wine-dir "$wine_dir")
 sim() { "$root/scripts/sim-control" "$@" >/dev/null; }
 sim_get() { "$root/scripts/sim-control" "get $1" | sed 's/^ok //'; }
 work=$(mktemp -d)
-xvfb=
-cleanup() {
-    [[ -z $xvfb ]] || kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 network=(--network 10.99.0.20 --username admin --password s3cret)
 
 echo "== the portable zip"
@@ -76,27 +75,8 @@ sim "set buzzer off" "set km 1"
 [[ $(sim_get buzzer) == on && $(sim_get km) == 3 ]] || fail "the device did not receive the file"
 echo "the installed program saved the device's settings with CR LF and applied them"
 
-# Its window, with the windows platform plugin on a display of its own.
-n=90
-while [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do
-    [[ -S /tmp/.X11-unix/X$n ]] && break
-    sleep 0.05
-done
-DISPLAY=":$n" "${wine_run[@]}" --prefix "$prefix" -- "$installed_exe" >/dev/null 2>&1 &
-program=$!
-shown=
-for _ in $(seq 300); do
-    shown=$(DISPLAY=":$n" xdotool search --onlyvisible --class 'km-config.exe' 2>/dev/null || true)
-    [[ -n $shown ]] && break
-    sleep 0.1
-done
-WINEPREFIX=$prefix wineserver --kill || true
-wait "$program" || true
-[[ -n $shown ]] || fail "the installed program showed no window within 30 s"
-echo "the installed program opened its window"
+# Its window, as a keyboard user goes through the network wizard to the device.
+"$here/wizard_by_keyboard.sh" "$wine_dir" "$prefix" "$failure_shot"
 
 echo "== the uninstaller"
 "${wine_run[@]}" --prefix "$prefix" -- 'C:\Program Files\Pylora Utility\uninstall.exe' /S
