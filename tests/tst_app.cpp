@@ -6,6 +6,7 @@
 #include "forms/desktop_look.h"
 #include "forms/messages.h"
 #include "forms/resource_images.h"
+#include "forms/screen_fit.h"
 #include "support/clicks.h"
 #include "support/modal_driver.h"
 #include "support/window_view.h"

@@ -1,6 +1,7 @@
 // Every text of the window's pages and of the dialogs is shown whole, and disabled buttons
 // stay readable: connected to the simulated device, with the fonts the program picks at start.
 #include "forms/desktop_look.h"
+#include "forms/screen_fit.h"
 #include "support/surfaces.h"
 #include "support/text_fit.h"
 #include "wizard/dialog_frame.h"
@@ -341,7 +342,7 @@ void tst_text_fit::window_fits_a_1024_by_768_screen()
                                 .arg(window.frameGeometry().height())));
     QApplication::processEvents();
     // What the page scrolls is checked once scrolled into view, as a user would see it.
-    auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("scrollArea_pages"));
+    auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("scrollArea_window"));
     QVERIFY(scroll);
     const WindowView view = session->view();
     QStringList cut = cut_texts(view.find<QWidget>("leftMenu_2"));
