@@ -123,7 +123,12 @@ public:
     {
     }
 
-    int needed_now() { return needed(part.layout()); }
+    // The least width of part, every size computed afresh.
+    int needed_now()
+    {
+        needed(part.layout());
+        return part.layout()->totalMinimumSize().width();
+    }
 
     // A list, or a label on one line, whose form allows it to be laid out narrower than its
     // text shows it whole all the same where room to spare hid that; where room is short it
@@ -142,9 +147,9 @@ public:
 
     void run(int width)
     {
+        keep_texts_whole();
         if (needed(part.layout()) <= width)
             return;
-        keep_texts_whole();
         let_spacers_shrink();
         relax(part.layout(), width, true);
     }
@@ -316,8 +321,9 @@ private:
                 frame->setFrameShape(QFrame::HLine);
                 const QSizePolicy p = frame->sizePolicy();
                 frame->setSizePolicy(p.verticalPolicy(), p.horizontalPolicy());
-            } else if (!(w->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag)) {
-                // An item as wide as its content stays in the middle, as in the row.
+            } else if (!(w->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag) ||
+                       w->maximumWidth() < QWIDGETSIZE_MAX) {
+                // An item no wider than its content or its form allows stays in the middle.
                 row->setAlignment(w, Qt::AlignHCenter);
             }
         }
@@ -399,6 +405,7 @@ public:
     {
         width = new_width;
         given_up = -1;
+        WidthFit(part).keep_texts_whole();
         fit(WidthFit(part).needed_now());
     }
 
@@ -408,8 +415,7 @@ protected:
         // A layout asks to be laid out again once what it holds has changed; its sizes are
         // then computed afresh.
         if (watched == &part && event->type() == QEvent::LayoutRequest && part.layout()) {
-            if (relaxed)
-                WidthFit(part).keep_texts_whole();
+            WidthFit(part).keep_texts_whole();
             fit(part.layout()->totalMinimumSize().width());
         } else if (watched == &part && event->type() == QEvent::Show)
             fit(WidthFit(part).needed_now());
@@ -424,7 +430,6 @@ private:
             return;
         WidthFit fitting(part);
         fitting.run(width);
-        relaxed = true;
         const int after = fitting.needed_now();
         given_up = after > width ? after : -1;
     }
@@ -432,7 +437,6 @@ private:
     QWidget &part;
     int width = 0;
     int given_up = -1;
-    bool relaxed = false; // the part needed to give way at least once
 };
 
 } // namespace
