@@ -49,7 +49,7 @@ namespace {
 class NaturalHeight : public QObject
 {
 public:
-    NaturalHeight(QScrollArea &scroll) : QObject(&scroll), scroll(scroll)
+    explicit NaturalHeight(QScrollArea &scroll) : QObject(&scroll), scroll(scroll)
     {
         scroll.installEventFilter(this);
         scroll.widget()->installEventFilter(this);
@@ -130,9 +130,9 @@ public:
         return part.layout()->totalMinimumSize().width();
     }
 
-    // A list, or a label on one line, whose form allows it to be laid out narrower than its
-    // text shows it whole all the same where room to spare hid that; where room is short it
-    // is no narrower than its text (within the largest width its form allows it).
+    // Lists and one-line labels whose forms let them be laid out narrower than their texts
+    // (room to spare hides that) stay at least as wide as their texts, within the widths
+    // their forms allow.
     void keep_texts_whole()
     {
         for (QWidget *w : part.findChildren<QWidget *>()) {
