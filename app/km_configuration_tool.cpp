@@ -196,7 +196,8 @@ void KM_Configuration_Tool_Quorin::fit_to_screen(const QRect &available)
     if (!window_scroll && width() <= room.width() && height() <= room.height())
         return;
     if (!window_scroll) {
-        window_scroll = scroll_central_widget(*this);
+        // The name the pages' scroll area had before the menu column scrolled with them.
+        window_scroll = scroll_central_widget(*this, QStringLiteral("scrollArea_pages"));
         // The menu column keeps its own height beside a page taller than the window.
         ui->horizontalLayout_2->setAlignment(ui->leftMenu_2, Qt::AlignTop);
         // A terminal of a word or two a line is of little use: short of room for about two

@@ -110,9 +110,8 @@ const char *const sheet_template = R"(
 #XNT_Mobile_Setter_UI #pushButton_Load_Settings_File,
 #XNT_Mobile_Setter_UI #pushButton_Admin_Settings,
 #XNT_Mobile_Setter_UI #pushButton_Connection_Settings, #XNT_Mobile_Setter_UI #stackedWidget,
-#XNT_Mobile_Setter_UI #page_1, #XNT_Mobile_Setter_UI #frame_4,
-#XNT_Mobile_Setter_UI #scrollArea_window,
-#XNT_Mobile_Setter_UI #scrollArea_window > #qt_scrollarea_viewport { background-color: @panel; }
+#XNT_Mobile_Setter_UI #page_1, #XNT_Mobile_Setter_UI #frame_4, #XNT_Mobile_Setter_UI #scrollArea_pages,
+#XNT_Mobile_Setter_UI #scrollArea_pages > #qt_scrollarea_viewport { background-color: @panel; }
 #XNT_Mobile_Setter_UI #frame_26,
 #XNT_Mobile_Setter_UI #label_6, #XNT_Mobile_Setter_UI #label_4,
 #XNT_Mobile_Setter_UI #comboBox_KM_Control, #XNT_Mobile_Setter_UI #label_18,

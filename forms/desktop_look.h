@@ -1,6 +1,9 @@
 // Fonts and colours where the platform lacks what the forms were drawn with.
 #pragma once
 
+// The fit of a window to a screen smaller than the window was drawn for goes with its look.
+#include "forms/screen_fit.h"
+
 // Called once, after the application object exists and before any window is built.
 // Where "Segoe UI" is missing, its place (and the application font's) goes to the first
 // installed family of similar width, and "Arial" goes to its metric twin; disabled buttons

@@ -83,14 +83,14 @@ private:
 
 } // namespace
 
-QScrollArea *scroll_central_widget(QMainWindow &window)
+QScrollArea *scroll_central_widget(QMainWindow &window, const QString &name)
 {
     if (auto *scroll = qobject_cast<QScrollArea *>(window.centralWidget());
-        scroll && scroll->objectName() == QLatin1String("scrollArea_window"))
+        scroll && scroll->objectName() == name)
         return scroll;
     QWidget *content = window.takeCentralWidget();
     auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("scrollArea_window"));
+    scroll->setObjectName(name);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(content);

@@ -9,6 +9,7 @@ class QAbstractItemView;
 class QMainWindow;
 class QRect;
 class QScrollArea;
+class QString;
 class QWidget;
 
 // Shrinks a fixed-size window that is larger than the given part of the screen (with the
@@ -16,10 +17,10 @@ class QWidget;
 // that part's corner; a window that fits is left alone.
 void fit_window_to(QWidget &window, const QRect &available);
 
-// Puts the window's central widget into a scroll area, once, so that the window can be smaller
-// than its content: the content then scrolls, up and down, and sideways only where it cannot be
-// made narrow enough. Returns that scroll area.
-QScrollArea *scroll_central_widget(QMainWindow &window);
+// Puts the window's central widget into a scroll area of the given object name, once, so that
+// the window can be smaller than its content: the content then scrolls, up and down, and
+// sideways only where it cannot be made narrow enough. Returns that scroll area.
+QScrollArea *scroll_central_widget(QMainWindow &window, const QString &name);
 
 // Lets the layouts of part give way until part needs no more than width: fixed horizontal
 // spacers shrink, wide side margins narrow, and a row that still does not fit becomes a column

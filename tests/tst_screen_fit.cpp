@@ -27,7 +27,7 @@ QString rect_text(const QRect &r)
 
 QScrollArea *window_scroll(QWidget &window)
 {
-    return window.findChild<QScrollArea *>(QStringLiteral("scrollArea_window"));
+    return window.findChild<QScrollArea *>(QStringLiteral("scrollArea_pages"));
 }
 
 // What the window shows of its content: the menu column and the current page.

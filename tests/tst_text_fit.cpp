@@ -342,7 +342,7 @@ void tst_text_fit::window_fits_a_1024_by_768_screen()
                                 .arg(window.frameGeometry().height())));
     QApplication::processEvents();
     // What the page scrolls is checked once scrolled into view, as a user would see it.
-    auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("scrollArea_window"));
+    auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("scrollArea_pages"));
     QVERIFY(scroll);
     const WindowView view = session->view();
     QStringList cut = cut_texts(view.find<QWidget>("leftMenu_2"));
