@@ -10,6 +10,7 @@
 #include "forms/desktop_look.h"
 #include "forms/messages.h"
 #include "forms/resource_images.h"
+#include "forms/screen_fit.h"
 #include "forms/screen_reader_notice.h"
 #include "ui_km_configuration_tool.h"
 #include "ui_layout_page.h"
@@ -23,8 +24,10 @@
 #include <QLabel>
 #include <QMetaMethod>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextCursor>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace {
@@ -128,6 +131,16 @@ void KM_Configuration_Tool_Quorin::build_form()
     // Read-only, with a caret that the keys move, so that it can be read line by line.
     ui->textEdit_Main_Terminal->setTextInteractionFlags(Qt::TextSelectableByMouse |
                                                         Qt::TextSelectableByKeyboard);
+    // A terminal showing its end keeps showing it when it gets narrower or shorter (the text
+    // wraps into more lines), as when the window fits the screen after the replies are in.
+    QScrollBar *terminal_bar = ui->textEdit_Main_Terminal->verticalScrollBar();
+    connect(terminal_bar, &QScrollBar::valueChanged, this, [this, terminal_bar](int value) {
+        terminal_at_end = value == terminal_bar->maximum();
+    });
+    connect(terminal_bar, &QScrollBar::rangeChanged, this, [this, terminal_bar](int, int end) {
+        if (terminal_at_end)
+            terminal_bar->setValue(end);
+    });
     connect(ui->comboBox_SelectPort, &PortComboBox::popup_about_to_show, this,
             &KM_Configuration_Tool_Quorin::update_port_list);
     on_ConfigurationBtn_clicked();
@@ -172,39 +185,70 @@ void KM_Configuration_Tool_Quorin::end_session()
     close_log();
 }
 
+void KM_Configuration_Tool_Quorin::keep_on_screen()
+{
+    keep_fitted_to_screen(*this, [this](const QRect &available) { fit_to_screen(available); });
+}
+
 void KM_Configuration_Tool_Quorin::fit_to_screen(const QRect &available)
 {
-    const QSize frame = frameGeometry().size() - size();
-    const QSize room = available.size() - frame;
-    if (width() <= room.width() && height() <= room.height())
+    const QSize room = available.size() - (frameGeometry().size() - size());
+    if (!window_scroll && width() <= room.width() && height() <= room.height())
         return;
-    if (!pages_scroll) {
-        pages_scroll = true;
-        QHBoxLayout *columns = ui->horizontalLayout_2;
-        const int at = columns->indexOf(ui->stackedWidget);
-        const int stretch = columns->stretch(at);
-        delete columns->takeAt(at);
-        auto *scroll = new QScrollArea(ui->centralwidget);
-        scroll->setObjectName(QStringLiteral("scrollArea_pages"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setWidget(ui->stackedWidget);
-        columns->insertWidget(at, scroll, stretch);
-        // The configuration page gives up the terminal's width; the others keep the room
-        // they ask for and scroll.
+    if (!window_scroll) {
+        // The name the pages' scroll area had before the menu column scrolled with them.
+        window_scroll = scroll_central_widget(*this, QStringLiteral("scrollArea_pages"));
+        // The menu column keeps its own height beside a page taller than the window.
+        ui->horizontalLayout_2->setAlignment(ui->leftMenu_2, Qt::AlignTop);
+        // A terminal of a word or two a line is of little use: short of room for about two
+        // dozen characters, its page rather puts it under the settings.
+        QTextEdit *terminal = ui->textEdit_Main_Terminal;
+        const int around_text = terminal->width() - terminal->viewport()->width() +
+                                (terminal->verticalScrollBar()->isVisible()
+                                     ? 0
+                                     : terminal->verticalScrollBar()->sizeHint().width());
+        terminal->setMinimumWidth(24 * terminal->fontMetrics().averageCharWidth() + around_text);
+        // Each page needs only its own room, not the largest page's.
         const auto only_current_page_counts = [this](int current) {
             for (int i = 0; i < ui->stackedWidget->count(); ++i) {
-                QSizePolicy::Policy policy = QSizePolicy::Ignored;
-                if (i == current)
-                    policy = i == 0 ? QSizePolicy::Preferred : QSizePolicy::Minimum;
+                const QSizePolicy::Policy policy =
+                    i == current ? QSizePolicy::Preferred : QSizePolicy::Ignored;
                 ui->stackedWidget->widget(i)->setSizePolicy(policy, policy);
             }
         };
         only_current_page_counts(ui->stackedWidget->currentIndex());
         connect(ui->stackedWidget, &QStackedWidget::currentChanged, this, only_current_page_counts);
-        ui->centralwidget->layout()->activate();
     }
     fit_window_to(*this, available);
+    fit_pages_to_width();
+}
+
+// Each page built so far gets the width that the window leaves it beside the menu column, less
+// the scroll bar when the page or the menu column is taller than the window.
+void KM_Configuration_Tool_Quorin::fit_pages_to_width()
+{
+    if (!window_scroll)
+        return;
+    const QMargins margins = ui->horizontalLayout_2->contentsMargins();
+    const int frame = 2 * window_scroll->frameWidth();
+    const int room = width() - frame - margins.left() - margins.right() -
+                     ui->leftMenu_2->minimumWidth() - ui->horizontalLayout_2->spacing();
+    const int view_height = height() - frame - margins.top() - margins.bottom();
+    const int bar = window_scroll->verticalScrollBar()->sizeHint().width();
+    const int menu_height = ui->leftMenu_2->minimumSizeHint().height();
+    for (int i = 0; i < ui->stackedWidget->count(); ++i) {
+        QWidget *page = ui->stackedWidget->widget(i);
+        if (!page->layout())
+            continue;
+        const auto taller_than_view = [page, menu_height, view_height] {
+            page->layout()->invalidate();
+            return qMax(menu_height, page->minimumSizeHint().height()) > view_height;
+        };
+        const bool scrolls = taller_than_view();
+        fit_to_width(*page, room - (scrolls ? bar : 0));
+        if (!scrolls && taller_than_view())
+            fit_to_width(*page, room - bar);
+    }
 }
 
 void KM_Configuration_Tool_Quorin::show_page(int index)
@@ -261,6 +305,7 @@ void KM_Configuration_Tool_Quorin::build_mouse_speed_page()
         list->setEnabled(setting_controls_enabled);
     if (shown_settings)
         show_mouse_speed_settings(*shown_settings);
+    fit_pages_to_width();
 }
 
 void KM_Configuration_Tool_Quorin::build_layout_page()
@@ -273,6 +318,7 @@ void KM_Configuration_Tool_Quorin::build_layout_page()
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    fit_cell_texts(*table);
     auto *grid_mover = new GridKeyboardMover(table);
     auto *grid_speech = new GridSpeech(table);
     connect(grid_mover, &GridKeyboardMover::move_requested, grid_speech, &GridSpeech::before_move);
@@ -419,6 +465,9 @@ void KM_Configuration_Tool_Quorin::scroll_Cursor_to_the_end()
     cursor.movePosition(QTextCursor::End);
     ui->textEdit_Main_Terminal->setTextCursor(cursor);
     ui->textEdit_Main_Terminal->ensureCursorVisible();
+    // The document's margin below the last line too, so that the line stands clear of the frame.
+    QScrollBar *bar = ui->textEdit_Main_Terminal->verticalScrollBar();
+    bar->setValue(bar->maximum());
 }
 
 void KM_Configuration_Tool_Quorin::on_pushButton_Refresh_clicked()

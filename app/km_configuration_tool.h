@@ -17,6 +17,7 @@
 
 class QComboBox;
 class QLabel;
+class QScrollArea;
 
 namespace Ui {
 class XNT_Mobile_Setter_UI;
@@ -40,8 +41,12 @@ public:
     // before the destructor (which calls it).
     void end_session();
 
-    // Makes the shown window fit the given part of the screen when it is larger: the pages
-    // then scroll, and each page needs only its own room, not the largest page's.
+    // Keeps the shown window inside the available area of its screen (fit_to_screen), also
+    // once the window manager has framed it and when it goes to another screen.
+    void keep_on_screen();
+    // Makes the shown window fit the given part of the screen when it is larger: the window's
+    // content then scrolls up and down, each page needs only its own room, not the largest
+    // page's, and the pages give way in width so that none needs scrolling sideways.
     void fit_to_screen(const QRect &available);
 
     // The device the window shows and acts on.
@@ -98,6 +103,7 @@ private:
     void disable_setting_controls();
     void enable_setting_controls();
     void show_page(int index);
+    void fit_pages_to_width();
     void build_page(int index);
     void build_mouse_speed_page();
     void build_layout_page();
@@ -210,10 +216,12 @@ private:
     std::unique_ptr<Ui::Layout_Page> layout_ui;
     bool form_built = false;
     bool session_ended = false;
-    bool pages_scroll = false;
+    // The window's content, once the window had to be made smaller than it.
+    QScrollArea *window_scroll = nullptr;
     // Why the last serial port could not be opened or stopped; empty once one opens.
     QString port_problem;
     bool indicator_connected = false; // the indicator shows the connected state
+    bool terminal_at_end = true;      // the terminal shows its last line
     // Where the focus went when Refresh disabled itself; it comes back when Refresh does.
     QPointer<QWidget> focus_left_by_refresh;
 };

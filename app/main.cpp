@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QScreen>
 
 #include <cstdio>
 #include <cstdlib>
@@ -74,8 +73,7 @@ int main(int argc, char *argv[])
     install_accessible_widgets();
     main_window = new KM_Configuration_Tool_Quorin;
     main_window->show();
-    if (const QScreen *screen = main_window->screen())
-        main_window->fit_to_screen(screen->availableGeometry());
+    main_window->keep_on_screen();
     const int status = QApplication::exec();
     // What the destructor would do beyond freeing memory: the link closed, the log's stop line.
     main_window->end_session();

@@ -12,7 +12,6 @@
 #include <QMetaObject>
 #include <QPalette>
 #include <QPushButton>
-#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTreeView>
@@ -114,7 +113,7 @@ const char *const sheet_template = R"(
 #XNT_Mobile_Setter_UI #pushButton_Admin_Settings,
 #XNT_Mobile_Setter_UI #pushButton_Connection_Settings, #XNT_Mobile_Setter_UI #stackedWidget,
 #XNT_Mobile_Setter_UI #page_1, #XNT_Mobile_Setter_UI #frame_4, #XNT_Mobile_Setter_UI #scrollArea_pages,
-#XNT_Mobile_Setter_UI #scrollArea_pages #qt_scrollarea_viewport { background-color: @panel; }
+#XNT_Mobile_Setter_UI #scrollArea_pages > #qt_scrollarea_viewport { background-color: @panel; }
 #XNT_Mobile_Setter_UI #frame_26,
 #XNT_Mobile_Setter_UI #label_6, #XNT_Mobile_Setter_UI #label_4,
 #XNT_Mobile_Setter_UI #comboBox_KM_Control, #XNT_Mobile_Setter_UI #label_18,
@@ -267,8 +266,8 @@ const char *const sheet_template = R"(
 #XNT_Mobile_Setter_UI #comboBox_SelectPort::item:selected {
     color: @text; background-color: @accent; }
 
-#XNT_Mobile_Setter_UI #textEdit_Main_Terminal, #XNT_Mobile_Setter_UI #textEdit_Main_Terminal > *,
-#XNT_Mobile_Setter_UI #textEdit_Main_Terminal > * > * {
+#XNT_Mobile_Setter_UI #textEdit_Main_Terminal,
+#XNT_Mobile_Setter_UI #textEdit_Main_Terminal > #qt_scrollarea_viewport {
     background-color: @white; border: 2px solid @accent; border-radius: 13px;
     padding-left: 10; padding-top: 10; padding-bottom: 10; padding-right: 10; }
 #XNT_Mobile_Setter_UI #tableWidget, #XNT_Mobile_Setter_UI #tableWidget > *,
@@ -466,23 +465,6 @@ void adapt_look_to_platform()
     choose_fonts();
     make_disabled_text_readable();
     use_application_look();
-}
-
-void fit_window_to(QWidget &window, const QRect &available)
-{
-    const QSize frame = window.frameGeometry().size() - window.size();
-    // A window that fits keeps its size, whatever its layouts would like; one that does not
-    // only ever shrinks.
-    const QSize room = available.size() - frame;
-    if (window.width() <= room.width() && window.height() <= room.height())
-        return;
-    // Never below what the layouts need: a screen far too small keeps the window partly off it.
-    const QSize fitted =
-        window.size().boundedTo(room).expandedTo(window.minimumSizeHint()).boundedTo(window.size());
-    if (fitted == window.size())
-        return;
-    window.setFixedSize(fitted);
-    window.move(available.topLeft());
 }
 
 namespace {

@@ -1,6 +1,9 @@
 // Fonts and colours where the platform lacks what the forms were drawn with.
 #pragma once
 
+// The fit of a window to a screen smaller than the window was drawn for goes with its look.
+#include "forms/screen_fit.h"
+
 // Called once, after the application object exists and before any window is built.
 // Where "Segoe UI" is missing, its place (and the application font's) goes to the first
 // installed family of similar width, and "Arial" goes to its metric twin; disabled buttons
@@ -20,14 +23,7 @@ void use_application_look();
 // show is untouched.
 void set_up_form(const std::function<void()> &setup);
 
-class QRect;
 class QWidget;
-
-// Shrinks a fixed-size window that is larger than the given part of the screen (with the
-// window frame counted) to fit it, down to what its layouts need at least, and moves it to
-// that part's corner; a window that fits is left alone. For large scale factors, where the
-// designed size exceeds a common screen.
-void fit_window_to(QWidget &window, const QRect &available);
 
 // Return and Enter press the focused push button of a window that is not a dialog (dialogs
 // do so themselves), as Space does.

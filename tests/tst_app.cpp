@@ -6,6 +6,7 @@
 #include "forms/desktop_look.h"
 #include "forms/messages.h"
 #include "forms/resource_images.h"
+#include "forms/screen_fit.h"
 #include "support/clicks.h"
 #include "support/modal_driver.h"
 #include "support/window_view.h"
@@ -18,11 +19,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSpacerItem>
 #include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -91,6 +94,8 @@ private slots:
     void main_window_starts_not_connected();
     void start_up_fit_on_a_small_screen_data();
     void start_up_fit_on_a_small_screen();
+    void parts_give_way_in_width_data();
+    void parts_give_way_in_width();
     void main_form_is_built_after_the_method_dialog();
     void first_dialog_closed_keeps_the_window_size();
     void on_without_a_method_runs_the_wizard();
@@ -410,6 +415,129 @@ void TestApp::start_up_fit_on_a_small_screen()
     fit_window_to(window, tiny);
     QCOMPARE(window.size(), least);
     QTRY_COMPARE(window.frameGeometry().topLeft(), tiny.topLeft());
+}
+
+namespace {
+
+// A part for the width fit: its layout, and widgets of fixed widths in it.
+struct FitPart
+{
+    QWidget part;
+    QBoxLayout *layout = nullptr;
+    QWidget *fixed(int width)
+    {
+        auto *w = new QWidget;
+        w->setFixedSize(width, 20);
+        return w;
+    }
+};
+
+using FitPartBuilder = std::function<void(FitPart &)>;
+using FitPartCheck = std::function<QString(FitPart &)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(FitPartBuilder)
+Q_DECLARE_METATYPE(FitPartCheck)
+
+void TestApp::parts_give_way_in_width_data()
+{
+    QTest::addColumn<FitPartBuilder>("build");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<FitPartCheck>("check");
+
+    const auto row = [](FitPart &p) {
+        p.layout = new QHBoxLayout(&p.part);
+    };
+    const auto unchanged = [](FitPart &p) {
+        const QSizePolicy::Policy end =
+            p.layout->itemAt(1)->spacerItem()->sizePolicy().horizontalPolicy();
+        return end == QSizePolicy::Fixed && p.layout->direction() == QBoxLayout::LeftToRight
+                   ? QString()
+                   : QStringLiteral("changed");
+    };
+    QTest::newRow("a part that fits keeps its layout") << FitPartBuilder([row](FitPart &p) {
+        row(p);
+        p.layout->addWidget(p.fixed(100));
+        p.layout->addSpacerItem(new QSpacerItem(300, 20, QSizePolicy::Fixed));
+    }) << 1000 << FitPartCheck(unchanged);
+    // Label, gap, field, room to the right: the room goes, the gap stays.
+    QTest::newRow("the spacer at a row's end gives way, not a gap")
+        << FitPartBuilder([row](FitPart &p) {
+               row(p);
+               p.layout->addWidget(p.fixed(100));
+               p.layout->addSpacerItem(new QSpacerItem(20, 20, QSizePolicy::Fixed));
+               p.layout->addWidget(p.fixed(100));
+               p.layout->addSpacerItem(new QSpacerItem(500, 20, QSizePolicy::Fixed));
+           })
+        << 300 << FitPartCheck([](FitPart &p) {
+               const QSpacerItem *gap = p.layout->itemAt(1)->spacerItem();
+               return p.layout->direction() == QBoxLayout::LeftToRight &&
+                              !(gap->sizePolicy().horizontalPolicy() & QSizePolicy::ShrinkFlag)
+                          ? QString()
+                          : QStringLiteral("the gap or the row changed");
+           });
+    QTest::newRow("wide side margins narrow, each by its share") << FitPartBuilder([](FitPart &p) {
+        p.layout = new QVBoxLayout(&p.part);
+        p.layout->setContentsMargins(300, 0, 100, 0);
+        p.layout->addWidget(p.fixed(200));
+    }) << 400 << FitPartCheck([](FitPart &p) {
+        const QMargins m = p.layout->contentsMargins();
+        return m.left() > m.right() && m.right() < 100
+                   ? QString()
+                   : QStringLiteral("margins %1, %2").arg(m.left()).arg(m.right());
+    });
+    QTest::newRow("a row whose items cannot stand side by side becomes a column")
+        << FitPartBuilder([row](FitPart &p) {
+               row(p);
+               p.layout->setContentsMargins(40, 0, 40, 0);
+               for (int i = 0; i < 3; ++i)
+                   p.layout->addWidget(p.fixed(200));
+           })
+        << 450 << FitPartCheck([](FitPart &p) {
+               // Stacked, the row needs its margins no more narrowed than its items need.
+               return p.layout->direction() == QBoxLayout::TopToBottom &&
+                              p.layout->contentsMargins().left() == 40
+                          ? QString()
+                          : QStringLiteral("not stacked as it was");
+           });
+    QTest::newRow("a label keeps its text where its form allows it less")
+        << FitPartBuilder([row](FitPart &p) {
+               row(p);
+               auto *label = new QLabel(QStringLiteral("Scroll Lock"));
+               label->setObjectName(QStringLiteral("label"));
+               label->setMinimumWidth(10);
+               label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+               p.layout->addWidget(label);
+               p.layout->addWidget(p.fixed(100));
+           })
+        << 150 << FitPartCheck([](FitPart &p) {
+               auto *label = p.part.findChild<QLabel *>(QStringLiteral("label"));
+               return label->minimumWidth() >= label->fontMetrics().horizontalAdvance(label->text())
+                          ? QString()
+                          : QStringLiteral("label narrower than its text");
+           });
+}
+
+// The part's layouts give way until it needs no more than the width, with the least change,
+// and no text gets narrower than it is.
+void TestApp::parts_give_way_in_width()
+{
+    QFETCH(FitPartBuilder, build);
+    QFETCH(int, width);
+    QFETCH(FitPartCheck, check);
+
+    FitPart p;
+    build(p);
+    const int before = p.part.minimumSizeHint().width();
+    fit_to_width(p.part, width);
+    p.layout->invalidate();
+    const int after = p.part.minimumSizeHint().width();
+    QVERIFY2(
+        after <= width,
+        qPrintable(QStringLiteral("needs %1 of %2 (%3 before)").arg(after).arg(width).arg(before)));
+    const QString problem = check(p);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void TestApp::page_buttons_switch_pages_data()

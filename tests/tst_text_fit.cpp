@@ -1,6 +1,7 @@
 // Every text of the window's pages and of the dialogs is shown whole, and disabled buttons
 // stay readable: connected to the simulated device, with the fonts the program picks at start.
 #include "forms/desktop_look.h"
+#include "forms/screen_fit.h"
 #include "support/surfaces.h"
 #include "support/text_fit.h"
 #include "wizard/dialog_frame.h"

@@ -34,6 +34,30 @@ inline SurfaceSource main_window_page(int index)
     };
 }
 
+// The configuration page with the menu column as the network method shows it, with a dotted
+// address at its longest and a module name of the full 16 characters.
+inline SurfaceSource main_window_network_look()
+{
+    return [](SerialSession &s) {
+        const WindowView view = s.view();
+        view.button("ConfigurationBtn")->click();
+        view.label("label_Select_port")->hide();
+        view.combo("comboBox_SelectPort")->hide();
+        view.label("label_current_Ip")->setText(QStringLiteral("  IP: 192.168.100.200"));
+        view.label("label_name_of_USR")->setText(QStringLiteral("  Name: USR-TCP232-E2-01"));
+        view.label("label_current_Ip")->show();
+        view.label("label_name_of_USR")->show();
+        view.button("pushButton_Admin_Settings")->show();
+        return std::shared_ptr<QWidget>(&s.window(), [view](QWidget *) {
+            view.label("label_current_Ip")->hide();
+            view.label("label_name_of_USR")->hide();
+            view.button("pushButton_Admin_Settings")->hide();
+            view.label("label_Select_port")->show();
+            view.combo("comboBox_SelectPort")->show();
+        });
+    };
+}
+
 // The window's connection method dialog: a top-level widget of its own, hidden between runs.
 inline QWidget *connection_method_dialog()
 {
@@ -83,26 +107,7 @@ inline void add_surface_rows()
     QTest::newRow("configuration page") << main_window_page(0);
     QTest::newRow("mouse speed page") << main_window_page(1);
     QTest::newRow("layout page") << main_window_page(2);
-    // The menu column as the network method shows it, with a dotted address at its longest
-    // and a module name of the full 16 characters.
-    QTest::newRow("configuration page, network look") << SurfaceSource([](SerialSession &s) {
-        const WindowView view = s.view();
-        view.button("ConfigurationBtn")->click();
-        view.label("label_Select_port")->hide();
-        view.combo("comboBox_SelectPort")->hide();
-        view.label("label_current_Ip")->setText(QStringLiteral("  IP: 192.168.100.200"));
-        view.label("label_name_of_USR")->setText(QStringLiteral("  Name: USR-TCP232-E2-01"));
-        view.label("label_current_Ip")->show();
-        view.label("label_name_of_USR")->show();
-        view.button("pushButton_Admin_Settings")->show();
-        return std::shared_ptr<QWidget>(&s.window(), [view](QWidget *) {
-            view.label("label_current_Ip")->hide();
-            view.label("label_name_of_USR")->hide();
-            view.button("pushButton_Admin_Settings")->hide();
-            view.label("label_Select_port")->show();
-            view.combo("comboBox_SelectPort")->show();
-        });
-    });
+    QTest::newRow("configuration page, network look") << main_window_network_look();
     // The window's own method dialog, shown without its modal run.
     QTest::newRow("connection method dialog") << SurfaceSource([](SerialSession &) {
         return std::shared_ptr<QWidget>(connection_method_dialog(), [](QWidget *w) { w->hide(); });

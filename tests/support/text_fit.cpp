@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOption>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTextDocument>
 
@@ -36,6 +37,14 @@ struct ComboBoxAccess : QComboBox
 struct LineEditAccess : QLineEdit
 {
     using QLineEdit::initStyleOption;
+};
+struct ViewAccess : QTableWidget
+{
+    using QTableWidget::initViewItemOption;
+};
+struct DelegateAccess : QStyledItemDelegate
+{
+    using QStyledItemDelegate::initStyleOption;
 };
 
 QString describe(const QWidget *w)
@@ -187,7 +196,24 @@ public:
                 if (!item || item->text().isEmpty())
                     continue;
                 const QRect cell = table->visualItemRect(item);
-                const QSize needed = text_size(QFontMetrics(item->font()), item->text());
+                // Measured in the font the cell is drawn in, which its delegate may choose.
+                QStyleOptionViewItem opt;
+                (table->*(&ViewAccess::initViewItemOption))(&opt);
+                opt.rect = cell;
+                const QModelIndex index = table->model()->index(row, column);
+                if (auto *delegate =
+                        qobject_cast<QStyledItemDelegate *>(table->itemDelegateForIndex(index)))
+                    (delegate->*(&DelegateAccess::initStyleOption))(&opt, index);
+                else
+                    opt.font = item->font();
+                const QFontMetrics fm(opt.font);
+                QSize needed = text_size(fm, item->text());
+                // A view that wraps breaks a line between words; a word wider than the cell
+                // still sticks out.
+                if (table->wordWrap())
+                    needed = fm.boundingRect(QRect(0, 0, cell.width() - 2 * margin, 100000),
+                                             item->textAlignment() | Qt::TextWordWrap, item->text())
+                                 .size();
                 if (needed.width() > cell.width() - 2 * margin || needed.height() > cell.height())
                     problems << QStringLiteral("%1 cell %2,%3 \"%4\": needs %5, has %6")
                                     .arg(describe(table))

@@ -9,5 +9,6 @@ class QWidget;
 // One line per cut text under root (root included): widget, text, the size the text needs
 // and the room it has. Widgets hidden, or on a page not shown, are skipped. Checked: labels,
 // push, radio and check buttons, every item of a combo box (any may become current), line
-// edits (their text, and a line's height when empty) and table cells.
+// edits (their text, and a line's height when empty) and table cells (wrapped between words
+// where the table wraps).
 QStringList cut_texts(QWidget *root);
