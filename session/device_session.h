@@ -6,6 +6,7 @@
 
 #include "device/device_settings.h"
 #include "device/reply_text.h"
+#include "session/reply_gathering.h"
 #include "settingsfile/settings_document.h"
 
 #include <QObject>
@@ -56,11 +57,7 @@ public:
     // The device has answered since the link opened or the last refresh.
     bool connected() const { return is_connected; }
     // Replies of a query cycle are awaited: update_finished is still to come.
-    bool update_pending() const
-    {
-        return expect_settings_reply || expect_status_reply || expect_layout_reply ||
-               network_gathering == Gathering::cycle;
-    }
+    bool update_pending() const { return gathering.pending(); }
     const DeviceSettings &settings() const { return device_settings; }
 
     // The three queries; update_finished follows once their replies were read or given up.
@@ -70,7 +67,7 @@ public:
     void query_settings();
     void flush(int ms);
 
-    // One command through the gate: sent only while a link is open and writes are enabled.
+    // One command, sent only while a link is open.
     void send_command(const std::string &command);
     void set_km_control(int channel);
     void set_usb_control(int channel);
@@ -120,27 +117,19 @@ private:
     void on_link_received(const QByteArray &bytes);
     void on_link_failed(const QString &reason);
 
-    void send_initial_command();
-    void send_status_query();
-    void send_layout_query();
-    void send_start_queries();
+    void send_queries();
     void receive_serial_piece(const QString &piece);
     void receive_datagram(const QString &piece);
-    void get_data_from_XNT_by_serial_port();
-    void set_current_layout_from_buff();
+    void on_reply_gathered(ReplyGathering::Reply reply, const std::string &text);
+    void apply_cycle_replies(const DeviceReplies &replies);
     void take_settings(const DeviceSettings &next);
-    void take_layout_reply(const std::string &text);
-    void take_settings_reply_alone(const std::string &text);
-    // What a network gathering waits for: a query cycle's three replies, the settings reply
-    // of a query sent alone, or the layout reply after a topology change.
-    enum class Gathering { none, cycle, settings, layout };
-    void start_network_gathering(Gathering kind);
-    void gather_network_reply(const std::string &text);
-    void apply_network_replies();
-    void apply_device_replies();
+    // The device answered: true once it was recognised since the link opened or the last
+    // refresh.
     bool detect_connection(const std::string &text);
-    void check_layout_saved(const std::string &text);
-    void take_channel_report(const std::string &text);
+    // True when the text says the device stored a layout; its layout is then asked for.
+    bool check_layout_saved(const std::string &text);
+    // True when the text reports a change the device made on its own.
+    bool take_channel_report(const std::string &text);
     void load_second_part_of_settings();
     template <std::size_t N> void send_file_entries(const std::array<int, N> &ids);
     void write_bytes(const std::string &command);
@@ -166,24 +155,9 @@ private:
     QString port_error;
     DeviceSettings device_settings;
 
-    std::string status_reply_text;
-    std::string settings_reply_text;
-    std::string layout_reply_text;
-    QString reply_buffer;
-    bool write_enabled = true;
-    bool expect_settings_reply = false;
-    bool expect_status_reply = false;
-    bool expect_layout_reply = false;
-    // A settings query sent alone: its reply is taken by itself.
-    bool lone_settings_query = false;
-    bool layout_saved = false;
+    ReplyGathering gathering;
     bool is_connected = false;
-    bool reply_consumed = false;
     qint32 apply_retry_count = 0;
-    qint32 failed_update_count = 0;
-    NetworkReplies network_replies;
-    Gathering network_gathering = Gathering::none;
-    int network_cycle_number = 0;
     quint64 link_number = 0; // tells a link's timers from a later link's
     qint32 connection_check_number = 0;
     bool answered_since_check = false;
