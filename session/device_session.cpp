@@ -78,7 +78,7 @@ void DeviceSession::attach(DeviceLink *next)
     ++link_number;
     // A check armed after ON belongs to the link that ON opened.
     ++connection_check_number;
-    is_connected = false;
+    recognised = false;
     gathering.restart();
     connect(next, &DeviceLink::received, this, &DeviceSession::on_link_received);
     connect(next, &DeviceLink::failed, this, &DeviceSession::on_link_failed);
@@ -86,23 +86,28 @@ void DeviceSession::attach(DeviceLink *next)
 
 bool DeviceSession::open_serial(const QString &port_name)
 {
+    link_method = Method::serial;
     drop_link(); // the port closes before it opens again
+    set_answering(false);
     auto *serial = new SerialDeviceLink(this);
     QString problem;
     if (!serial->open(port_name, &problem, &port_error)) {
         delete serial;
         write_log_line(problem.toStdString());
+        set_port_problem(problem);
         emit failure(Failure::port_not_opened, problem);
         return false;
     }
     port_error.clear();
+    set_port_problem({});
     attach(serial);
     const quint64 number = link_number;
     QTimer::singleShot(first_answer_wait_ms, this, [this, number, port_name] {
-        if (number != link_number || !link_open() || is_connected)
+        if (number != link_number || !link_open() || answering)
             return;
         const QString notice = no_answer_line(port_name);
         write_log_line(notice.toStdString());
+        set_port_problem(notice);
         emit received(notice + QLatin1Char('\n'));
         emit port_silent(notice);
     });
@@ -111,15 +116,30 @@ bool DeviceSession::open_serial(const QString &port_name)
 
 bool DeviceSession::open_network(const QString &module_address)
 {
+    USR_module_record known;
+    known.address = module_address;
+    return open_network(known);
+}
+
+bool DeviceSession::open_network(const USR_module_record &record)
+{
+    link_method = Method::network;
+    usr_module = record;
     drop_link();
+    set_answering(false);
     auto *udp = new UdpDeviceLink(this);
-    if (!udp->open(module_address)) {
+    if (!udp->open(record.address)) {
         delete udp;
         emit failure(Failure::no_connection, QStringLiteral("No connection"));
         return false;
     }
     attach(udp);
     return true;
+}
+
+void DeviceSession::set_module(const USR_module_record &record)
+{
+    usr_module = record;
 }
 
 void DeviceSession::arm_connection_check()
@@ -136,11 +156,37 @@ void DeviceSession::arm_connection_check()
 
 void DeviceSession::close()
 {
+    // A serial port closed on purpose has no problem to tell any more.
+    if (!network())
+        set_port_problem({});
     const bool was_open = link_open();
     drop_link();
-    is_connected = false;
-    if (was_open)
-        emit connection_changed(false);
+    link_closed(was_open);
+}
+
+void DeviceSession::ports_listed(const QStringList &names)
+{
+    if (!link_open() || network() || names.contains(where()))
+        return;
+    const QString problem =
+        port_failure_line(where(), QStringLiteral("the port is no longer there"));
+    lose_link(problem);
+}
+
+void DeviceSession::set_answering(bool now)
+{
+    if (answering == now)
+        return;
+    answering = now;
+    emit connection_changed(now);
+}
+
+void DeviceSession::set_port_problem(const QString &problem)
+{
+    if (problem == port_problem_text)
+        return;
+    port_problem_text = problem;
+    emit port_problem_changed(problem);
 }
 
 bool DeviceSession::link_open() const
@@ -161,11 +207,24 @@ QString DeviceSession::where() const
 void DeviceSession::on_link_failed(const QString &reason)
 {
     const LinkHandling handling(*this);
+    lose_link(reason);
+}
+
+void DeviceSession::lose_link(const QString &reason)
+{
     write_log_line(reason.toStdString());
     drop_link();
-    is_connected = false;
+    set_port_problem(reason);
     emit failure(Failure::link_lost, reason);
-    emit connection_changed(false);
+    link_closed(true);
+}
+
+void DeviceSession::link_closed(bool was_open)
+{
+    recognised = false;
+    const bool was_answering = std::exchange(answering, false);
+    if (was_open || was_answering)
+        emit connection_changed(false);
 }
 
 void DeviceSession::on_link_received(const QByteArray &bytes)
@@ -209,7 +268,8 @@ void DeviceSession::send_queries()
 void DeviceSession::refresh()
 {
     gathering.clear();
-    is_connected = false;
+    // Until its replies come, what the network link receives is not shown.
+    recognised = false;
     emit refresh_started();
     gathering.await_cycle();
     send_queries();
@@ -278,7 +338,11 @@ bool DeviceSession::submit_custom_slot(int n, const QString &x, const QString &y
         emit message(Severity::warning, problem);
         return false;
     }
+    // One submit at a time: the next waits for the update that reads this one back.
+    if (custom_submit_held)
+        return false;
     send_command(custom_movement_command(n, x.toStdString(), y.toStdString(), name.toStdString()));
+    custom_submit_held = true;
     QTimer::singleShot(custom_setting_refresh_ms, this, &DeviceSession::refresh);
     return true;
 }
@@ -322,13 +386,14 @@ void DeviceSession::soft_reset()
 
 bool DeviceSession::detect_connection(const std::string &text)
 {
-    if (is_connected)
+    if (recognised)
         return true;
     if (!contains(text, "//RL") && !contains(text, "KM"))
         return false;
-    is_connected = true;
+    recognised = true;
     answered_since_check = true;
-    emit connection_changed(true);
+    emit answered();
+    set_answering(true);
     return true;
 }
 
@@ -427,12 +492,14 @@ void DeviceSession::apply_cycle_replies(const DeviceReplies &replies)
             return;
         }
         apply_retry_count = 0;
+        custom_submit_held = false;
         write_log_line("The device's replies did not give: " + key_names(reading.unread));
         emit message(Severity::failure, QStringLiteral("Setting data from XNT error"));
         emit update_finished(false);
         return;
     }
     apply_retry_count = 0;
+    custom_submit_held = false;
     emit update_finished(true);
 }
 
