@@ -163,7 +163,7 @@ void KM_Configuration_Tool_Quorin::build_form()
     }
     disable_device_actions();
     disable_setting_controls();
-    show_disconnected_state();
+    show_connection();
     connect(ui->stackedWidget, &QStackedWidget::currentChanged, this,
             [this](int index) { show_grid_rows(index == 2); });
     // The grid's page is built with the frame: a table made while the window is up is read out
@@ -364,35 +364,27 @@ void swap_enabled(QPushButton *enabled, QPushButton *disabled)
 }
 } // namespace
 
-void KM_Configuration_Tool_Quorin::show_connected_state()
+// The session's connection on the indicator, in colour and in words (for those who cannot
+// tell red from green, and for screen readers), with the ON/OFF pair: the one that would
+// change it is enabled. While not connected the tooltip adds why a serial port failed.
+void KM_Configuration_Tool_Quorin::show_connection()
 {
-    ui->pushButton_Connection_Indicator->setStyleSheet(indicator_connected_style);
-    show_indicator_text(true);
-    swap_enabled(ui->pushButton_OFF_Connection, ui->pushButton_ON_Connection);
-}
-
-void KM_Configuration_Tool_Quorin::show_disconnected_state()
-{
-    ui->pushButton_Connection_Indicator->setStyleSheet(indicator_not_connected_style);
-    show_indicator_text(false);
-    swap_enabled(ui->pushButton_ON_Connection, ui->pushButton_OFF_Connection);
-}
-
-// The indicator's colour in words, for those who cannot tell red from green and for
-// screen readers; while not connected the tooltip adds why a serial port failed.
-void KM_Configuration_Tool_Quorin::show_indicator_text(bool connected)
-{
-    // A change of state is announced: screen readers speak only the focused control's changes.
-    if (connected != indicator_connected)
-        announce_to_screen_reader(this, connected ? QStringLiteral("Connected")
-                                                  : QStringLiteral("Not connected"));
-    indicator_connected = connected;
+    const bool connected = device_session.connected();
+    QPushButton *indicator = ui->pushButton_Connection_Indicator;
+    indicator->setStyleSheet(connected ? indicator_connected_style : indicator_not_connected_style);
     const QString state = connected ? QStringLiteral("Connected") : QStringLiteral("Not connected");
+    // A change of state is announced: screen readers speak only the focused control's changes.
+    if (indicator->accessibleName() != state && !indicator->accessibleName().isEmpty())
+        announce_to_screen_reader(this, state);
     QString tip = state;
-    if (!connected && !port_problem.isEmpty())
-        tip += QLatin1Char('\n') + port_problem;
-    ui->pushButton_Connection_Indicator->setAccessibleName(state);
-    ui->pushButton_Connection_Indicator->setToolTip(tip);
+    if (!connected && !device_session.port_problem().isEmpty())
+        tip += QLatin1Char('\n') + device_session.port_problem();
+    indicator->setAccessibleName(state);
+    indicator->setToolTip(tip);
+    if (connected)
+        swap_enabled(ui->pushButton_OFF_Connection, ui->pushButton_ON_Connection);
+    else
+        swap_enabled(ui->pushButton_ON_Connection, ui->pushButton_OFF_Connection);
 }
 
 // The controls of the pages built so far, in the form's order.

@@ -96,8 +96,7 @@ private:
     // Frame: app/km_configuration_tool.cpp
     // Sets up the main form and puts the controls into the not-connected state; once.
     void build_form();
-    void show_connected_state();
-    void show_disconnected_state();
+    void show_connection();
     void disable_device_actions();
     void enable_device_actions();
     void disable_setting_controls();
@@ -109,7 +108,6 @@ private:
     void build_layout_page();
     QList<QWidget *> device_action_widgets() const;
     QList<QWidget *> setting_control_widgets() const;
-    void show_indicator_text(bool connected);
     void return_focus_to_refresh();
 
     // The session's reports: app/main_window_session.cpp
@@ -132,18 +130,13 @@ private:
     void open_serial_link(const QString &port_name);
     void close_link();
     void update_port_list();
-    // Why the serial port failed, for the indicator's tooltip (the session logs it).
-    void note_port_problem(const QString &problem);
 
     // Network link: app/main_window_network_link.cpp
-    void open_network_link();
-    QString usr_name() const;
+    void open_network_link(const USR_module_record &module);
 
     // Connection wizard: app/main_window_wizard.cpp
     // The network branch: false when the user ended it before its link opened.
     bool set_up_network_link(const Select_connection_method_Dialog::Choice &wanted);
-    // Records the method whose link is being opened.
-    void take_method(const Select_connection_method_Dialog::Choice &choice);
 
     // Configuration page: app/main_window_config_commands.cpp
     // Shows the state on the ON/OFF pair (the one that would change it is enabled).
@@ -187,8 +180,6 @@ private:
     bool device_actions_enabled = false;
     bool setting_controls_enabled = false;
     bool refresh_enabled = true;
-    // Held from a custom setting's submit until the update after it has been shown.
-    bool custom_submit_ready = true;
     QList<QLabel *> custom_labels;
     QList<QComboBox *> resolution_combos;
     // The grid: each channel's cell as drawn, which a drag changes until Submit sends it, and
@@ -204,11 +195,6 @@ private:
     qint32 cell_change_count = 0;
     SettingsFile settings_file;
     Select_connection_method_Dialog method_dialog;
-    // The method of the open link (or of the last one): taken when its link opens.
-    Select_connection_method_Dialog::Choice link_method;
-    // The module of the network link: what it reported or confirmed. Set by the wizard when
-    // its link opens; empty before the first network set-up.
-    std::optional<USR_module_record> usr_module;
     int wizard_runs = 0; // the first is the start-up's
     std::unique_ptr<Ui::XNT_Mobile_Setter_UI> ui;
     // Null until the page is built (the layout page: with the frame).
@@ -218,10 +204,7 @@ private:
     bool session_ended = false;
     // The window's content, once the window had to be made smaller than it.
     QScrollArea *window_scroll = nullptr;
-    // Why the last serial port could not be opened or stopped; empty once one opens.
-    QString port_problem;
-    bool indicator_connected = false; // the indicator shows the connected state
-    bool terminal_at_end = true;      // the terminal shows its last line
+    bool terminal_at_end = true; // the terminal shows its last line
     // Where the focus went when Refresh disabled itself; it comes back when Refresh does.
     QPointer<QWidget> focus_left_by_refresh;
 };

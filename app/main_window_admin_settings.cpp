@@ -8,10 +8,10 @@
 void KM_Configuration_Tool_Quorin::on_pushButton_Admin_Settings_clicked()
 {
     // The button is shown only after a network set-up, which sets the record.
-    if (!usr_module)
+    if (!device_session.module())
         return;
     // The settings frame carries the IP settings the module holds, so that they stay.
-    USR_module_record &module = *usr_module;
+    USR_module_record module = *device_session.module();
     Change_setting_for_USR_Dialog dialog(module.address, module.static_IP, module.subnet_mask,
                                          module.gateway, module.ip_allocation, module.username,
                                          module.password, module.name);
@@ -21,5 +21,6 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Admin_Settings_clicked()
     module.username = dialog.get_username();
     module.password = dialog.get_password();
     module.name = dialog.get_name_of_USR();
+    device_session.set_module(module);
     ui->label_name_of_USR->setText(QStringLiteral("  Name: ") + module.name);
 }

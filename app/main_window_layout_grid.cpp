@@ -17,12 +17,6 @@ namespace {
 
 const QString inactive_mark = QStringLiteral("\nINACTIVE");
 
-// Channels 1 and 2 are always active; 3 and 4 only within the active ports.
-bool channel_active(int channel, int active_ports)
-{
-    return channel < 3 || channel <= active_ports;
-}
-
 QString channel_label(int channel)
 {
     return QStringLiteral("Channel %1").arg(channel);
@@ -44,7 +38,7 @@ void KM_Configuration_Tool_Quorin::draw_grid()
     table->clearContents();
     for (int channel = 1; channel <= 4; ++channel) {
         const auto [row, column] = grid_channels[std::size_t(channel - 1)];
-        const bool active = channel_active(channel, grid_active_ports);
+        const bool active = device_rules::channel_active(channel, grid_active_ports);
         auto *item = new QTableWidgetItem;
         table->setItem(row, column, item);
         item->setBackground(active ? channel_brush(channel) : inactive_brush());
@@ -177,7 +171,8 @@ void KM_Configuration_Tool_Quorin::on_tableWidget_cellPressed(int row, int colum
         return;
     }
     const QColor colour =
-        (channel_active(channel, grid_active_ports) ? channel_brush(channel) : inactive_brush())
+        (device_rules::channel_active(channel, grid_active_ports) ? channel_brush(channel)
+                                                                  : inactive_brush())
             .color();
     table->setStyleSheet(
         QStringLiteral("QTableWidget::item:selected { background-color: rgba(%1, %2, %3, %4); "

@@ -32,17 +32,8 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Submit_Custom_Mouse_Movement_Se
     const QString x = mouse_ui->lineEdit_Mouse_Movement_X->text();
     const QString y = mouse_ui->lineEdit_Mouse_Movement_Y->text();
     const QString name = mouse_ui->lineEdit_Mouse_Movement_Name->text();
-    if (!custom_submit_ready) {
-        // Held until the update after the last submit: only what is wrong is said.
-        const QString problem =
-            custom_setting_problem(device_session.settings(), slot_index, name, x, y);
-        if (!problem.isEmpty())
-            show_message(problem, QMessageBox::Warning);
-        return;
-    }
     if (!device_session.submit_custom_slot(slot_index + 1, x, y, name))
         return;
-    custom_submit_ready = false;
     // The lists show the new name at once; the update after the submit reads it back.
     const int item = device_rules::fixed_resolution_items + slot_index;
     const ScopedFlag quiet(controls_live, false);

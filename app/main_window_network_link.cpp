@@ -4,40 +4,34 @@
 
 #include "ui_km_configuration_tool.h"
 
-void KM_Configuration_Tool_Quorin::open_network_link()
+void KM_Configuration_Tool_Quorin::open_network_link(const USR_module_record &module)
 {
     ui->textEdit_Main_Terminal->clear();
-    if (device_session.link_open() && device_session.network())
-        show_disconnected_state();
     if (!device_session.network()) {
         disable_device_actions();
         disable_setting_controls();
     }
-    const QString address = usr_module ? usr_module->address : QString();
-    ui->label_current_Ip->setText(QStringLiteral("  IP: ") + address);
-    ui->label_name_of_USR->setText(QStringLiteral("  Name: ") + usr_name());
+    ui->label_current_Ip->setText(QStringLiteral("  IP: ") + module.address);
+    ui->label_name_of_USR->setText(QStringLiteral("  Name: ") + module.name);
     // One that cannot be reached ends the program ("No connection") from the failure report.
-    device_session.open_network(address);
+    device_session.open_network(module);
 }
 
 void KM_Configuration_Tool_Quorin::on_pushButton_ON_Connection_clicked()
 {
-    // No method chosen yet (the first dialog was closed): ask for one.
-    if (!link_method.tcp_ip && !link_method.rs232) {
+    switch (device_session.method()) {
+    case DeviceSession::Method::none:
+        // No method chosen yet (the first dialog was closed): ask for one.
         on_pushButton_Connection_Settings_clicked();
         return;
-    }
-    if (link_method.tcp_ip) {
-        open_network_link();
+    case DeviceSession::Method::network:
+        if (device_session.module())
+            open_network_link(*device_session.module());
         device_session.arm_connection_check();
-    } else {
+        break;
+    case DeviceSession::Method::serial:
         open_serial_link(ui->comboBox_SelectPort->currentText());
+        break;
     }
     device_session.refresh();
-}
-
-QString KM_Configuration_Tool_Quorin::usr_name() const
-{
-    // Without IP settings from a network set-up the label shows the prefix alone.
-    return usr_module ? usr_module->name : QString();
 }

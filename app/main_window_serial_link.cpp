@@ -3,9 +3,7 @@
 #include "app/km_configuration_tool.h"
 
 #include "app/scoped_flag.h"
-#include "device/event_log.h"
 #include "forms/messages.h"
-#include "link/port_failure.h"
 #include "ui_km_configuration_tool.h"
 
 #include <QSerialPortInfo>
@@ -33,21 +31,12 @@ void KM_Configuration_Tool_Quorin::open_serial_link(const QString &port_name)
     }
     // A port that cannot be opened gets no message box: commands are then dropped, and the
     // reason goes to the event log and the indicator's tooltip.
-    if (device_session.open_serial(port_name)) {
-        port_problem.clear();
-        show_indicator_text(indicator_connected);
-    }
-}
-
-void KM_Configuration_Tool_Quorin::note_port_problem(const QString &problem)
-{
-    port_problem = problem;
-    show_indicator_text(indicator_connected);
+    device_session.open_serial(port_name);
 }
 
 // Called as the port list opens: ports plugged in since the last look are added and those
 // gone are removed. The selection stays and nothing is sent; the port-change slot does not
-// run. When the open port is gone, the link is closed and the window shows it.
+// run. The session closes a link whose port is gone.
 void KM_Configuration_Tool_Quorin::update_port_list()
 {
     QStringList names;
@@ -67,32 +56,19 @@ void KM_Configuration_Tool_Quorin::update_port_list()
         list->addItems(names);
         list->setCurrentIndex(int(names.indexOf(current)));
     }
-    const QString open_port = device_session.where();
-    if (device_session.link_open() && !device_session.network() && !names.contains(open_port)) {
-        const QString problem =
-            port_failure_line(open_port, QStringLiteral("the port is no longer there"));
-        close_link();
-        write_log_line(problem.toStdString());
-        note_port_problem(problem);
-        show_disconnected_state();
-    }
+    device_session.ports_listed(names);
 }
 
 void KM_Configuration_Tool_Quorin::close_link()
 {
     disable_device_actions();
     disable_setting_controls();
-    if (!device_session.network())
-        port_problem.clear();
     device_session.close();
 }
 
 void KM_Configuration_Tool_Quorin::on_pushButton_OFF_Connection_clicked()
 {
     close_link();
-    // Also after a Refresh, which clears the session's connection while the indicator stays
-    // green.
-    show_disconnected_state();
 }
 
 void KM_Configuration_Tool_Quorin::on_comboBox_SelectPort_currentIndexChanged()
@@ -100,7 +76,6 @@ void KM_Configuration_Tool_Quorin::on_comboBox_SelectPort_currentIndexChanged()
     const ScopedFlag quiet(controls_live, false, true);
     disable_device_actions();
     disable_setting_controls();
-    show_disconnected_state();
     remove_custom_resolution_items();
     open_serial_link(ui->comboBox_SelectPort->currentText());
     device_session.refresh();

@@ -50,12 +50,19 @@ void KM_Configuration_Tool_Quorin::bind_session()
             &KM_Configuration_Tool_Quorin::on_update_finished);
     connect(s, &DeviceSession::received, this, &KM_Configuration_Tool_Quorin::show_received);
     connect(s, &DeviceSession::refresh_started, this, &KM_Configuration_Tool_Quorin::refresh_UI);
-    connect(s, &DeviceSession::port_silent, this, [this](const QString &notice) {
-        if (indicator_connected)
+    // Every answer to a refresh enables the actions again, Refresh among them.
+    connect(s, &DeviceSession::answered, this, [this] {
+        if (!form_built)
             return;
-        note_port_problem(notice);
-        announce_to_screen_reader(this, notice);
+        enable_device_actions();
+        enable_setting_controls();
     });
+    connect(s, &DeviceSession::port_problem_changed, this, [this] {
+        if (form_built)
+            show_connection();
+    });
+    connect(s, &DeviceSession::port_silent, this,
+            [this](const QString &notice) { announce_to_screen_reader(this, notice); });
 }
 
 void KM_Configuration_Tool_Quorin::show_settings(const DeviceSettings &settings)
@@ -119,11 +126,13 @@ void KM_Configuration_Tool_Quorin::refresh_UI()
 
 void KM_Configuration_Tool_Quorin::on_connection_changed(bool connected)
 {
-    if (!connected || !form_built)
+    if (!form_built)
         return;
-    enable_device_actions();
-    enable_setting_controls();
-    show_connected_state();
+    if (!connected) {
+        disable_device_actions();
+        disable_setting_controls();
+    }
+    show_connection();
 }
 
 void KM_Configuration_Tool_Quorin::on_update_finished(bool applied)
@@ -137,7 +146,6 @@ void KM_Configuration_Tool_Quorin::on_update_finished(bool applied)
                        QStringLiteral("Setting data from XNT error"));
         refresh_enabled = true;
     }
-    custom_submit_ready = true;
     controls_live = true;
     // Replies gathered before the link closed are still shown, but nothing can be sent.
     if (!device_session.link_open()) {
@@ -161,15 +169,11 @@ void KM_Configuration_Tool_Quorin::on_session_failure(DeviceSession::Failure fai
 {
     switch (failure) {
     case DeviceSession::Failure::port_not_opened:
-        note_port_problem(reason);
+    case DeviceSession::Failure::link_lost:
+        // The indicator shows it, from the session's port problem and connection.
         break;
     case DeviceSession::Failure::no_connection:
         fatal_warning(this, reason);
-    case DeviceSession::Failure::link_lost:
-        disable_device_actions();
-        disable_setting_controls();
-        note_port_problem(reason);
-        show_disconnected_state();
         break;
     case DeviceSession::Failure::no_answer:
         is_not_Connected_Message();
@@ -182,9 +186,6 @@ void KM_Configuration_Tool_Quorin::on_session_failure(DeviceSession::Failure fai
 
 void KM_Configuration_Tool_Quorin::is_not_Connected_Message()
 {
-    // The device has answered since the ON that armed the check (OFF may have followed).
-    if (indicator_connected)
-        return;
     fatal_warning(this, QStringLiteral("Check if the device is on the same network as the PC"));
 }
 

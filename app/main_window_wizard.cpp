@@ -49,7 +49,7 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Connection_Settings_clicked()
     }
 
     if (wanted.rs232) {
-        take_method(wanted);
+        method_dialog.restore(wanted);
         fill_port_list();
         remove_custom_resolution_items();
         ui->comboBox_SelectPort->show();
@@ -57,7 +57,6 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Connection_Settings_clicked()
         ui->label_current_Ip->hide();
         ui->label_name_of_USR->hide();
         ui->pushButton_Admin_Settings->hide();
-        show_disconnected_state();
         open_serial_link(ui->comboBox_SelectPort->currentText());
     } else if (wanted.tcp_ip) {
         if (!set_up_network_link(wanted)) {
@@ -107,22 +106,13 @@ bool KM_Configuration_Tool_Quorin::set_up_network_link(
     if (settings->is_closed_by_user())
         return false;
 
-    usr_module = settings->module_record();
-    show_disconnected_state();
     remove_custom_resolution_items();
     ui->label_Select_port->hide();
     ui->comboBox_SelectPort->hide();
     ui->label_current_Ip->show();
     ui->label_name_of_USR->show();
     ui->pushButton_Admin_Settings->show();
-    take_method(wanted);
-    open_network_link();
+    method_dialog.restore(wanted);
+    open_network_link(settings->module_record());
     return true;
-}
-
-void KM_Configuration_Tool_Quorin::take_method(
-    const Select_connection_method_Dialog::Choice &choice)
-{
-    link_method = choice;
-    method_dialog.restore(choice);
 }

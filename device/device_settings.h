@@ -30,6 +30,12 @@ constexpr std::size_t slot_name_offset = 8;
 
 bool speed_in_range(int speed);
 
+// Channels 1 and 2 are always active; 3 and 4 only within the active ports (port_limit).
+constexpr bool channel_active(int channel, int port_limit)
+{
+    return channel < 3 || channel <= port_limit;
+}
+
 // The fixed resolution items, in list order.
 extern const std::array<const char *, fixed_resolution_items> fixed_resolution_names;
 // Four channels in four distinct cells inside the grid: is_showable_layout (layout_code.h).

@@ -14,10 +14,6 @@
 
 namespace {
 
-// The receive buffer is emptied before an append once it holds more than this.
-constexpr qsizetype reply_buffer_limit = 1000;
-constexpr int reply_accumulation_ms = 1000;
-constexpr int network_reply_wait_ms = 1000;
 constexpr int apply_retry_limit = 5;
 constexpr int second_stage_delay_ms = 2000;
 constexpr int custom_setting_refresh_ms = 800;
@@ -34,7 +30,10 @@ bool contains(const std::string &text, const char *key)
 
 } // namespace
 
-DeviceSession::DeviceSession(QObject *parent) : QObject(parent) {}
+DeviceSession::DeviceSession(QObject *parent) : QObject(parent)
+{
+    connect(&gathering, &ReplyGathering::gathered, this, &DeviceSession::on_reply_gathered);
+}
 
 DeviceSession::~DeviceSession()
 {
@@ -79,31 +78,36 @@ void DeviceSession::attach(DeviceLink *next)
     ++link_number;
     // A check armed after ON belongs to the link that ON opened.
     ++connection_check_number;
-    is_connected = false;
-    reply_buffer.clear();
+    recognised = false;
+    gathering.restart();
     connect(next, &DeviceLink::received, this, &DeviceSession::on_link_received);
     connect(next, &DeviceLink::failed, this, &DeviceSession::on_link_failed);
 }
 
 bool DeviceSession::open_serial(const QString &port_name)
 {
+    link_method = Method::serial;
     drop_link(); // the port closes before it opens again
+    set_answering(false);
     auto *serial = new SerialDeviceLink(this);
     QString problem;
     if (!serial->open(port_name, &problem, &port_error)) {
         delete serial;
         write_log_line(problem.toStdString());
+        set_port_problem(problem);
         emit failure(Failure::port_not_opened, problem);
         return false;
     }
     port_error.clear();
+    set_port_problem({});
     attach(serial);
     const quint64 number = link_number;
     QTimer::singleShot(first_answer_wait_ms, this, [this, number, port_name] {
-        if (number != link_number || !link_open() || is_connected)
+        if (number != link_number || !link_open() || answering)
             return;
         const QString notice = no_answer_line(port_name);
         write_log_line(notice.toStdString());
+        set_port_problem(notice);
         emit received(notice + QLatin1Char('\n'));
         emit port_silent(notice);
     });
@@ -112,15 +116,30 @@ bool DeviceSession::open_serial(const QString &port_name)
 
 bool DeviceSession::open_network(const QString &module_address)
 {
+    USR_module_record known;
+    known.address = module_address;
+    return open_network(known);
+}
+
+bool DeviceSession::open_network(const USR_module_record &record)
+{
+    link_method = Method::network;
+    usr_module = record;
     drop_link();
+    set_answering(false);
     auto *udp = new UdpDeviceLink(this);
-    if (!udp->open(module_address)) {
+    if (!udp->open(record.address)) {
         delete udp;
         emit failure(Failure::no_connection, QStringLiteral("No connection"));
         return false;
     }
     attach(udp);
     return true;
+}
+
+void DeviceSession::set_module(const USR_module_record &record)
+{
+    usr_module = record;
 }
 
 void DeviceSession::arm_connection_check()
@@ -137,11 +156,37 @@ void DeviceSession::arm_connection_check()
 
 void DeviceSession::close()
 {
+    // A serial port closed on purpose has no problem to tell any more.
+    if (!network())
+        set_port_problem({});
     const bool was_open = link_open();
     drop_link();
-    is_connected = false;
-    if (was_open)
-        emit connection_changed(false);
+    link_closed(was_open);
+}
+
+void DeviceSession::ports_listed(const QStringList &names)
+{
+    if (!link_open() || network() || names.contains(where()))
+        return;
+    const QString problem =
+        port_failure_line(where(), QStringLiteral("the port is no longer there"));
+    lose_link(problem);
+}
+
+void DeviceSession::set_answering(bool now)
+{
+    if (answering == now)
+        return;
+    answering = now;
+    emit connection_changed(now);
+}
+
+void DeviceSession::set_port_problem(const QString &problem)
+{
+    if (problem == port_problem_text)
+        return;
+    port_problem_text = problem;
+    emit port_problem_changed(problem);
 }
 
 bool DeviceSession::link_open() const
@@ -162,11 +207,24 @@ QString DeviceSession::where() const
 void DeviceSession::on_link_failed(const QString &reason)
 {
     const LinkHandling handling(*this);
+    lose_link(reason);
+}
+
+void DeviceSession::lose_link(const QString &reason)
+{
     write_log_line(reason.toStdString());
     drop_link();
-    is_connected = false;
+    set_port_problem(reason);
     emit failure(Failure::link_lost, reason);
-    emit connection_changed(false);
+    link_closed(true);
+}
+
+void DeviceSession::link_closed(bool was_open)
+{
+    recognised = false;
+    const bool was_answering = std::exchange(answering, false);
+    if (was_open || was_answering)
+        emit connection_changed(false);
 }
 
 void DeviceSession::on_link_received(const QByteArray &bytes)
@@ -189,7 +247,7 @@ void DeviceSession::write_bytes(const std::string &command)
 
 void DeviceSession::send_command(const std::string &command)
 {
-    if (!link_open() || !write_enabled)
+    if (!link_open())
         return;
     write_bytes(command);
 }
@@ -200,49 +258,27 @@ void DeviceSession::flush(int ms)
         link->flush(ms);
 }
 
-void DeviceSession::send_initial_command()
+void DeviceSession::send_queries()
 {
-    // Replies gathered so far over the network belong to the queries before these.
-    network_gathering = Gathering::none;
-    expect_settings_reply = true;
-    lone_settings_query = false;
     send_command("//rl");
-}
-
-void DeviceSession::send_status_query()
-{
-    expect_status_reply = true;
     send_command("//??");
-}
-
-void DeviceSession::send_layout_query()
-{
-    expect_layout_reply = true;
     send_command("//BP");
-}
-
-void DeviceSession::send_start_queries()
-{
-    send_initial_command();
-    send_status_query();
-    send_layout_query();
 }
 
 void DeviceSession::refresh()
 {
-    reply_buffer.clear();
-    is_connected = false;
+    gathering.clear();
+    // Until its replies come, what the network link receives is not shown.
+    recognised = false;
     emit refresh_started();
-    send_start_queries();
+    gathering.await_cycle();
+    send_queries();
 }
 
 void DeviceSession::query_settings()
 {
-    const bool in_cycle = expect_status_reply || expect_layout_reply;
-    send_initial_command();
-    lone_settings_query = !in_cycle;
-    if (lone_settings_query)
-        reply_buffer.clear();
+    gathering.await_settings();
+    send_command("//rl");
 }
 
 void DeviceSession::send_setting(const std::string &command)
@@ -302,7 +338,11 @@ bool DeviceSession::submit_custom_slot(int n, const QString &x, const QString &y
         emit message(Severity::warning, problem);
         return false;
     }
+    // One submit at a time: the next waits for the update that reads this one back.
+    if (custom_submit_held)
+        return false;
     send_command(custom_movement_command(n, x.toStdString(), y.toStdString(), name.toStdString()));
+    custom_submit_held = true;
     QTimer::singleShot(custom_setting_refresh_ms, this, &DeviceSession::refresh);
     return true;
 }
@@ -346,95 +386,54 @@ void DeviceSession::soft_reset()
 
 bool DeviceSession::detect_connection(const std::string &text)
 {
-    if (is_connected)
+    if (recognised)
         return true;
     if (!contains(text, "//RL") && !contains(text, "KM"))
         return false;
-    is_connected = true;
+    recognised = true;
     answered_since_check = true;
-    settings_reply_text = text;
-    emit connection_changed(true);
+    emit answered();
+    set_answering(true);
     return true;
 }
 
-void DeviceSession::check_layout_saved(const std::string &text)
+bool DeviceSession::check_layout_saved(const std::string &text)
 {
     if (!contains(text, "Saving horizontal dimension as"))
-        return;
-    layout_saved = true;
-    reply_buffer.clear();
-    send_layout_query();
+        return false;
+    gathering.await_layout();
+    send_command("//BP");
+    return true;
 }
 
-void DeviceSession::take_channel_report(const std::string &text)
+bool DeviceSession::take_channel_report(const std::string &text)
 {
-    if (std::optional<DeviceSettings> next = parse_channel_report(text, device_settings)) {
-        reply_consumed = true;
-        if (*next != device_settings) {
-            device_settings = *next;
-            emit settings_changed(device_settings);
-        }
-    }
+    const std::optional<DeviceSettings> next = parse_channel_report(text, device_settings);
+    if (next)
+        take_settings(*next);
+    return next.has_value();
 }
 
 void DeviceSession::receive_serial_piece(const QString &piece)
 {
     detect_connection(piece.toStdString());
-
-    if (reply_buffer.size() > reply_buffer_limit)
-        reply_buffer.clear();
-    reply_buffer += piece;
-    const std::string buffer_text = reply_buffer.toStdString();
-    check_layout_saved(buffer_text);
-    if (!reply_buffer.isEmpty())
-        take_channel_report(buffer_text);
-
+    gathering.add_piece(piece);
+    const std::string text = gathering.serial_text().toStdString();
+    // The device's own reports are read from all that came since the text was last emptied.
+    const bool report = !check_layout_saved(text) && take_channel_report(text);
     emit received(piece);
-
-    // A reply has no end marker: everything that follows within a second belongs to it.
-    if (expect_status_reply) {
-        expect_status_reply = false;
-        const quint64 number = link_number;
-        QTimer::singleShot(reply_accumulation_ms, this, [this, number] {
-            if (number == link_number)
-                get_data_from_XNT_by_serial_port();
-        });
-    } else if (lone_settings_query) {
-        lone_settings_query = false;
-        const quint64 number = link_number;
-        QTimer::singleShot(reply_accumulation_ms, this, [this, number] {
-            if (number == link_number)
-                take_settings_reply_alone(reply_buffer.toStdString());
-        });
-    }
-    if (layout_saved) {
-        layout_saved = false;
-        reply_consumed = false;
-        QTimer::singleShot(reply_accumulation_ms, this,
-                           &DeviceSession::set_current_layout_from_buff);
-    }
-    if (!expect_settings_reply && reply_consumed) {
-        reply_buffer.clear();
-        reply_consumed = false;
-    }
+    gathering.piece_handled(report);
 }
 
-void DeviceSession::get_data_from_XNT_by_serial_port()
+void DeviceSession::receive_datagram(const QString &piece)
 {
-    // The three replies came back to back; each text is cut from the same accumulation.
-    const DeviceReplies replies = replies_in(reply_buffer.toUtf8().constData());
-    status_reply_text = replies.status;
-    expect_status_reply = false;
-    settings_reply_text = replies.settings;
-    layout_reply_text = replies.layout;
-    expect_layout_reply = false;
-    // Cleared before the update: a failed update queries again, and that cycle needs its own.
-    expect_settings_reply = false;
-    if (reply_consumed) {
-        reply_buffer.clear();
-        reply_consumed = false;
-    }
-    apply_device_replies();
+    const std::string text = piece.toStdString();
+    // Until the device is recognised, what arrives is not shown.
+    if (detect_connection(text))
+        emit received(piece);
+    gathering.add_datagram(text);
+    check_layout_saved(text);
+    take_channel_report(text);
 }
 
 void DeviceSession::take_settings(const DeviceSettings &next)
@@ -445,104 +444,23 @@ void DeviceSession::take_settings(const DeviceSettings &next)
     emit settings_changed(device_settings);
 }
 
-void DeviceSession::take_layout_reply(const std::string &text)
+void DeviceSession::on_reply_gathered(ReplyGathering::Reply reply, const std::string &text)
 {
-    layout_reply_text = text;
-    expect_layout_reply = false;
-    // A reply that cannot be read leaves the layout as it was; the next query tries again.
+    // A reply that cannot be read whole leaves what it does not give as it was; only a
+    // cycle's replies are asked again.
     DeviceReplies replies;
-    replies.layout = text;
-    take_settings(read_device_replies(replies, device_settings).settings);
-}
-
-void DeviceSession::set_current_layout_from_buff()
-{
-    take_layout_reply(reply_buffer.toStdString());
-}
-
-void DeviceSession::take_settings_reply_alone(const std::string &text)
-{
-    expect_settings_reply = false;
-    settings_reply_text = text;
-    DeviceReplies replies;
-    replies.settings = text;
-    take_settings(read_device_replies(replies, device_settings).settings);
-}
-
-void DeviceSession::receive_datagram(const QString &piece)
-{
-    const std::string text = piece.toStdString();
-    // Until the device is recognised, what arrives is not shown.
-    if (detect_connection(text))
-        emit received(piece);
-
-    if (network_gathering == Gathering::none) {
-        if (expect_layout_reply && layout_saved)
-            // Only "//BP" was sent, after a topology change: this is its reply.
-            start_network_gathering(Gathering::layout);
-        else if (lone_settings_query && carries_settings_reply(text))
-            start_network_gathering(Gathering::settings);
-        else if (!lone_settings_query &&
-                 (expect_settings_reply || expect_status_reply || expect_layout_reply))
-            start_network_gathering(Gathering::cycle);
-    }
-    if (network_gathering != Gathering::none)
-        gather_network_reply(text);
-
-    check_layout_saved(text);
-    take_channel_report(text);
-}
-
-void DeviceSession::start_network_gathering(Gathering kind)
-{
-    network_gathering = kind;
-    network_replies.clear();
-    // A reply that never ends must not hold the update back for ever.
-    const int cycle = ++network_cycle_number;
-    QTimer::singleShot(network_reply_wait_ms, this, [this, cycle] {
-        if (network_gathering != Gathering::none && cycle == network_cycle_number)
-            apply_network_replies();
-    });
-}
-
-void DeviceSession::gather_network_reply(const std::string &text)
-{
-    network_replies.add(text);
-    const bool whole = network_gathering == Gathering::cycle ? network_replies.complete()
-                       : network_gathering == Gathering::settings
-                           ? network_replies.settings_complete()
-                           : network_replies.layout_complete();
-    if (whole)
-        apply_network_replies();
-}
-
-void DeviceSession::apply_network_replies()
-{
-    const Gathering kind = std::exchange(network_gathering, Gathering::none);
-    const std::string text = network_replies.text();
-    network_replies.clear();
-    switch (kind) {
-    case Gathering::none:
+    switch (reply) {
+    case ReplyGathering::Reply::settings:
+        replies.settings = text;
+        take_settings(read_device_replies(replies, device_settings).settings);
         break;
-    case Gathering::layout:
-        layout_saved = false;
-        take_layout_reply(text);
+    case ReplyGathering::Reply::layout:
+        replies.layout = text;
+        take_settings(read_device_replies(replies, device_settings).settings);
         break;
-    case Gathering::settings:
-        lone_settings_query = false;
-        take_settings_reply_alone(text);
+    case ReplyGathering::Reply::cycle:
+        apply_cycle_replies(replies_in(text));
         break;
-    case Gathering::cycle: {
-        const DeviceReplies replies = replies_in(text);
-        status_reply_text = replies.status;
-        settings_reply_text = replies.settings;
-        layout_reply_text = replies.layout;
-        expect_settings_reply = false;
-        expect_status_reply = false;
-        expect_layout_reply = false;
-        apply_device_replies();
-        break;
-    }
     }
 }
 
@@ -562,10 +480,9 @@ std::string key_names(const std::vector<std::string> &keys)
 
 } // namespace
 
-void DeviceSession::apply_device_replies()
+void DeviceSession::apply_cycle_replies(const DeviceReplies &replies)
 {
-    const RepliesReading reading = read_device_replies(
-        {settings_reply_text, status_reply_text, layout_reply_text}, device_settings);
+    const RepliesReading reading = read_device_replies(replies, device_settings);
     // What was read is kept, also when something else could not be.
     take_settings(reading.settings);
     if (!reading.whole()) {
@@ -574,15 +491,15 @@ void DeviceSession::apply_device_replies()
             refresh();
             return;
         }
-        ++failed_update_count;
         apply_retry_count = 0;
-        write_enabled = true;
+        custom_submit_held = false;
         write_log_line("The device's replies did not give: " + key_names(reading.unread));
         emit message(Severity::failure, QStringLiteral("Setting data from XNT error"));
         emit update_finished(false);
         return;
     }
     apply_retry_count = 0;
+    custom_submit_held = false;
     emit update_finished(true);
 }
 

@@ -6,12 +6,16 @@
 
 #include "device/device_settings.h"
 #include "device/reply_text.h"
+#include "session/reply_gathering.h"
 #include "settingsfile/settings_document.h"
+#include "usr/usr_module_record.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,10 +43,28 @@ public:
     explicit DeviceSession(QObject *parent = nullptr);
     ~DeviceSession() override;
 
+    // How the device is reached: the method of the open link, or of the last one tried.
+    enum class Method { none, serial, network };
+    Q_ENUM(Method)
+
     // Opening one link closes the other. False, with failure emitted, when it cannot open.
     bool open_serial(const QString &port_name);
+    // Through the module the record names; the record is kept (module()).
+    bool open_network(const USR_module_record &module);
+    // Through a module known only by its address.
     bool open_network(const QString &module_address);
     void close();
+    Method method() const { return link_method; }
+    // The module of the network link, as it reported or confirmed itself; set by the last
+    // network link opened, or by set_module after a change of the module.
+    const std::optional<USR_module_record> &module() const { return usr_module; }
+    void set_module(const USR_module_record &module);
+    // The serial ports the system lists now: the open port no longer among them is a lost
+    // link.
+    void ports_listed(const QStringList &names);
+    // Why the last serial port could not be opened, stopped, or went unanswered; empty once
+    // one opens, and after a serial link is closed on purpose.
+    QString port_problem() const { return port_problem_text; }
     bool link_open() const;
     bool network() const;
     QString where() const;
@@ -53,14 +75,10 @@ public:
     // it; it fails with no_answer when the device has not answered since.
     void arm_connection_check();
 
-    // The device has answered since the link opened or the last refresh.
-    bool connected() const { return is_connected; }
+    // The device has answered on the open link.
+    bool connected() const { return answering; }
     // Replies of a query cycle are awaited: update_finished is still to come.
-    bool update_pending() const
-    {
-        return expect_settings_reply || expect_status_reply || expect_layout_reply ||
-               network_gathering == Gathering::cycle;
-    }
+    bool update_pending() const { return gathering.pending(); }
     const DeviceSettings &settings() const { return device_settings; }
 
     // The three queries; update_finished follows once their replies were read or given up.
@@ -70,7 +88,7 @@ public:
     void query_settings();
     void flush(int ms);
 
-    // One command through the gate: sent only while a link is open and writes are enabled.
+    // One command, sent only while a link is open.
     void send_command(const std::string &command);
     void set_km_control(int channel);
     void set_usb_control(int channel);
@@ -80,7 +98,8 @@ public:
     void set_buzzer(bool on);
     void set_resolution(int channel, int item_number);
     // Slot n (1 to 4); false, with the page's warning, when custom_setting_problem names
-    // one. The device is read again 800 ms later.
+    // one, and false while the update after the last submit is still to come. The device is
+    // read again 800 ms later.
     bool submit_custom_slot(int n, const QString &x, const QString &y, const QString &name);
     // The layout goes straight to the link, outside the gate; false, with a warning, when
     // its channels are not one connected group.
@@ -96,8 +115,12 @@ public:
 
 signals:
     void settings_changed(const DeviceSettings &settings);
-    // The device answered (true), or the link closed (false).
+    // The device answered on the open link (true), or that link or the open one closed
+    // (false).
     void connection_changed(bool connected);
+    void port_problem_changed(const QString &problem);
+    // The device answered the queries of a newly opened link or of a refresh.
+    void answered();
     // A failure's message comes with the signal that tells what failed (failure, or
     // update_finished).
     void message(DeviceSession::Severity severity, const QString &text);
@@ -120,27 +143,22 @@ private:
     void on_link_received(const QByteArray &bytes);
     void on_link_failed(const QString &reason);
 
-    void send_initial_command();
-    void send_status_query();
-    void send_layout_query();
-    void send_start_queries();
+    void send_queries();
     void receive_serial_piece(const QString &piece);
     void receive_datagram(const QString &piece);
-    void get_data_from_XNT_by_serial_port();
-    void set_current_layout_from_buff();
+    void on_reply_gathered(ReplyGathering::Reply reply, const std::string &text);
+    void apply_cycle_replies(const DeviceReplies &replies);
     void take_settings(const DeviceSettings &next);
-    void take_layout_reply(const std::string &text);
-    void take_settings_reply_alone(const std::string &text);
-    // What a network gathering waits for: a query cycle's three replies, the settings reply
-    // of a query sent alone, or the layout reply after a topology change.
-    enum class Gathering { none, cycle, settings, layout };
-    void start_network_gathering(Gathering kind);
-    void gather_network_reply(const std::string &text);
-    void apply_network_replies();
-    void apply_device_replies();
+    // True once the device was recognised since the link opened or the last refresh.
     bool detect_connection(const std::string &text);
-    void check_layout_saved(const std::string &text);
-    void take_channel_report(const std::string &text);
+    void set_answering(bool answering);
+    void set_port_problem(const QString &problem);
+    void lose_link(const QString &reason);
+    void link_closed(bool was_open);
+    // True when the text says the device stored a layout; its layout is then asked for.
+    bool check_layout_saved(const std::string &text);
+    // True when the text reports a change the device made on its own.
+    bool take_channel_report(const std::string &text);
     void load_second_part_of_settings();
     template <std::size_t N> void send_file_entries(const std::array<int, N> &ids);
     void write_bytes(const std::string &command);
@@ -166,24 +184,14 @@ private:
     QString port_error;
     DeviceSettings device_settings;
 
-    std::string status_reply_text;
-    std::string settings_reply_text;
-    std::string layout_reply_text;
-    QString reply_buffer;
-    bool write_enabled = true;
-    bool expect_settings_reply = false;
-    bool expect_status_reply = false;
-    bool expect_layout_reply = false;
-    // A settings query sent alone: its reply is taken by itself.
-    bool lone_settings_query = false;
-    bool layout_saved = false;
-    bool is_connected = false;
-    bool reply_consumed = false;
+    Method link_method = Method::none;
+    std::optional<USR_module_record> usr_module;
+    QString port_problem_text;
+    ReplyGathering gathering;
+    bool answering = false;  // connected()
+    bool recognised = false; // since the link opened or the last refresh
+    bool custom_submit_held = false;
     qint32 apply_retry_count = 0;
-    qint32 failed_update_count = 0;
-    NetworkReplies network_replies;
-    Gathering network_gathering = Gathering::none;
-    int network_cycle_number = 0;
     quint64 link_number = 0; // tells a link's timers from a later link's
     qint32 connection_check_number = 0;
     bool answered_since_check = false;

@@ -77,6 +77,10 @@ private slots:
     void close_reports_the_link_closed_data();
     void close_reports_the_link_closed();
     void new_link_starts_afresh();
+    void connected_until_the_link_closes_data();
+    void connected_until_the_link_closes();
+    void vanished_port_is_a_lost_link();
+    void custom_submit_waits_for_its_update();
 
 private:
     void links();
@@ -501,8 +505,11 @@ void TestDeviceSession::new_link_starts_afresh()
     QVERIFY(sim.say("**"));
     QTRY_COMPARE(received.count(), 1);
 
+    // The device answered on the link that closed: whoever shows the connection hears so.
     QVERIFY(open(session, false));
     QVERIFY(!session.connected());
+    QCOMPARE(connection.count(), 2);
+    QCOMPARE(connection.last().first().toBool(), false);
     QVERIFY(sim.say("C2\n"));
     QTRY_COMPARE(received.count(), 2);
     QTest::qWait(100);
@@ -510,8 +517,87 @@ void TestDeviceSession::new_link_starts_afresh()
 
     QVERIFY(update(session));
     QVERIFY(session.connected());
-    QCOMPARE(connection.count(), 2);
+    QCOMPARE(connection.count(), 3);
     QCOMPARE(connection.last().first().toBool(), true);
+}
+
+void TestDeviceSession::connected_until_the_link_closes_data()
+{
+    links();
+}
+
+// One meaning of connected: a refresh asks the device again but leaves the connection as it
+// is; the method and the module stay known once the link closes, for ON to open it again.
+void TestDeviceSession::connected_until_the_link_closes()
+{
+    QFETCH(bool, network);
+    DeviceSession session;
+    QCOMPARE(session.method(), DeviceSession::Method::none);
+    QVERIFY(open(session, network));
+    QVERIFY(update(session));
+    QSignalSpy connection(&session, &DeviceSession::connection_changed);
+    QSignalSpy answered(&session, &DeviceSession::answered);
+    session.refresh();
+    QVERIFY(session.connected() && session.update_pending());
+    QTRY_VERIFY(!session.update_pending());
+    QCOMPARE(answered.count(), 1);
+    QCOMPARE(connection.count(), 0);
+
+    session.close();
+    QVERIFY(!session.connected());
+    QCOMPARE(session.method(),
+             network ? DeviceSession::Method::network : DeviceSession::Method::serial);
+    QCOMPARE(session.module().has_value(), network);
+    if (network)
+        QCOMPARE(session.module()->address, module_address);
+}
+
+// A serial port the system no longer lists is a lost link, with the reason on the session's
+// port problem; a network link is not the serial list's business.
+void TestDeviceSession::vanished_port_is_a_lost_link()
+{
+    DeviceSession session;
+    QVERIFY(open(session, true));
+    session.ports_listed({});
+    QVERIFY(session.link_open());
+
+    QVERIFY(open(session, false));
+    QVERIFY(update(session));
+    QSignalSpy failure(&session, &DeviceSession::failure);
+    QSignalSpy connection(&session, &DeviceSession::connection_changed);
+    session.ports_listed({session.where()});
+    QVERIFY(session.link_open());
+    const QString port = session.where();
+    session.ports_listed({QStringLiteral("ttyS9")});
+    QVERIFY(!session.link_open() && !session.connected());
+    QCOMPARE(failure.count(), 1);
+    QCOMPARE(failure.first().first().value<DeviceSession::Failure>(),
+             DeviceSession::Failure::link_lost);
+    QVERIFY(session.port_problem().contains(QStringLiteral("the port is no longer there")));
+    QVERIFY(session.port_problem().contains(port));
+    QCOMPARE(connection.count(), 1);
+    QCOMPARE(connection.first().first().toBool(), false);
+    // Closed on purpose, a serial link has no problem to tell.
+    QVERIFY(open(session, false));
+    session.close();
+    QVERIFY(session.port_problem().isEmpty());
+}
+
+// A submit waits for the update that reads the last one back; what is wrong is always said.
+void TestDeviceSession::custom_submit_waits_for_its_update()
+{
+    DeviceSession session;
+    QVERIFY(open(session, false));
+    QVERIFY(update(session));
+    QSignalSpy messages(&session, &DeviceSession::message);
+    QSignalSpy finished(&session, &DeviceSession::update_finished);
+    QVERIFY(session.submit_custom_slot(1, "100", "100", "ONE"));
+    QVERIFY(!session.submit_custom_slot(2, "200", "200", "TWO"));
+    QCOMPARE(messages.count(), 0);
+    QVERIFY(!session.submit_custom_slot(2, "900", "200", "TWO"));
+    QCOMPARE(messages.count(), 1);
+    QVERIFY(finished.wait(8000));
+    QVERIFY(session.submit_custom_slot(2, "200", "200", "TWO"));
 }
 
 QTEST_GUILESS_MAIN(TestDeviceSession)
