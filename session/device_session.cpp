@@ -1,7 +1,7 @@
 #include "session/device_session.h"
 
+#include "device/device_commands.h"
 #include "device/event_log.h"
-#include "device/mouse_text.h"
 #include "link/device_link.h"
 #include "link/port_failure.h"
 #include "settingsfile/settings_text.h"

@@ -2,6 +2,7 @@
 // entries it was written with, on either line-end style, every lookup takes any text, every
 // custom slot the reply update takes is saved as an entry that loads back as it was, and device
 // settings saved and read back are the same settings.
+#include "device/device_commands.h"
 #include "device/mouse_text.h"
 #include "device/reply_text.h"
 #include "settingsfile/settings_document.h"
@@ -128,7 +129,7 @@ void check_saved_slots(const std::string &input)
             continue;
         // The name as the resolution lists hold it, which is where the save takes it from.
         const std::string name = QString::fromStdString(custom_item_name(slot, 8)).toStdString();
-        const std::string stored = stored_custom_setting_command(n, slot, name);
+        const std::string stored = custom_slot_command(n, slot, name);
         const int id = 4 + n;
         const std::string label = settings_entry_label(id);
         const std::string file = normalise_line_ends(settings_line(label, stored));
