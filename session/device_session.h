@@ -112,7 +112,7 @@ signals:
     // received, as a line.
     void port_silent(const QString &notice);
     void stage_one_sent();
-    void stage_two_sent(const std::vector<int> &skipped);
+    void stage_two_sent(const std::vector<SettingsEntry> &skipped);
 
 private:
     void attach(DeviceLink *link);
@@ -142,7 +142,7 @@ private:
     void check_layout_saved(const std::string &text);
     void take_channel_report(const std::string &text);
     void load_second_part_of_settings();
-    template <std::size_t N> void send_file_entries(const std::array<int, N> &ids);
+    void send_file_entries(LoadStage stage);
     void write_bytes(const std::string &command);
     void send_setting(const std::string &command);
 
