@@ -117,7 +117,7 @@ public:
     int code = -1;
     QString outcome;
     std::vector<EntryDifference> differences;
-    std::vector<int> skipped;
+    std::vector<SettingsEntry> skipped;
     std::function<void()> on_done;
 
     void start()
@@ -274,7 +274,10 @@ private:
     {
         differences = settings_differences(*file, session.settings());
         skipped = file->skipped;
-        for (int id = 0; id < sent_entry_count; ++id) {
+        for (const SettingsEntryRow &row : settings_entries) {
+            if (!row.sent)
+                continue;
+            const SettingsEntry id = row.entry;
             const std::string label = settings_entry_label(id);
             if (std::find(skipped.begin(), skipped.end(), id) != skipped.end()) {
                 progress(QStringLiteral("skipped: %1file has \"%2\"")
@@ -357,7 +360,7 @@ QJsonObject device_json(const Cli_request &request, const Device_run &run,
     QJsonArray skipped;
     QJsonArray not_recognised;
     if (file) {
-        for (int id : file->skipped)
+        for (const SettingsEntry id : file->skipped)
             skipped.append(QString::fromStdString(settings_entry_name(id)));
         for (const std::string &line : file->not_recognised)
             not_recognised.append(QString::fromStdString(line));

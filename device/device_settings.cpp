@@ -1,6 +1,6 @@
 #include "device/device_settings.h"
 
-#include "device/command_text.h"
+#include "device/device_commands.h"
 #include "device/event_log.h"
 #include "device/mouse_text.h"
 #include "device/reply_text.h"
@@ -9,16 +9,6 @@
 #include <exception>
 #include <stdexcept>
 #include <tuple>
-
-bool device_rules::speed_in_range(int speed)
-{
-    return speed >= speed_min && speed <= speed_max;
-}
-
-const std::array<const char *, device_rules::fixed_resolution_items>
-    device_rules::fixed_resolution_names = {"1080p",     "4K",        "2K",
-                                            "3840x1080", "5760x1080", "7680x1080",
-                                            "1920x2160", "1920x3240", "1920x4320"};
 
 std::vector<std::string> DeviceSettings::resolution_items() const
 {
@@ -91,78 +81,61 @@ int shown_number(int number, int items)
 
 std::string DeviceSettings::km_control_command() const
 {
-    const int channel = shown_number(km_control, device_rules::channel_count);
-    return channel == 0 ? std::string() : append_number("//c", channel);
+    return ::km_control_command(km_control);
 }
 
 std::string DeviceSettings::usb_control_command() const
 {
-    const int channel = shown_number(usb_control, device_rules::channel_count);
-    return channel == 0 ? std::string() : append_number("//u", channel);
+    return ::usb_control_command(usb_control);
 }
 
 std::string DeviceSettings::port_limit_command() const
 {
-    // The list's items are 2, 3 and 4 ports.
-    return port_limit >= 2 && port_limit <= 4 ? append_number("//D", port_limit) : std::string();
+    return ::port_limit_command(port_limit);
 }
 
 namespace {
 
-std::string toggle_command(Toggle state, const char *off, const char *on)
+// The command of a known state; none while it is unknown.
+std::string toggle_command(Toggle state, std::string (*command)(bool on))
 {
-    switch (state) {
-    case Toggle::off:
-        return off;
-    case Toggle::on:
-        return on;
-    case Toggle::unknown:
-        break;
-    }
-    return {};
+    return state == Toggle::unknown ? std::string() : command(state == Toggle::on);
 }
 
 } // namespace
 
 std::string DeviceSettings::mouse_mode_command() const
 {
-    return toggle_command(relative_mouse, "//ks", "//km");
+    return toggle_command(relative_mouse, ::mouse_mode_command);
 }
 
 std::string DeviceSettings::cursor_rolling_command() const
 {
-    return toggle_command(cursor_rolling, "//o0", "//o1");
+    return toggle_command(cursor_rolling, ::cursor_rolling_command);
 }
 
 std::string DeviceSettings::buzzer_command() const
 {
-    return toggle_command(buzzer, "//B0", "//B1");
+    return toggle_command(buzzer, ::buzzer_command);
 }
 
 std::string DeviceSettings::resolution_command(int channel) const
 {
-    const int number =
-        shown_number(resolutions.at(std::size_t(channel - 1)), resolution_item_count());
-    return number == 0 ? std::string() : resolution_command_text(char('0' + channel), number - 1);
+    // Only an item the list holds: the custom ones while all four slots are named.
+    return ::resolution_command(
+        channel, shown_number(resolutions.at(std::size_t(channel - 1)), resolution_item_count()));
 }
 
 std::string DeviceSettings::custom_slot_command(int n) const
 {
     if (n < 1 || n > 4 || slot_texts[std::size_t(n - 1)].empty())
         return {};
-    return stored_custom_setting_command(n, slot_texts[std::size_t(n - 1)], custom_name(n - 1));
+    return ::custom_slot_command(n, slot_texts[std::size_t(n - 1)], custom_name(n - 1));
 }
 
 std::string DeviceSettings::layout_command() const
 {
-    if (!layout)
-        return {};
-    std::string command = "//";
-    for (int channel = 1; channel <= device_rules::channel_count; ++channel) {
-        const auto [row, column] = (*layout)[std::size_t(channel - 1)];
-        command += topology_fragment_code(channel, row, column);
-    }
-    return command;
+    return layout ? ::layout_command(*layout) : std::string();
 }
 
 bool DeviceSettings::operator==(const DeviceSettings &o) const
@@ -238,7 +211,8 @@ void read_settings(const std::string &text, RepliesReading &r)
     if (const std::optional<std::string> limit = given_value(reply_key::port_limit, text)) {
         try {
             const int n = std::max(std::stoi(*limit), 0);
-            s.port_limit = n >= 2 && n <= 4 ? n : 0;
+            s.port_limit =
+                n >= device_rules::fewest_ports && n <= device_rules::channel_count ? n : 0;
         } catch (const std::exception &) {
             r.unread.push_back(reply_key::port_limit);
         }

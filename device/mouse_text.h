@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
-// Texts of the custom mouse movement settings and of the resolution commands. A slot text
-// as the device reports it: X in characters 0-2, Y in 4-6, the name from 8 on.
+// Texts of the custom mouse movement settings; their commands are in device_commands.h. A
+// slot text as the device reports it: X in characters 0-2, Y in 4-6, the name from 8 on.
 
 struct CustomSettingFields
 {
@@ -18,10 +18,6 @@ struct CustomSettingFields
 // The edit fields of a slot text; fields the text is too short for stay empty.
 CustomSettingFields custom_setting_fields(const QString &slot_text);
 
-// "//MM C<n> <x> <y> <name> ", cut to 99 bytes as the device's command buffer takes it.
-std::string custom_movement_command(int slot_number, const std::string &x, const std::string &y,
-                                    const std::string &name);
-
 // The resolution list item for a slot text or a stored command: text from offset on, every
 // space removed. Throws std::out_of_range when the text is shorter than offset, which the
 // reply update relies on to retry a truncated reply.
@@ -31,13 +27,5 @@ std::string custom_item_name(const std::string &text, std::size_t offset);
 // every keyed lookup reads a missing value.
 std::string slot_text_in_reply(const std::string &reply, int n);
 
-// The stored form "//MM C<n> <x> <y> <name>" from the device's slot text: cut to 49 bytes,
-// then runs of spaces folded.
-std::string stored_custom_setting_command(int n, const std::string &slot_text,
-                                          const std::string &name);
-
 // Every run of two or more spaces becomes one space.
 std::string fold_spaces(const std::string &text);
-
-// "//CE <channel> <k>" with k = index + 1.
-std::string resolution_command_text(char channel_digit, int index);

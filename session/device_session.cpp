@@ -1,7 +1,7 @@
 #include "session/device_session.h"
 
+#include "device/device_commands.h"
 #include "device/event_log.h"
-#include "device/mouse_text.h"
 #include "link/device_link.h"
 #include "link/port_failure.h"
 #include "settingsfile/settings_text.h"
@@ -516,7 +516,7 @@ void DeviceSession::apply_settings_file(const SettingsFileReading &file)
     for (const std::string &line : loaded_file.not_recognised)
         write_log_line("Settings file line not recognised: " + line);
     apply_outcome = Apply::stage_two_due;
-    send_file_entries(settings_stage_one);
+    send_file_entries(LoadStage::one);
     emit stage_one_sent();
     // A precise timer: a coarse one may fire up to 5 % early.
     QTimer::singleShot(second_stage_delay_ms, Qt::PreciseTimer, this, [this, load] {
@@ -525,27 +525,27 @@ void DeviceSession::apply_settings_file(const SettingsFileReading &file)
     });
 }
 
-template <std::size_t N> void DeviceSession::send_file_entries(const std::array<int, N> &ids)
+void DeviceSession::send_file_entries(LoadStage stage)
 {
     auto &skipped = loaded_file.skipped;
     DeviceSettings next = device_settings;
-    for (int id : ids) {
-        auto &value = loaded_file.entries[std::size_t(id)];
-        // A custom resolution goes only to a device whose lists hold the custom items, with
-        // the names the file's earlier entries gave.
-        if (value && id >= 9 && id <= 12 && !next.has_custom_items() &&
-            loaded_file.settings.resolutions[std::size_t(id - 9)] >
-                device_rules::fixed_resolution_items) {
+    for (const SettingsEntryRow &row : settings_entries) {
+        if (row.stage != stage)
+            continue;
+        std::optional<std::string> &value = loaded_file.value(row.entry);
+        // The device as told so far: a custom resolution needs the custom items, with the
+        // names the file's earlier entries gave.
+        if (value && row.fits && !row.fits(next, *value, row.number)) {
             value.reset();
-            skipped.insert(std::upper_bound(skipped.begin(), skipped.end(), id), id);
+            skipped.insert(std::upper_bound(skipped.begin(), skipped.end(), row.entry), row.entry);
         }
-        if (std::find(skipped.begin(), skipped.end(), id) != skipped.end())
-            write_log_line("Settings file entry skipped: " + std::string(settings_entry_label(id)) +
-                           entry_value_in(loaded_file.text, settings_entry_label(id)));
-        else if (value && id < sent_entry_count)
+        if (std::find(skipped.begin(), skipped.end(), row.entry) != skipped.end())
+            write_log_line("Settings file entry skipped: " + std::string(row.label) +
+                           entry_value_in(loaded_file.text, row.label));
+        else if (value && row.sent)
             send_command(*value);
         // The settings hold what the device was told.
-        next = settings_with_entries(next, loaded_file, &id, 1);
+        next = settings_with_entries(next, loaded_file, {row.entry});
     }
     if (next != device_settings) {
         device_settings = next;
@@ -569,12 +569,12 @@ void DeviceSession::load_second_part_of_settings()
         emit failure(Failure::stage_two_dropped, text);
         return;
     }
-    send_file_entries(settings_stage_two);
+    send_file_entries(LoadStage::two);
     apply_outcome = Apply::applied;
     const auto &skipped = loaded_file.skipped;
     std::vector<std::string> names;
-    for (int id : skipped)
-        names.push_back(settings_entry_name(id));
+    for (const SettingsEntry entry : skipped)
+        names.push_back(settings_entry_name(entry));
     const std::string log_path =
         QDir::toNativeSeparators(QString::fromStdString(log_file_path())).toStdString();
     const std::size_t unrecognised = loaded_file.not_recognised.size();

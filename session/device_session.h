@@ -135,7 +135,7 @@ signals:
     // received, as a line.
     void port_silent(const QString &notice);
     void stage_one_sent();
-    void stage_two_sent(const std::vector<int> &skipped);
+    void stage_two_sent(const std::vector<SettingsEntry> &skipped);
 
 private:
     void attach(DeviceLink *link);
@@ -160,7 +160,7 @@ private:
     // True when the text reports a change the device made on its own.
     bool take_channel_report(const std::string &text);
     void load_second_part_of_settings();
-    template <std::size_t N> void send_file_entries(const std::array<int, N> &ids);
+    void send_file_entries(LoadStage stage);
     void write_bytes(const std::string &command);
     void send_setting(const std::string &command);
 

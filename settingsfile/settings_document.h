@@ -3,6 +3,7 @@
 #pragma once
 
 #include "device/device_settings.h"
+#include "settingsfile/settings_entries.h"
 
 #include <QString>
 
@@ -11,40 +12,41 @@
 #include <string>
 #include <vector>
 
-// Entry ids (settings_text.h): 0 to 14 are commands sent to the device, 15 to 18 the slot
-// texts that are only shown. A load sends the first stage, then the second.
-constexpr int settings_entry_count = 19;
-constexpr int sent_entry_count = 15;
-inline constexpr std::array<int, 9> settings_stage_one = {0, 5, 6, 7, 8, 9, 10, 11, 12};
-inline constexpr std::array<int, 10> settings_stage_two = {1, 3, 4, 13, 14, 15, 16, 17, 18, 2};
-
 // The lines the program saves for these settings, LF line ends: the 23 labels in order, each
 // with its value; a setting that is unknown has no line.
 std::string settings_file_text(const DeviceSettings &settings);
 
-// The value entry id has for these settings, as the file stores it; empty when unknown.
-std::string settings_entry_value(const DeviceSettings &settings, int id);
+// The value the entry has for these settings, as the file stores it; empty when unknown.
+std::string settings_entry_value(const DeviceSettings &settings, SettingsEntry entry);
 
 struct SettingsFileReading
 {
     DeviceSettings settings; // what the file sets, the rest unknown
-    // The value of each entry that is sent or shown; absent entries and skipped ones have
-    // none.
+    // The value of each entry that is sent or shown, by entry; absent entries and skipped
+    // ones have none.
     std::array<std::optional<std::string>, settings_entry_count> entries;
-    // Ids of the entries present whose value is not their label's command (or one the
-    // device's lists cannot take), in id order.
-    std::vector<int> skipped;
+    // The entries present whose value is not their command (or one the device's lists cannot
+    // take), in entry order.
+    std::vector<SettingsEntry> skipped;
     // Lines that start with none of the file's labels; blank lines are not counted.
     std::vector<std::string> not_recognised;
     std::string text; // the file's text, LF line ends
+
+    std::optional<std::string> &value(SettingsEntry entry) { return entries[std::size_t(entry)]; }
+    const std::optional<std::string> &value(SettingsEntry entry) const
+    {
+        return entries[std::size_t(entry)];
+    }
 };
 
-// Reads a file's text; either line-end style.
+// Reads a file's text; either line-end style. The settings are what the file's entries set,
+// each taken in entry order into settings that know nothing.
 SettingsFileReading read_settings_text(const std::string &text);
 
-// The settings with the file's entries among ids (those it holds and took) in place.
+// The settings with the file's entries among those given (those it holds and took) taken in,
+// in the order given.
 DeviceSettings settings_with_entries(DeviceSettings settings, const SettingsFileReading &file,
-                                     const int *ids, std::size_t count);
+                                     const std::vector<SettingsEntry> &entries);
 
 // One entry where the device does not hold what the file says.
 struct EntryDifference
@@ -54,7 +56,7 @@ struct EntryDifference
     std::string device;
 };
 
-// The sent entries of the file that the device's settings do not hold, in id order.
+// The sent entries of the file that the device's settings do not hold, in entry order.
 std::vector<EntryDifference> settings_differences(const SettingsFileReading &file,
                                                   const DeviceSettings &device);
 

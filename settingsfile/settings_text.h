@@ -1,31 +1,13 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-// The settings file's text without widgets: its labels, line ends, values and numbers.
-
-constexpr std::size_t settings_line_count = 23;
-
-// The labels in file order.
-extern const std::array<const char *, settings_line_count> settings_file_labels;
-
-// The label of an entry id (0 to 18, the order in which a load applies them).
-const char *settings_entry_label(int id);
-
-// The label as messages name the entry: without its ": ".
-std::string settings_entry_name(int id);
-
-// True when value is the command that entry id (0 to 14) stands for, in the shape the program
-// itself writes it: "//c1" to "//c4", "//B0" or "//B1", a complete topology command, a
-// custom setting as the device reported its slot, ... A settings file is outside input: only
-// such a value may reach the device. The shown-only
-// entries (15 to 18) take any value; an unknown id takes none.
-bool is_entry_command(int id, const std::string &value);
+// The settings file's text without widgets: its line ends, values and numbers. Its labels
+// are its entries' (settings_entries.h).
 
 // The cell a coordinates value "row column" names, each 0 to 3; nothing for any other text.
 std::optional<std::pair<int, int>> grid_position(const std::string &value);
@@ -55,13 +37,6 @@ std::string entry_value_in(const std::string &text, const std::string &label);
 
 // True when a line of text starts with label: the file holds that entry, even without a value.
 bool holds_entry(const std::string &text, const std::string &label);
-
-// True when a line of text starts with one of the file's labels.
-bool holds_any_setting(const std::string &text);
-
-// The lines of text that start with none of the file's labels, in file order; blank lines
-// (nothing but spaces and tabs) are left out.
-std::vector<std::string> unrecognised_lines(const std::string &text);
 
 // The number after the first occurrence of key in value, as std::stoi reads it (leading
 // blanks and a sign allowed, stops at the first non-digit); 0 when the key does not occur or

@@ -224,7 +224,7 @@ void TestDeviceSession::custom_resolutions_with_the_devices_names()
     const std::string slot = "//MM C4 400 400 TURBO";
     text.replace(text.find(slot), slot.size(), "//MM C4 5");
     const SettingsFileReading file = read_settings_text(text);
-    QCOMPARE(file.skipped, std::vector<int>{8});
+    QCOMPARE(file.skipped, std::vector<SettingsEntry>{SettingsEntry::custom_slot_4});
     QSignalSpy stage_two(&session, &DeviceSession::stage_two_sent);
     session.apply_settings_file(file);
     QVERIFY(sim.wait_for_commands(int(typical_stage_one.size()) - 1));
@@ -232,7 +232,8 @@ void TestDeviceSession::custom_resolutions_with_the_devices_names()
     expected.removeAll("//MM C4 400 400 TURBO");
     QCOMPARE(sim.commands(), expected);
     QVERIFY(stage_two.wait(3000));
-    QCOMPARE(stage_two.first().first().value<std::vector<int>>(), std::vector<int>{8});
+    QCOMPARE(stage_two.first().first().value<std::vector<SettingsEntry>>(),
+             std::vector<SettingsEntry>{SettingsEntry::custom_slot_4});
 }
 
 void TestDeviceSession::closed_in_a_loop_run_from_a_reply_data()

@@ -78,6 +78,8 @@ private slots:
     void reading_a_file();
     void file_round_trip_data();
     void file_round_trip();
+    void every_entry_round_trip_data();
+    void every_entry_round_trip();
     void differences_name_the_entries();
 };
 
@@ -393,8 +395,8 @@ void TestDeviceSettings::reading_a_file()
 
     const SettingsFileReading reading = read_settings_text(text);
     QStringList skipped_names;
-    for (int id : reading.skipped)
-        skipped_names << QString::fromStdString(settings_entry_name(id));
+    for (const SettingsEntry entry : reading.skipped)
+        skipped_names << QString::fromStdString(settings_entry_name(entry));
     skipped_names.sort();
     skipped.sort();
     QCOMPARE(skipped_names, skipped);
@@ -402,17 +404,17 @@ void TestDeviceSettings::reading_a_file()
     for (const std::string &line : reading.not_recognised)
         lines << QString::fromStdString(line);
     QCOMPARE(lines, not_recognised);
-    for (int id = 0; id < settings_entry_count; ++id) {
-        const QString name = QString::fromStdString(settings_entry_name(id));
-        const bool sent = reading.entries[std::size_t(id)].has_value();
+    for (const SettingsEntryRow &row : settings_entries) {
+        const QString name = QString::fromStdString(settings_entry_name(row.entry));
+        const bool sent = reading.value(row.entry).has_value();
         QCOMPARE(sent, !absent.contains(name) && !skipped.contains(name));
     }
     // A custom resolution taken means the settings have the custom items.
-    if (reading.entries[9])
-        QCOMPARE(reading.settings.resolution_command(1), *reading.entries[9]);
+    if (const auto &resolution = reading.value(SettingsEntry::resolution_1))
+        QCOMPARE(reading.settings.resolution_command(1), *resolution);
     // What is sent is the file's own text of the entry.
-    if (reading.entries[14])
-        QCOMPARE(*reading.entries[14], std::string("//B1"));
+    if (const auto &buzzer = reading.value(SettingsEntry::buzzer))
+        QCOMPARE(*buzzer, std::string("//B1"));
 }
 
 void TestDeviceSettings::file_round_trip_data()
@@ -445,6 +447,48 @@ void TestDeviceSettings::file_round_trip()
              QByteArray::fromStdString(settings_file_text(settings)));
     QVERIFY(reading.settings == settings);
     QVERIFY(settings_differences(reading, settings).empty());
+}
+
+void TestDeviceSettings::every_entry_round_trip_data()
+{
+    QTest::addColumn<SettingsEntry>("entry");
+    for (const SettingsEntryRow &row : settings_entries)
+        QTest::newRow(row.label) << row.entry;
+}
+
+// Entry by entry: the value the writer builds is the command its own row recognises and no
+// other row's; taken in after the entries a load applies before it, it gives the value back;
+// while its setting is unknown it has none, nor any line that belongs to it.
+void TestDeviceSettings::every_entry_round_trip()
+{
+    QFETCH(SettingsEntry, entry);
+    const SettingsEntryRow &row = settings_entry(entry);
+    const DeviceSettings known = typical();
+    const std::string value = settings_entry_value(known, entry);
+    QVERIFY(!value.empty());
+
+    const SettingsFileReading reading = read_settings_text(settings_file_text(known));
+    QVERIFY(reading.value(entry));
+    QCOMPARE(*reading.value(entry), value);
+    for (const SettingsEntryRow &other : settings_entries) {
+        if (other.entry != entry && other.sent)
+            QVERIFY2(!read_settings_text(other.label + value + '\n').value(other.entry),
+                     other.label);
+    }
+
+    std::vector<SettingsEntry> applied;
+    for (const SettingsEntryRow &before : settings_entries) {
+        applied.push_back(before.entry);
+        if (before.entry == entry)
+            break;
+    }
+    QCOMPARE(settings_entry_value(settings_with_entries({}, reading, applied), entry), value);
+
+    QVERIFY(settings_entry_value({}, entry).empty());
+    for (int k = 1; k <= row.following; ++k) {
+        QVERIFY(!row.following_value(known, k).empty());
+        QVERIFY(row.following_value({}, k).empty());
+    }
 }
 
 void TestDeviceSettings::differences_name_the_entries()

@@ -1,6 +1,7 @@
 // Custom mouse movement settings as texts: the command a submit sends, the command stored from
 // the device's slot text, the edit fields and the list item a slot text gives, and the
 // validation of what is typed.
+#include "device/device_commands.h"
 #include "device/device_settings.h"
 #include "device/mouse_text.h"
 
@@ -83,8 +84,7 @@ void TestMouseSettings::stored_command_from_the_reply()
     QFETCH(QString, name);
     QFETCH(QByteArray, command);
     const std::string slot_text = slot_text_in_reply(reply.toStdString(), slot);
-    QCOMPARE(QByteArray::fromStdString(
-                 stored_custom_setting_command(slot, slot_text, name.toStdString())),
+    QCOMPARE(QByteArray::fromStdString(custom_slot_command(slot, slot_text, name.toStdString())),
              command);
 }
 

@@ -1,6 +1,7 @@
 // Settings files: the text rules (line ends, values, numbers), what the writer puts into the
 // file for the page the simulated device fills, the save dialog, and how a save that cannot
 // be written is reported.
+#include "settingsfile/settings_document.h"
 #include "settingsfile/settings_text.h"
 #include "support/clicks.h"
 #include "support/file_choice.h"
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <stdexcept>
 
 class TestSettingsFile : public QObject
@@ -158,82 +160,98 @@ void TestSettingsFile::numbers_after_key()
 
 void TestSettingsFile::entry_shapes_data()
 {
-    QTest::addColumn<int>("id");
+    QTest::addColumn<SettingsEntry>("entry");
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<bool>("sent");
 
-    // What the program itself writes, for every command entry.
+    // What the program itself writes, for every entry.
     const QList<QByteArray> typical = typical_settings_file.split('\n');
-    for (int id = 0; id <= 18; ++id) {
-        const QByteArray label = settings_entry_label(id);
+    for (const SettingsEntryRow &row : settings_entries) {
         for (const QByteArray &line : typical)
-            if (line.startsWith(label))
-                QTest::addRow("typical %d", id) << id << line.mid(label.size()) << true;
+            if (line.startsWith(row.label))
+                QTest::addRow("typical %s", row.label)
+                    << row.entry << line.mid(int(qstrlen(row.label))) << true;
     }
+    using E = SettingsEntry;
     const struct
     {
-        int id;
+        SettingsEntry entry;
         const char *value;
         bool sent;
     } rows[] = {
-        {14, "//F", false}, // the factory reset in place of the buzzer
-        {14, "//B0", true},
-        {14, "//B2", false},
-        {14, "//B1 ", false},
-        {14, "", false},
-        {3, "//Dx", false}, // not a number
-        {3, "//D2", true},
-        {3, "//D7", false},
-        {3, "//D", false},
-        {0, "//c1", true},
-        {0, "//c0", false},
-        {0, "//c5", false},
-        {0, "//c2 then text", false},
-        {0, "//u2", false}, // another entry's command
-        {1, "//u4", true},
-        {1, "//uX", false},
-        {2, "//ks", true},
-        {2, "//R", false}, // the soft reset
-        {4, "//o0", true},
-        {4, "//o2", false},
-        {5, "//MM C1 001 500 A", true},
-        {5, "//MM C2 050 050 SLOW", false}, // the other slot's command
+        {E::buzzer, "//F", false}, // the factory reset in place of the buzzer
+        {E::buzzer, "//B0", true},
+        {E::buzzer, "//B2", false},
+        {E::buzzer, "//B1 ", false},
+        {E::buzzer, "", false},
+        {E::port_limit, "//Dx", false}, // not a number
+        {E::port_limit, "//D2", true},
+        {E::port_limit, "//D7", false},
+        {E::port_limit, "//D", false},
+        {E::km_control, "//c1", true},
+        {E::km_control, "//c0", false},
+        {E::km_control, "//c5", false},
+        {E::km_control, "//c01", false},
+        {E::km_control, "//c2 then text", false},
+        {E::km_control, "//u2", false}, // another entry's command
+        {E::usb_control, "//u4", true},
+        {E::usb_control, "//uX", false},
+        {E::mouse_mode, "//ks", true},
+        {E::mouse_mode, "//R", false}, // the soft reset
+        {E::cursor_rolling, "//o0", true},
+        {E::cursor_rolling, "//o2", false},
+        {E::custom_slot_1, "//MM C1 001 500 A", true},
+        {E::custom_slot_1, "//MM C2 050 050 SLOW", false}, // the other slot's command
         // A slot goes back as the device reported it, outside the submit's 1 to 500 too.
-        {5, "//MM C1 000 000 SLOW", true}, // a slot the device holds unset
-        {5, "//MM C1 999 501 SLOW", true},
-        {5, "//MM C1 050 050 ", true},        // a slot without a name
-        {5, "//MM C1 050 050 SL\x01W", true}, // the device's own bytes
-        {5, "//MM C1 50 50 SLOW", false},     // the name would start elsewhere
-        {5, "//MM C1 05x 050 SLOW", false},
-        {5, "//MM C1 050 050 SLOW MOVE", false}, // the lists show a name without blanks
-        {5, "//MM C1 050 050 NAME-OF-THIRTY-FOUR-CHARACTERS-XXX", false}, // 50 bytes
-        {5, "//MM C1 050 050 NAME-OF-THIRTY-THREE-CHARACTERS-X", true},   // 49 bytes
-        {9, "//CE 1 13", true},
-        {9, "//CE 1 14", false},
-        {9, "//CE 1 0", false},
-        {9, "//CE 1 01", false},
-        {10, "//CE 1 2", false}, // channel 1's command under channel 2's label
-        {13, "//FF01B01FF02B02FF03B03FF04B16", true},
-        {13, "//FF01B01FF02B02FF03B03FF04B17", false},
-        {13, "//FF01B00FF02B02FF03B03FF04B04", false},
-        {13, "//FF01B01FF02B01FF03B03FF04B04", false}, // two channels in one cell
-        {13, "//FF02B01FF01B02FF03B03FF04B04", false},
-        {13, "//FF01B01FF02B02FF03B03", false},
-        {13, "//F", false},
-        {15, "anything at all", true}, // shown only, never sent
-        {18, "", true},
-        {19, "//B1", false},
+        {E::custom_slot_1, "//MM C1 000 000 SLOW", true}, // a slot the device holds unset
+        {E::custom_slot_1, "//MM C1 999 501 SLOW", true},
+        {E::custom_slot_1, "//MM C1 050 050 ", true},        // a slot without a name
+        {E::custom_slot_1, "//MM C1 050 050 SL\x01W", true}, // the device's own bytes
+        {E::custom_slot_1, "//MM C1 050 050 S\tL\x7f\xc3\xa9", true},
+        {E::custom_slot_1, "//MM C1 50 50 SLOW", false}, // the name would start elsewhere
+        {E::custom_slot_1, "//MM C1 05x 050 SLOW", false},
+        {E::custom_slot_1, "//MM C1 050 050 SLOW MOVE", false}, // the lists show no blank
+        {E::custom_slot_1, "//MM C1 050 050 NAME-OF-THIRTY-FOUR-CHARACTERS-XXX", false}, // 50
+        {E::custom_slot_1, "//MM C1 050 050 NAME-OF-THIRTY-THREE-CHARACTERS-X", true},   // 49
+        {E::resolution_1, "//CE 1 13", true},
+        {E::resolution_1, "//CE 1 14", false},
+        {E::resolution_1, "//CE 1 0", false},
+        {E::resolution_1, "//CE 1 01", false},
+        {E::resolution_2, "//CE 1 2", false}, // channel 1's command under channel 2's label
+        {E::layout, "//FF01B01FF02B02FF03B03FF04B16", true},
+        {E::layout, "//FF01B01FF02B02FF03B03FF04B17", false},
+        {E::layout, "//FF01B00FF02B02FF03B03FF04B04", false},
+        {E::layout, "//FF01B01FF02B01FF03B03FF04B04", false}, // two channels in one cell
+        {E::layout, "//FF02B01FF01B02FF03B03FF04B04", false},
+        {E::layout, "//FF01B01FF02B02FF03B03", false},
+        {E::layout, "//F", false},
+        {E::slot_label_1, "anything at all", true}, // shown only, never sent
+        {E::slot_label_4, "", true},
     };
     for (const auto &row : rows)
-        QTest::addRow("%d: %s", row.id, row.value) << row.id << QByteArray(row.value) << row.sent;
+        QTest::addRow("%s: %s", settings_entry_label(row.entry), row.value)
+            << row.entry << QByteArray(row.value) << row.sent;
 }
 
+// The value in the entry's line of the typical file, as a load reads it: taken as it stands,
+// or skipped.
 void TestSettingsFile::entry_shapes()
 {
-    QFETCH(int, id);
+    QFETCH(SettingsEntry, entry);
     QFETCH(QByteArray, value);
     QFETCH(bool, sent);
-    QCOMPARE(is_entry_command(id, value.toStdString()), sent);
+    const QByteArray label = settings_entry_label(entry);
+    QByteArray text;
+    for (const QByteArray &line : typical_settings_file.split('\n'))
+        if (!line.isEmpty())
+            text += (line.startsWith(label) ? label + value : line) + '\n';
+    const SettingsFileReading reading = read_settings_text(text.toStdString());
+    QCOMPARE(reading.value(entry).has_value(), sent);
+    if (sent)
+        QCOMPARE(QByteArray::fromStdString(*reading.value(entry)), value);
+    const bool skipped =
+        std::find(reading.skipped.begin(), reading.skipped.end(), entry) != reading.skipped.end();
+    QCOMPARE(skipped, !sent);
 }
 
 void TestSettingsFile::grid_positions_data()
@@ -294,7 +312,8 @@ void TestSettingsFile::load_summaries()
     QCOMPARE(
         QString::fromStdString(load_summary(names, std::size_t(unrecognised), "/l/KM_log.txt")),
         summary);
-    QCOMPARE(QString::fromStdString(settings_entry_name(14)), QStringLiteral("Buzzer"));
+    QCOMPARE(QString::fromStdString(settings_entry_name(SettingsEntry::buzzer)),
+             QStringLiteral("Buzzer"));
 }
 
 void TestSettingsFile::file_lines_data()

@@ -584,6 +584,18 @@ void TestSettingsWire::broken_files_data()
         << replaced(replaced(typical_stage_one, "//MM C3 200 200 FAST", "//MM C3 200 200 QUICK"),
                     "//MM C4 400 400 TURBO", QByteArray())
         << typical_stage_two << QStringList{applied} << renamed << QString();
+    // A slot saved as the device reported it goes back with the device's own bytes.
+    QStringList own_bytes =
+        three_ports + QStringList{"label1=050 050 SL\x01W", "fields=050|050|SL\x01W"};
+    for (int n = 1; n <= 4; ++n)
+        own_bytes << QStringLiteral("items%1=SL\x01W|SLOWMOVE|FAST|TURBO").arg(n);
+    QTest::newRow("slot name with a control byte")
+        << "file"
+        << with_value(
+               with_value(typical, "Custom mouse movement setting 1: ", "//MM C1 050 050 SL\x01W"),
+               "Data from mouse movement label 1: ", "050 050 SL\x01W")
+        << replaced(typical_stage_one, "//MM C1 050 050 SLOW", "//MM C1 050 050 SL\x01W")
+        << typical_stage_two << QStringList{applied} << own_bytes << QString();
 }
 
 void TestSettingsWire::broken_files()

@@ -1,5 +1,6 @@
 // The custom mouse movement slot texts without a window: a settings reply's slot lines, the
 // edit fields and list names they give, and the commands built from them.
+#include "device/device_commands.h"
 #include "device/mouse_text.h"
 
 #include <stdexcept>
@@ -36,7 +37,7 @@ void check_slot(int n, const std::string &reply)
     if (name.find(' ') != std::string::npos)
         __builtin_trap();
 
-    const std::string stored = stored_custom_setting_command(n, slot, name);
+    const std::string stored = custom_slot_command(n, slot, name);
     const std::string sent =
         custom_movement_command(n, fields.x.toStdString(), fields.y.toStdString(), name);
     const std::string prefix = "//MM C" + std::to_string(n) + ' ';

@@ -2,6 +2,7 @@
 // entries it was written with, on either line-end style, every lookup takes any text, every
 // custom slot the reply update takes is saved as an entry that loads back as it was, and device
 // settings saved and read back are the same settings.
+#include "device/device_commands.h"
 #include "device/mouse_text.h"
 #include "device/reply_text.h"
 #include "settingsfile/settings_document.h"
@@ -39,8 +40,8 @@ std::string with_line_ends(const std::string &text, const char *line_end)
 // The labels as the file's writer and reader take them, built once.
 const std::vector<std::string> &labels()
 {
-    static const std::vector<std::string> all(settings_file_labels.begin(),
-                                              settings_file_labels.end());
+    static const std::vector<std::string> all(settings_file_labels().begin(),
+                                              settings_file_labels().end());
     return all;
 }
 
@@ -48,8 +49,8 @@ const std::vector<std::string> &entry_labels()
 {
     static const std::vector<std::string> all = [] {
         std::vector<std::string> result;
-        for (int id = 0; id < 19; ++id)
-            result.emplace_back(settings_entry_label(id));
+        for (const SettingsEntryRow &row : settings_entries)
+            result.emplace_back(row.label);
         return result;
     }();
     return all;
@@ -93,11 +94,15 @@ void check_lookups(const std::string &text)
             __builtin_trap();
     }
     // The numbers a load reads, from the key each entry is read with.
-    const std::pair<int, const char *> numbers[] = {
-        {0, "//c"}, {1, "//u"}, {3, "//D"}, {9, "//CE 1 "}, {12, "//CE 4 "}};
-    for (const auto &[id, key] : numbers) {
+    using E = SettingsEntry;
+    const std::pair<SettingsEntry, const char *> numbers[] = {{E::km_control, "//c"},
+                                                              {E::usb_control, "//u"},
+                                                              {E::port_limit, "//D"},
+                                                              {E::resolution_1, "//CE 1 "},
+                                                              {E::resolution_4, "//CE 4 "}};
+    for (const auto &[entry, key] : numbers) {
         try {
-            number_after_key(entry_value_in(normal, entry_labels()[std::size_t(id)]), key);
+            number_after_key(entry_value_in(normal, settings_entry_label(entry)), key);
         } catch (const std::invalid_argument &) {
         } catch (const std::out_of_range &) {
         }
@@ -118,7 +123,8 @@ bool three_digits(const std::string &text, std::size_t from)
 
 // The input as a settings reply that came in over a link. Each slot the reply update takes
 // (a text that reaches its name) with X and Y of three digits is written as the save writes
-// it; the load must take that entry and send it as it was written.
+// it; the load must take that entry and send it as it was written, and the slot it sets
+// gives the same command again.
 void check_saved_slots(const std::string &input)
 {
     const std::string reply = piece_from_bytes(QByteArray::fromStdString(input)).toStdString();
@@ -128,25 +134,28 @@ void check_saved_slots(const std::string &input)
             continue;
         // The name as the resolution lists hold it, which is where the save takes it from.
         const std::string name = QString::fromStdString(custom_item_name(slot, 8)).toStdString();
-        const std::string stored = stored_custom_setting_command(n, slot, name);
-        const int id = 4 + n;
-        const std::string label = settings_entry_label(id);
+        const std::string stored = custom_slot_command(n, slot, name);
+        const auto entry = SettingsEntry(int(SettingsEntry::custom_slot_1) + n - 1);
+        const std::string label = settings_entry_label(entry);
         const std::string file = normalise_line_ends(settings_line(label, stored));
-        const std::string loaded = entry_value_in(file, label);
-        if (!holds_entry(file, label) || !unrecognised_lines(file).empty() ||
-            loaded != single_line(stored) || !is_entry_command(id, loaded))
+        const SettingsFileReading reading = read_settings_text(file);
+        const std::optional<std::string> &loaded = reading.value(entry);
+        if (!holds_entry(file, label) || !reading.not_recognised.empty() || !loaded ||
+            *loaded != single_line(stored) || reading.settings.custom_slot_command(n) != *loaded)
             __builtin_trap();
     }
 }
 
 // Device settings made from the input, as a device may report them: a slot text is three
-// digits, three digits and a name (of any printable bytes and spaces). Saved and read back,
-// the file gives the same settings, every entry taken.
+// digits, three digits and a name (of any printable bytes and spaces) whose command fits the
+// device's buffer. Saved and read back, the file gives the same settings, every entry taken.
 void check_value_round_trip(const std::string &input)
 {
     const auto byte = [&](std::size_t i) {
         return i < input.size() ? static_cast<unsigned char>(input[i]) : 0;
     };
+    // "//MM Cn XXX YYY " leaves this much of the buffer to the name.
+    const std::size_t name_room = device_rules::stored_slot_limit - 16;
     DeviceSettings settings;
     settings.km_control = byte(0) % 5;
     settings.usb_control = byte(1) % 5;
@@ -170,9 +179,10 @@ void check_value_round_trip(const std::string &input)
         slot += ' ';
         from += 6;
         std::string name;
+        std::size_t stored = 0; // the name's bytes in the stored command, which has no blanks
         for (; from < input.size() && input[from] != '\xff'; ++from) {
             const auto c = static_cast<unsigned char>(input[from]);
-            if (c >= 0x20 && c != 0x7f)
+            if (c >= 0x20 && c != 0x7f && (c == ' ' || ++stored <= name_room))
                 name += char(c);
         }
         ++from;

@@ -241,8 +241,11 @@ void run_settings_file_input(const std::uint8_t *data, std::size_t size)
 
     const SettingsFileReading reading =
         read_settings_text(std::string(reinterpret_cast<const char *>(data), size));
-    for (int id : reading.skipped) {
-        if (id < 0 || id >= settings_entry_count)
+    // Each entry skipped once, in entry order (the session inserts its own skips in that
+    // order), and none of them has a value to send.
+    const std::vector<SettingsEntry> &skipped = reading.skipped;
+    for (std::size_t i = 0; i < skipped.size(); ++i) {
+        if ((i > 0 && !(skipped[i - 1] < skipped[i])) || reading.value(skipped[i]))
             __builtin_trap();
     }
     // What the file sets is what the window shows and what a file written for it holds.
