@@ -3,9 +3,11 @@
 #include "app/km_configuration_tool.h"
 
 #include "app/accessible_widgets.h"
+#include "app/button_pair.h"
 #include "app/grid_keyboard.h"
 #include "app/grid_speech.h"
 #include "app/port_combo_box.h"
+#include "app/scoped_flag.h"
 #include "device/event_log.h"
 #include "forms/desktop_look.h"
 #include "forms/messages.h"
@@ -15,7 +17,6 @@
 #include "ui_layout_page.h"
 #include "ui_mouse_speed_page.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QIcon>
@@ -122,8 +123,11 @@ void KM_Configuration_Tool_Quorin::build_form()
     ui->pushButton_Factory_Reset->setAccessibleName(QStringLiteral("Factory Reset"));
     connect_slots_by_name(this, this);
     name_labels_by_their_lists(this);
-    // The values of the configuration page, readable in the Tab order.
-    ui->label_Current_Hotkey_Trigger_Data->setFocusPolicy(Qt::TabFocus);
+    // The values of the configuration page and the module of the network link, readable in
+    // the Tab order.
+    for (QLabel *value :
+         {ui->label_Current_Hotkey_Trigger_Data, ui->label_current_Ip, ui->label_name_of_USR})
+        value->setFocusPolicy(Qt::TabFocus);
     press_focused_button_on_return(*this);
     // Read-only, with a caret that the keys move, so that it can be read line by line.
     ui->textEdit_Main_Terminal->setTextInteractionFlags(Qt::TextSelectableByMouse |
@@ -221,10 +225,13 @@ void KM_Configuration_Tool_Quorin::show_page(int index)
         announce_to_screen_reader(this, headings[index]);
     QPushButton *const buttons[] = {ui->ConfigurationBtn, ui->pushButton_Mouse_Speed_Settings,
                                     ui->TopologyAndDisplayBtn};
-    // Checked tells screen readers the current page, and gives its button the selected look.
+    // Checked gives the current page's button the selected look; screen readers, which speak
+    // no checked state of a push button, hear it in the description.
     for (int i = 0; i < 3; ++i) {
         buttons[i]->setCheckable(true);
         buttons[i]->setChecked(i == index);
+        buttons[i]->setAccessibleDescription(i == index ? QStringLiteral("Current page")
+                                                        : QString());
     }
 }
 
@@ -305,19 +312,6 @@ void KM_Configuration_Tool_Quorin::on_TopologyAndDisplayBtn_clicked()
     show_page(2);
 }
 
-namespace {
-// Enables one of a pair of buttons and disables the other; the focus goes along to the enabled
-// one when the disabled one had it, instead of to the next control.
-void swap_enabled(QPushButton *enabled, QPushButton *disabled)
-{
-    const bool had_focus = disabled->hasFocus();
-    enabled->setEnabled(true);
-    disabled->setEnabled(false);
-    if (had_focus)
-        enabled->setFocus(Qt::TabFocusReason);
-}
-} // namespace
-
 void KM_Configuration_Tool_Quorin::show_connected_state()
 {
     ui->pushButton_Connection_Indicator->setStyleSheet(indicator_connected_style);
@@ -327,6 +321,9 @@ void KM_Configuration_Tool_Quorin::show_connected_state()
 
 void KM_Configuration_Tool_Quorin::show_disconnected_state()
 {
+    // What the user asked of the link before is not said of the next one.
+    refresh_pressed = false;
+    submitted_slot = -1;
     ui->pushButton_Connection_Indicator->setStyleSheet(indicator_not_connected_style);
     show_indicator_text(false);
     swap_enabled(ui->pushButton_ON_Connection, ui->pushButton_OFF_Connection);
@@ -337,9 +334,10 @@ void KM_Configuration_Tool_Quorin::show_disconnected_state()
 void KM_Configuration_Tool_Quorin::show_indicator_text(bool connected)
 {
     // A change of state is announced: screen readers speak only the focused control's changes.
+    // It comes with a burst of changes of the pages, in which a notice would be lost.
     if (connected != indicator_connected)
-        announce_to_screen_reader(this, connected ? QStringLiteral("Connected")
-                                                  : QStringLiteral("Not connected"));
+        announce_after_burst(this, connected ? QStringLiteral("Connected")
+                                             : QStringLiteral("Not connected"));
     indicator_connected = connected;
     const QString state = connected ? QStringLiteral("Connected") : QStringLiteral("Not connected");
     QString tip = state;
@@ -392,7 +390,6 @@ void KM_Configuration_Tool_Quorin::enable_device_actions()
 {
     device_actions_enabled = true;
     set_all_enabled(device_action_widgets(), true);
-    return_focus_to_refresh();
 }
 
 void KM_Configuration_Tool_Quorin::disable_setting_controls()
@@ -426,6 +423,7 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Refresh_clicked()
     disable_refresh_button();
     if (refresh_enabled) {
         refresh_enabled = false;
+        refresh_pressed = true;
         device_session.refresh();
     }
     QTimer::singleShot(refresh_enable_ms, this,
@@ -434,27 +432,19 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Refresh_clicked()
 
 void KM_Configuration_Tool_Quorin::disable_refresh_button()
 {
-    QPushButton *refresh = ui->pushButton_Refresh;
-    if (refresh->hasFocus()) {
-        refresh->setEnabled(false);
-        focus_left_by_refresh = QApplication::focusWidget();
-    }
-    refresh->setEnabled(false);
+    // Pressed from the keyboard, Refresh keeps the focus while it holds itself off: the focus
+    // would go on to the next control and come back, and screen readers say both.
+    const ScopedFlag keep(keep_focus_on_disable, ui->pushButton_Refresh->hasFocus());
+    ui->pushButton_Refresh->setEnabled(false);
+}
+
+bool KM_Configuration_Tool_Quorin::focusNextPrevChild(bool next)
+{
+    return keep_focus_on_disable || QMainWindow::focusNextPrevChild(next);
 }
 
 void KM_Configuration_Tool_Quorin::enable_refresh_button()
 {
     refresh_enabled = true;
     ui->pushButton_Refresh->setEnabled(true);
-    return_focus_to_refresh();
-}
-
-// The focus comes back to Refresh when nothing else took it meanwhile.
-void KM_Configuration_Tool_Quorin::return_focus_to_refresh()
-{
-    if (!ui->pushButton_Refresh->isEnabled())
-        return;
-    if (focus_left_by_refresh && QApplication::focusWidget() == focus_left_by_refresh)
-        ui->pushButton_Refresh->setFocus(Qt::OtherFocusReason);
-    focus_left_by_refresh = nullptr;
 }

@@ -51,6 +51,9 @@ public:
     // for its controls before (tools that find them by name).
     void build_pages();
 
+protected:
+    bool focusNextPrevChild(bool next) override;
+
 private slots:
     void scroll_Cursor_to_the_end();
     void refresh_UI();
@@ -104,7 +107,6 @@ private:
     QList<QWidget *> device_action_widgets() const;
     QList<QWidget *> setting_control_widgets() const;
     void show_indicator_text(bool connected);
-    void return_focus_to_refresh();
 
     // The session's reports: app/main_window_session.cpp
     void bind_session();
@@ -116,6 +118,7 @@ private:
     void on_session_failure(DeviceSession::Failure failure, const QString &reason);
     void on_update_finished(bool applied);
     void show_received(const QString &piece);
+    void announce_update(bool applied);
     void append_to_terminal(const QString &piece);
 
     // Serial link: app/main_window_serial_link.cpp
@@ -160,6 +163,8 @@ private:
 
     // Mouse speed page: app/main_window_mouse_settings.cpp
     void show_custom_setting(int index);
+    // Slot index's text as screen readers say it, after the page's captions.
+    QString spoken_custom_slot(int index, const QString &text) const;
     // The resolution lists: the fixed items and the custom names the settings give.
     void show_resolution_items(const DeviceSettings &settings);
     // Takes the four custom items out of every resolution list; only a full set.
@@ -208,6 +213,10 @@ private:
     // Why the last serial port could not be opened or stopped; empty once one opens.
     QString port_problem;
     bool indicator_connected = false; // the indicator shows the connected state
-    // Where the focus went when Refresh disabled itself; it comes back when Refresh does.
-    QPointer<QWidget> focus_left_by_refresh;
+    // Set while a control that has the focus is disabled: it keeps the focus.
+    bool keep_focus_on_disable = false;
+    // A Refresh pressed by the user, whose update is announced; the slot of the last custom
+    // setting submitted, whose read-back is announced (-1: none).
+    bool refresh_pressed = false;
+    int submitted_slot = -1;
 };

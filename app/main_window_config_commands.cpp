@@ -1,13 +1,22 @@
 // The configuration page: each change of a list or a button becomes the session's request.
 #include "app/km_configuration_tool.h"
 
+#include "app/button_pair.h"
 #include "app/yes_no_dialog.h"
+#include "forms/screen_reader_notice.h"
 #include "ui_km_configuration_tool.h"
 
 void KM_Configuration_Tool_Quorin::set_buzzer_buttons(bool on)
 {
-    ui->pushButton_ON_Beep->setEnabled(!on);
-    ui->pushButton_OFF_Beep->setEnabled(on);
+    // Only the button that changes the state can be reached: it tells the state too.
+    const QString state =
+        on ? QStringLiteral("The buzzer is on") : QStringLiteral("The buzzer is off");
+    ui->pushButton_ON_Beep->setAccessibleDescription(state);
+    ui->pushButton_OFF_Beep->setAccessibleDescription(state);
+    if (on)
+        swap_enabled(ui->pushButton_OFF_Beep, ui->pushButton_ON_Beep);
+    else
+        swap_enabled(ui->pushButton_ON_Beep, ui->pushButton_OFF_Beep);
 }
 
 void KM_Configuration_Tool_Quorin::on_comboBox_Select_Display_Mode_currentIndexChanged()
@@ -56,6 +65,7 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Factory_Reset_clicked()
 void KM_Configuration_Tool_Quorin::on_pushButton_Soft_Reset_clicked()
 {
     device_session.soft_reset();
+    announce_to_screen_reader(this, QStringLiteral("Soft reset sent"));
 }
 
 void KM_Configuration_Tool_Quorin::on_pushButton_ON_Beep_clicked()

@@ -3,6 +3,7 @@
 #include "app/km_configuration_tool.h"
 
 #include "app/scoped_flag.h"
+#include "app/value_speech.h"
 #include "forms/messages.h"
 #include "forms/screen_reader_notice.h"
 #include "ui_km_configuration_tool.h"
@@ -11,6 +12,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -61,7 +64,8 @@ void KM_Configuration_Tool_Quorin::show_settings(const DeviceSettings &settings)
     ui->comboBox_Enable_or_Disable_Cursor_Roll->setCurrentIndex(settings.cursor_rolling ? 1 : 0);
     ui->comboBox_Select_active_port->setCurrentIndex(settings.port_limit - 2);
     set_buzzer_buttons(settings.buzzer);
-    ui->label_Current_Hotkey_Trigger_Data->setText(QString::fromStdString(settings.hotkey));
+    show_captioned_value(ui->label_Current_Hotkey_Trigger_Data, ui->label_20,
+                         QString::fromStdString(settings.hotkey));
     shown_settings = settings;
     show_mouse_speed_settings(settings);
 
@@ -82,8 +86,11 @@ void KM_Configuration_Tool_Quorin::show_mouse_speed_settings(const DeviceSetting
     if (!mouse_ui)
         return;
     const ScopedFlag quiet(controls_live, false);
-    for (int i = 0; i < 4; ++i)
-        custom_labels[i]->setText(QString::fromStdString(settings.slot_texts[std::size_t(i)]));
+    for (int i = 0; i < 4; ++i) {
+        const QString text = QString::fromStdString(settings.slot_texts[std::size_t(i)]);
+        custom_labels[i]->setText(text);
+        custom_labels[i]->setAccessibleName(spoken_custom_slot(i, text));
+    }
     show_resolution_items(settings);
     for (int i = 0; i < 4; ++i)
         select_number(resolution_combos[i], settings.resolutions[std::size_t(i)]);
@@ -115,6 +122,7 @@ void KM_Configuration_Tool_Quorin::on_update_finished(bool applied)
                        QStringLiteral("Setting data from XNT error"));
         refresh_enabled = true;
     }
+    announce_update(applied);
     custom_submit_ready = true;
     controls_live = true;
     // Replies gathered before the link closed are still shown, but nothing can be sent.
@@ -122,6 +130,22 @@ void KM_Configuration_Tool_Quorin::on_update_finished(bool applied)
         disable_device_actions();
         disable_setting_controls();
     }
+}
+
+// The update that follows the user's Refresh or custom setting: what it read is said.
+void KM_Configuration_Tool_Quorin::announce_update(bool applied)
+{
+    const int slot = std::exchange(submitted_slot, -1);
+    const bool refreshed = std::exchange(refresh_pressed, false);
+    if (!applied)
+        return; // its box says so
+    const auto &texts = device_session.settings().slot_texts;
+    if (slot >= 0 && slot < int(texts.size()) && mouse_ui)
+        announce_after_burst(
+            this, QStringLiteral("The device reports ") +
+                      spoken_custom_slot(slot, QString::fromStdString(texts[std::size_t(slot)])));
+    else if (refreshed)
+        announce_after_burst(this, QStringLiteral("Settings read"));
 }
 
 void KM_Configuration_Tool_Quorin::on_session_message(DeviceSession::Severity severity,
