@@ -1,6 +1,7 @@
 #include "app/accessible_controls.h"
 
 #include <QAccessibleWidget>
+#include <QFontMetrics>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
