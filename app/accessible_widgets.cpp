@@ -1,5 +1,6 @@
 #include "app/accessible_widgets.h"
 
+#include "app/accessible_controls.h"
 #include "forms/screen_reader_notice.h"
 
 #include <QAbstractItemView>
@@ -10,8 +11,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTextEdit>
 
 namespace {
 
@@ -121,6 +124,10 @@ QAccessibleInterface *widget_interface(const QString &class_name, QObject *objec
 {
     if (auto *list = qobject_cast<QComboBox *>(object); list && !list->isEditable())
         return new AccessibleList(list);
+    if (auto *edit = qobject_cast<QLineEdit *>(object))
+        return line_edit_interface(edit);
+    if (auto *button = qobject_cast<QPushButton *>(object))
+        return push_button_interface(button);
     // The page stack is no more than a container: as a "layered pane" it was spoken on every
     // entry into a page.
     if (auto *stack = qobject_cast<QStackedWidget *>(object))
@@ -173,14 +180,55 @@ bool is_hidden_change(const QAccessibleEvent *event)
     return object && object->isWidgetType() && !static_cast<const QWidget *>(object)->isVisible();
 }
 
+// The control whose focus screen readers were told of last.
+QPointer<QObject> &focus_told()
+{
+    static QPointer<QObject> told;
+    return told;
+}
+
+// A field's selection changes as the focus leaves it (cleared) and enters it (all selected)
+// before the focus event goes out: readers then speak the text the field left unselected and
+// the new field's value twice. Only the selection of the field they know to have the focus
+// is theirs; the focus event brings the new field's selection along.
+bool is_selection_away_from_focus(const QAccessibleEvent *event)
+{
+    if (event->type() != QAccessible::TextSelectionChanged)
+        return false;
+    const auto *field = qobject_cast<const QLineEdit *>(event->object());
+    return field && (!field->hasFocus() || focus_told() != field);
+}
+
+// Output added to the terminal while it is not read: readers pass it by, but it fills their
+// queue (a reply in pieces is hundreds of events) and they drop what the user should hear. A
+// reader asks for the text as the terminal gets the focus.
+bool is_unread_output(const QAccessibleEvent *event)
+{
+    switch (event->type()) {
+    case QAccessible::TextInserted:
+    case QAccessible::TextRemoved:
+    case QAccessible::TextUpdated:
+    case QAccessible::TextCaretMoved:
+        break;
+    default:
+        return false;
+    }
+    const auto *text = qobject_cast<const QTextEdit *>(event->object());
+    return text && text->isReadOnly() && !text->hasFocus();
+}
+
 void filtered_update(QAccessibleEvent *event)
 {
-    if (is_secret_text_event(event) || is_hidden_change(event))
+    if (is_secret_text_event(event) || is_hidden_change(event) ||
+        is_selection_away_from_focus(event) || is_unread_output(event))
         return;
     // The toolkit has applied a table's model change to its interface before it called the
     // handler; delivering it again would apply it twice.
     if (event->type() == QAccessible::TableModelChanged)
         return;
+    if (event->type() == QAccessible::Focus)
+        focus_told() = event->object();
+    note_accessibility_event();
     // The toolkit's own delivery runs while no handler is installed.
     QAccessible::installUpdateHandler(nullptr);
     QAccessible::updateAccessibility(event);

@@ -3,9 +3,11 @@
 #include "app/km_configuration_tool.h"
 
 #include "app/accessible_widgets.h"
+#include "app/button_pair.h"
 #include "app/grid_keyboard.h"
 #include "app/grid_speech.h"
 #include "app/port_combo_box.h"
+#include "app/scoped_flag.h"
 #include "device/event_log.h"
 #include "forms/desktop_look.h"
 #include "forms/messages.h"
@@ -16,7 +18,6 @@
 #include "ui_layout_page.h"
 #include "ui_mouse_speed_page.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QIcon>
@@ -125,8 +126,11 @@ void KM_Configuration_Tool_Quorin::build_form()
     ui->pushButton_Factory_Reset->setAccessibleName(QStringLiteral("Factory Reset"));
     connect_slots_by_name(this, this);
     name_labels_by_their_lists(this);
-    // The values of the configuration page, readable in the Tab order.
-    ui->label_Current_Hotkey_Trigger_Data->setFocusPolicy(Qt::TabFocus);
+    // The values of the configuration page and the module of the network link, readable in
+    // the Tab order.
+    for (QLabel *value :
+         {ui->label_Current_Hotkey_Trigger_Data, ui->label_current_Ip, ui->label_name_of_USR})
+        value->setFocusPolicy(Qt::TabFocus);
     press_focused_button_on_return(*this);
     // Read-only, with a caret that the keys move, so that it can be read line by line.
     ui->textEdit_Main_Terminal->setTextInteractionFlags(Qt::TextSelectableByMouse |
@@ -265,10 +269,13 @@ void KM_Configuration_Tool_Quorin::show_page(int index)
         announce_to_screen_reader(this, headings[index]);
     QPushButton *const buttons[] = {ui->ConfigurationBtn, ui->pushButton_Mouse_Speed_Settings,
                                     ui->TopologyAndDisplayBtn};
-    // Checked tells screen readers the current page, and gives its button the selected look.
+    // Checked gives the current page's button the selected look; screen readers, which speak
+    // no checked state of a push button, hear it in the description.
     for (int i = 0; i < 3; ++i) {
         buttons[i]->setCheckable(true);
         buttons[i]->setChecked(i == index);
+        buttons[i]->setAccessibleDescription(i == index ? QStringLiteral("Current page")
+                                                        : QString());
     }
 }
 
@@ -351,19 +358,6 @@ void KM_Configuration_Tool_Quorin::on_TopologyAndDisplayBtn_clicked()
     show_page(2);
 }
 
-namespace {
-// Enables one of a pair of buttons and disables the other; the focus goes along to the enabled
-// one when the disabled one had it, instead of to the next control.
-void swap_enabled(QPushButton *enabled, QPushButton *disabled)
-{
-    const bool had_focus = disabled->hasFocus();
-    enabled->setEnabled(true);
-    disabled->setEnabled(false);
-    if (had_focus)
-        enabled->setFocus(Qt::TabFocusReason);
-}
-} // namespace
-
 // The session's connection on the indicator, in colour and in words (for those who cannot
 // tell red from green, and for screen readers), with the ON/OFF pair: the one that would
 // change it is enabled. While not connected the tooltip adds why a serial port failed.
@@ -374,8 +368,9 @@ void KM_Configuration_Tool_Quorin::show_connection()
     indicator->setStyleSheet(connected ? indicator_connected_style : indicator_not_connected_style);
     const QString state = connected ? QStringLiteral("Connected") : QStringLiteral("Not connected");
     // A change of state is announced: screen readers speak only the focused control's changes.
+    // It comes with a burst of changes of the pages, in which a notice would be lost.
     if (indicator->accessibleName() != state && !indicator->accessibleName().isEmpty())
-        announce_to_screen_reader(this, state);
+        announce_after_burst(this, state);
     QString tip = state;
     if (!connected && !device_session.port_problem().isEmpty())
         tip += QLatin1Char('\n') + device_session.port_problem();
@@ -432,7 +427,6 @@ void KM_Configuration_Tool_Quorin::enable_device_actions()
     set_all_enabled(device_action_widgets(), true);
     // The beep pair shows the buzzer: the button that would change it is the one enabled.
     set_buzzer_buttons(device_session.settings().buzzer);
-    return_focus_to_refresh();
 }
 
 void KM_Configuration_Tool_Quorin::disable_setting_controls()
@@ -469,6 +463,7 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Refresh_clicked()
     disable_refresh_button();
     if (refresh_enabled) {
         refresh_enabled = false;
+        refresh_pressed = true;
         device_session.refresh();
     }
     QTimer::singleShot(refresh_enable_ms, this,
@@ -477,27 +472,19 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Refresh_clicked()
 
 void KM_Configuration_Tool_Quorin::disable_refresh_button()
 {
-    QPushButton *refresh = ui->pushButton_Refresh;
-    if (refresh->hasFocus()) {
-        refresh->setEnabled(false);
-        focus_left_by_refresh = QApplication::focusWidget();
-    }
-    refresh->setEnabled(false);
+    // Pressed from the keyboard, Refresh keeps the focus while it holds itself off: the focus
+    // would go on to the next control and come back, and screen readers say both.
+    const ScopedFlag keep(keep_focus_on_disable, ui->pushButton_Refresh->hasFocus());
+    ui->pushButton_Refresh->setEnabled(false);
+}
+
+bool KM_Configuration_Tool_Quorin::focusNextPrevChild(bool next)
+{
+    return keep_focus_on_disable || QMainWindow::focusNextPrevChild(next);
 }
 
 void KM_Configuration_Tool_Quorin::enable_refresh_button()
 {
     refresh_enabled = true;
     ui->pushButton_Refresh->setEnabled(true);
-    return_focus_to_refresh();
-}
-
-// The focus comes back to Refresh when nothing else took it meanwhile.
-void KM_Configuration_Tool_Quorin::return_focus_to_refresh()
-{
-    if (!ui->pushButton_Refresh->isEnabled())
-        return;
-    if (focus_left_by_refresh && QApplication::focusWidget() == focus_left_by_refresh)
-        ui->pushButton_Refresh->setFocus(Qt::OtherFocusReason);
-    focus_left_by_refresh = nullptr;
 }

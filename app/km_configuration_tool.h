@@ -56,6 +56,9 @@ public:
     // for its controls before (tools that find them by name).
     void build_pages();
 
+protected:
+    bool focusNextPrevChild(bool next) override;
+
 private slots:
     void scroll_Cursor_to_the_end();
     void refresh_UI();
@@ -108,7 +111,6 @@ private:
     void build_layout_page();
     QList<QWidget *> device_action_widgets() const;
     QList<QWidget *> setting_control_widgets() const;
-    void return_focus_to_refresh();
 
     // The session's reports: app/main_window_session.cpp
     void bind_session();
@@ -123,6 +125,7 @@ private:
     void on_session_failure(DeviceSession::Failure failure, const QString &reason);
     void on_update_finished(bool applied);
     void show_received(const QString &piece);
+    void announce_update(bool applied);
     void append_to_terminal(const QString &piece);
 
     // Serial link: app/main_window_serial_link.cpp
@@ -162,6 +165,8 @@ private:
 
     // Mouse speed page: app/main_window_mouse_settings.cpp
     void show_custom_setting(int index);
+    // Slot index's text as screen readers say it, after the page's captions.
+    QString spoken_custom_slot(int index, const QString &text) const;
     // The resolution lists: the fixed items and the custom names the settings give.
     void show_resolution_items(const DeviceSettings &settings);
     // Takes the four custom items out of every resolution list; only a full set.
@@ -205,6 +210,10 @@ private:
     // The window's content, once the window had to be made smaller than it.
     QScrollArea *window_scroll = nullptr;
     bool terminal_at_end = true; // the terminal shows its last line
-    // Where the focus went when Refresh disabled itself; it comes back when Refresh does.
-    QPointer<QWidget> focus_left_by_refresh;
+    // Set while a control that has the focus is disabled: it keeps the focus.
+    bool keep_focus_on_disable = false;
+    // A Refresh pressed by the user, whose update is announced; the slot of the last custom
+    // setting submitted, whose read-back is announced (-1: none).
+    bool refresh_pressed = false;
+    int submitted_slot = -1;
 };

@@ -1,14 +1,28 @@
 // The configuration page: each change of a list or a button becomes the session's request.
 #include "app/km_configuration_tool.h"
 
+#include "app/button_pair.h"
 #include "app/yes_no_dialog.h"
+#include "forms/screen_reader_notice.h"
 #include "ui_km_configuration_tool.h"
 
 void KM_Configuration_Tool_Quorin::set_buzzer_buttons(Toggle state)
 {
-    // While the state is unknown, either button changes it.
-    ui->pushButton_ON_Beep->setEnabled(state != Toggle::on);
-    ui->pushButton_OFF_Beep->setEnabled(state != Toggle::off);
+    // Only the button that changes the state can be reached: it tells the state too. While
+    // the state is unknown, either button changes it.
+    const QString text = state == Toggle::on    ? QStringLiteral("The buzzer is on")
+                         : state == Toggle::off ? QStringLiteral("The buzzer is off")
+                                                : QStringLiteral("The buzzer's state is not known");
+    ui->pushButton_ON_Beep->setAccessibleDescription(text);
+    ui->pushButton_OFF_Beep->setAccessibleDescription(text);
+    if (state == Toggle::on)
+        swap_enabled(ui->pushButton_OFF_Beep, ui->pushButton_ON_Beep);
+    else if (state == Toggle::off)
+        swap_enabled(ui->pushButton_ON_Beep, ui->pushButton_OFF_Beep);
+    else {
+        ui->pushButton_ON_Beep->setEnabled(true);
+        ui->pushButton_OFF_Beep->setEnabled(true);
+    }
 }
 
 void KM_Configuration_Tool_Quorin::on_comboBox_Select_Display_Mode_currentIndexChanged()
@@ -57,6 +71,7 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Factory_Reset_clicked()
 void KM_Configuration_Tool_Quorin::on_pushButton_Soft_Reset_clicked()
 {
     device_session.soft_reset();
+    announce_to_screen_reader(this, QStringLiteral("Soft reset sent"));
 }
 
 void KM_Configuration_Tool_Quorin::on_pushButton_ON_Beep_clicked()

@@ -3,8 +3,10 @@
 #include "app/km_configuration_tool.h"
 
 #include "app/scoped_flag.h"
+#include "app/value_speech.h"
 #include "device/mouse_text.h"
 #include "forms/messages.h"
+#include "forms/screen_reader_notice.h"
 #include "ui_mouse_speed_page.h"
 
 void KM_Configuration_Tool_Quorin::on_comboBox_number_of_setting_currentIndexChanged(int index)
@@ -34,6 +36,9 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Submit_Custom_Mouse_Movement_Se
     const QString name = mouse_ui->lineEdit_Mouse_Movement_Name->text();
     if (!device_session.submit_custom_slot(slot_index + 1, x, y, name))
         return;
+    submitted_slot = slot_index;
+    announce_to_screen_reader(this, QStringLiteral("Custom setting %1 sent")
+                                        .arg(mouse_ui->comboBox_number_of_setting->currentText()));
     // The lists show the new name at once; the update after the submit reads it back.
     const int item = device_rules::fixed_resolution_items + slot_index;
     const ScopedFlag quiet(controls_live, false);
@@ -41,6 +46,14 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Submit_Custom_Mouse_Movement_Se
         if (item < list->count())
             list->setItemText(item, name);
     }
+}
+
+QString KM_Configuration_Tool_Quorin::spoken_custom_slot(int index, const QString &text) const
+{
+    const QLabel *const slot_captions[] = {mouse_ui->label_9, mouse_ui->label_17,
+                                           mouse_ui->label_21, mouse_ui->label_22};
+    return ::spoken_custom_slot(slot_captions[index], mouse_ui->label_23, mouse_ui->label_27,
+                                mouse_ui->label_28, text);
 }
 
 void KM_Configuration_Tool_Quorin::show_resolution_items(const DeviceSettings &settings)

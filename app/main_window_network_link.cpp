@@ -2,6 +2,7 @@
 // device's serial line.
 #include "app/km_configuration_tool.h"
 
+#include "forms/screen_reader_notice.h"
 #include "ui_km_configuration_tool.h"
 
 void KM_Configuration_Tool_Quorin::open_network_link(const USR_module_record &module)
@@ -28,6 +29,10 @@ void KM_Configuration_Tool_Quorin::on_pushButton_ON_Connection_clicked()
         if (device_session.module())
             open_network_link(*device_session.module());
         device_session.arm_connection_check();
+        // Silent for the seconds of the check, the program would seem to have stopped; the
+        // device's answer replaces this with the connection's notice.
+        announce_after_burst(this, QStringLiteral("Waiting up to %1 s for the device to answer")
+                                       .arg(DeviceSession::connection_check_ms / 1000));
         break;
     case DeviceSession::Method::serial:
         open_serial_link(ui->comboBox_SelectPort->currentText());

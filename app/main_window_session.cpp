@@ -3,6 +3,7 @@
 #include "app/km_configuration_tool.h"
 
 #include "app/scoped_flag.h"
+#include "app/value_speech.h"
 #include "forms/messages.h"
 #include "forms/screen_reader_notice.h"
 #include "ui_km_configuration_tool.h"
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -77,7 +79,8 @@ void KM_Configuration_Tool_Quorin::show_settings(const DeviceSettings &settings)
     // The items are 2, 3 and 4 ports.
     select_number(ui->comboBox_Select_active_port, settings.port_limit - 1);
     set_buzzer_buttons(settings.buzzer);
-    ui->label_Current_Hotkey_Trigger_Data->setText(QString::fromStdString(settings.hotkey));
+    show_captioned_value(ui->label_Current_Hotkey_Trigger_Data, ui->label_20,
+                         QString::fromStdString(settings.hotkey));
     shown_settings = settings;
     show_mouse_speed_settings(settings);
 
@@ -111,8 +114,11 @@ void KM_Configuration_Tool_Quorin::show_mouse_speed_settings(const DeviceSetting
     if (!mouse_ui)
         return;
     const ScopedFlag quiet(controls_live, false);
-    for (int i = 0; i < 4; ++i)
-        custom_labels[i]->setText(QString::fromStdString(settings.slot_texts[std::size_t(i)]));
+    for (int i = 0; i < 4; ++i) {
+        const QString text = QString::fromStdString(settings.slot_texts[std::size_t(i)]);
+        custom_labels[i]->setText(text);
+        custom_labels[i]->setAccessibleName(spoken_custom_slot(i, text));
+    }
     show_resolution_items(settings);
     for (int i = 0; i < 4; ++i)
         select_number(resolution_combos[i], settings.resolutions[std::size_t(i)]);
@@ -131,6 +137,9 @@ void KM_Configuration_Tool_Quorin::on_connection_changed(bool connected)
     if (!connected) {
         disable_device_actions();
         disable_setting_controls();
+        // What the user asked of the link before is not said of the next one.
+        refresh_pressed = false;
+        submitted_slot = -1;
     }
     show_connection();
 }
@@ -146,12 +155,29 @@ void KM_Configuration_Tool_Quorin::on_update_finished(bool applied)
                        QStringLiteral("Setting data from XNT error"));
         refresh_enabled = true;
     }
+    announce_update(applied);
     controls_live = true;
     // Replies gathered before the link closed are still shown, but nothing can be sent.
     if (!device_session.link_open()) {
         disable_device_actions();
         disable_setting_controls();
     }
+}
+
+// The update that follows the user's Refresh or custom setting: what it read is said.
+void KM_Configuration_Tool_Quorin::announce_update(bool applied)
+{
+    const int slot = std::exchange(submitted_slot, -1);
+    const bool refreshed = std::exchange(refresh_pressed, false);
+    if (!applied)
+        return; // its box says so
+    const auto &texts = device_session.settings().slot_texts;
+    if (slot >= 0 && slot < int(texts.size()) && mouse_ui)
+        announce_after_burst(
+            this, QStringLiteral("The device reports ") +
+                      spoken_custom_slot(slot, QString::fromStdString(texts[std::size_t(slot)])));
+    else if (refreshed)
+        announce_after_burst(this, QStringLiteral("Settings read"));
 }
 
 void KM_Configuration_Tool_Quorin::on_session_message(DeviceSession::Severity severity,

@@ -389,7 +389,8 @@ const char *const sheet_template = R"(
 #Select_connection_method_Dialog QRadioButton:focus, #Select_hardware_Dialog QPushButton:focus,
 #Credentials_Dialog QPushButton:focus, #Credentials_Dialog QLineEdit:focus,
 #IP_Settings_Dialog QPushButton:focus, #IP_Settings_Dialog QRadioButton:focus,
-#IP_Settings_Dialog QLineEdit:focus, #Change_setting_for_USR_Dialog QPushButton:focus,
+#IP_Settings_Dialog QLineEdit:focus, #IP_Settings_Dialog QLabel:focus,
+#Change_setting_for_USR_Dialog QPushButton:focus,
 #Change_setting_for_USR_Dialog QLineEdit:focus, #Yes_No_Dialog QPushButton:focus {
     border: 3px dashed @focus; }
 #XNT_Mobile_Setter_UI #centralwidget QComboBox:focus, #Select_hardware_Dialog QComboBox:focus {

@@ -112,6 +112,9 @@ void fatal_warning(QWidget *parent, const QString &text)
     }
     QMessageBox box(QMessageBox::Warning, QStringLiteral(" "), text, QMessageBox::Ok, parent);
     box.setDefaultButton(static_cast<QPushButton *>(nullptr));
+    // Screen readers name the box by its title, which is blank: they say this instead.
+    box.setAccessibleName(QStringLiteral("Warning"));
+    box.setAccessibleDescription(QStringLiteral("The program ends when this message is closed"));
     keep_title_whole(&box);
     box.exec();
     // exit() runs the static destructors (the log stream is flushed and closed) but not

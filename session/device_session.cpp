@@ -21,7 +21,7 @@ constexpr int network_reset_refresh_ms = 1350;
 constexpr int serial_reset_refresh_ms = 2500;
 // How long the first queries on a newly opened port may go unanswered before it is noted.
 constexpr int first_answer_wait_ms = 3000;
-constexpr int answer_wait_ms = 7000;
+constexpr int answer_wait_ms = DeviceSession::connection_check_ms;
 
 bool contains(const std::string &text, const char *key)
 {

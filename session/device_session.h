@@ -73,6 +73,7 @@ public:
 
     // The 7000 ms check after ON over the network: a later check or another link supersedes
     // it; it fails with no_answer when the device has not answered since.
+    static constexpr int connection_check_ms = 7000;
     void arm_connection_check();
 
     // The device has answered on the open link.

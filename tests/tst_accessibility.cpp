@@ -5,6 +5,7 @@
 #include "support/surfaces.h"
 
 #include "device/event_log.h"
+#include "forms/screen_reader_notice.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPalette>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -75,6 +77,11 @@ private slots:
     void tab_leaves_the_grid();
     void page_buttons_report_the_current_page();
     void saved_values_are_in_the_tab_order();
+    void fields_report_their_whole_text_data();
+    void fields_report_their_whole_text();
+    void actions_are_announced_data();
+    void actions_are_announced();
+    void notice_waits_for_the_burst();
     void focus_mark_on_every_control_data();
     void focus_mark_on_every_control();
     void focus_goes_to_the_counterpart();
@@ -281,18 +288,31 @@ void tst_accessibility::page_buttons_report_the_current_page()
     for (int page : {1, 2, 0}) {
         QTest::mouseClick(buttons[page], Qt::LeftButton);
         for (int i = 0; i < 3; ++i) {
-            const QAccessible::State state =
-                QAccessible::queryAccessibleInterface(buttons[i])->state();
-            QVERIFY(state.checkable);
-            QCOMPARE(bool(state.checked), i == page);
+            QAccessibleInterface *button = QAccessible::queryAccessibleInterface(buttons[i]);
+            // Push buttons, not check boxes (the bridge makes a checkable object one); the
+            // current page is in the description, which screen readers speak.
+            QCOMPARE(button->role(), QAccessible::Button);
+            QVERIFY(!button->state().checkable);
+            QCOMPARE(bool(button->state().checked), i == page);
+            QCOMPARE(button->text(QAccessible::Description),
+                     i == page ? QStringLiteral("Current page") : QString());
         }
     }
     // Clicking the current page's button again keeps it checked.
     QTest::mouseClick(buttons[0], Qt::LeftButton);
     QVERIFY(buttons[0]->isChecked());
+    // Pressed by an assistive tool, a page button shows its page.
+    QAccessibleActionInterface *press =
+        QAccessible::queryAccessibleInterface(buttons[1])->actionInterface();
+    QVERIFY(press->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    press->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_VERIFY(buttons[1]->isChecked());
+    QVERIFY(!buttons[0]->isChecked());
+    buttons[0]->click();
 }
 
-// The saved custom settings and the hotkey are read by moving the focus onto them.
+// The saved custom settings, the hotkey and the module of the network link are read by moving
+// the focus onto them; each is named after its caption, which a label's text alone lacks.
 void tst_accessibility::saved_values_are_in_the_tab_order()
 {
     const WindowView view = session->view();
@@ -303,14 +323,147 @@ void tst_accessibility::saved_values_are_in_the_tab_order()
             chain << w;
         w = w->nextInFocusChain();
     } while (w && w != &session->window());
-    for (QLabel *value : {view.label("label_Current_Hotkey_Trigger_Data"),
-                          view.label("label_Custom_1"), view.label("label_Custom_2"),
-                          view.label("label_Custom_3"), view.label("label_Custom_4")}) {
-        QVERIFY2(chain.contains(value), qPrintable(value->objectName()));
-        QVERIFY(!value->text().isEmpty());
-        QCOMPARE(QAccessible::queryAccessibleInterface(value)->text(QAccessible::Name),
-                 value->text());
+    const auto name = [](QWidget *w) {
+        return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+    };
+    QLabel *hotkey = view.label("label_Current_Hotkey_Trigger_Data");
+    QVERIFY(!hotkey->text().isEmpty());
+    QCOMPARE(name(hotkey), QStringLiteral("Current Hotkey Trigger: ") + hotkey->text());
+    // The simulated device's slots.
+    const QStringList slots_said{QStringLiteral("C1: X 050, Y 050, NAME SLOW"),
+                                 QStringLiteral("C2: X 100, Y 100, NAME MEDIUM"),
+                                 QStringLiteral("C3: X 200, Y 200, NAME FAST"),
+                                 QStringLiteral("C4: X 400, Y 400, NAME TURBO")};
+    QList<QWidget *> values{hotkey, view.label("label_current_Ip"),
+                            view.label("label_name_of_USR")};
+    for (int i = 0; i < 4; ++i) {
+        QLabel *slot = view.label(qPrintable(QStringLiteral("label_Custom_%1").arg(i + 1)));
+        QVERIFY(!slot->text().isEmpty());
+        QCOMPARE(name(slot), slots_said[i]);
+        values << slot;
     }
+    for (QWidget *value : std::as_const(values))
+        QVERIFY2(chain.contains(value), qPrintable(value->objectName()));
+}
+
+void tst_accessibility::fields_report_their_whole_text_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("an address") << "10.99.0.20";
+    QTest::newRow("a number with leading zeros") << "050";
+    QTest::newRow("a word") << "SLOW";
+    QTest::newRow("one character") << "7";
+    QTest::newRow("empty") << "";
+}
+
+// Screen readers join a field's attribute runs into the text they speak: one run, from start
+// to end, whatever offset is asked about.
+void tst_accessibility::fields_report_their_whole_text()
+{
+    QFETCH(QString, text);
+    QLineEdit field(text);
+    field.show();
+    QAccessibleTextInterface *iface =
+        QAccessible::queryAccessibleInterface(&field)->textInterface();
+    QVERIFY(iface);
+    const int length = int(text.size());
+    QCOMPARE(iface->characterCount(), length);
+    for (int offset = 0; offset <= length; ++offset) {
+        int start = -1;
+        int end = -1;
+        iface->attributes(offset, &start, &end);
+        QCOMPARE(start, 0);
+        QCOMPARE(end, length);
+    }
+    // As it is on focus: all selected, the caret at the end.
+    field.selectAll();
+    int start = -1;
+    int end = -1;
+    iface->selection(0, &start, &end);
+    QCOMPARE(iface->text(start, end), text);
+    QCOMPARE(iface->textAtOffset(std::max(0, length - 1), QAccessible::LineBoundary, &start, &end),
+             text);
+
+    // Edited through the interface as by typing: not a read-only field, not past a validator.
+    auto *editable = static_cast<QAccessibleEditableTextInterface *>(
+        QAccessible::queryAccessibleInterface(&field)->interface_cast(
+            QAccessible::EditableTextInterface));
+    QVERIFY(editable);
+    editable->replaceText(0, length, QStringLiteral("123"));
+    QCOMPARE(field.text(), QStringLiteral("123"));
+    field.setReadOnly(true);
+    editable->insertText(0, QStringLiteral("9"));
+    QCOMPARE(field.text(), QStringLiteral("123"));
+
+    // A password field gives no text at all.
+    field.setReadOnly(false);
+    field.setEchoMode(QLineEdit::Password);
+    QCOMPARE(iface->text(0, iface->characterCount()), QString());
+    QVERIFY(QAccessible::queryAccessibleInterface(&field)->state().passwordEdit);
+}
+
+void tst_accessibility::actions_are_announced_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("said");
+    QTest::newRow("Soft Reset") << 0 << "pushButton_Soft_Reset" << QStringList{"Soft reset sent"};
+    QTest::newRow("Refresh") << 0 << "pushButton_Refresh" << QStringList{"Settings read"};
+    QTest::newRow("a custom setting's Submit")
+        << 1 << "pushButton_Submit_Custom_Mouse_Movement_Settings"
+        << QStringList{"Custom setting C1 sent", "The device reports C1: X 050, Y 050, NAME SLOW"};
+}
+
+void tst_accessibility::actions_are_announced()
+{
+    QFETCH(int, page);
+    QFETCH(QString, button);
+    QFETCH(QStringList, said);
+    const WindowView view = session->view();
+    const char *const pages[] = {"ConfigurationBtn", "pushButton_Mouse_Speed_Settings"};
+    view.button(pages[page])->click();
+    activate(session->window());
+    QPushButton *pressed = view.button(qPrintable(button));
+    QTRY_VERIFY_WITH_TIMEOUT(pressed->isEnabled(), 5000);
+    forget_notice(&session->window());
+    pressed->click();
+    for (const QString &notice : said)
+        QTRY_COMPARE_WITH_TIMEOUT(last_notice(&session->window()), notice, 6000);
+    QVERIFY(session->wait_until_live());
+    QTRY_VERIFY_WITH_TIMEOUT(view.button("pushButton_Refresh")->isEnabled(), 5000);
+}
+
+// A notice that waits for a burst: said once the window's events have paused, or after a few
+// seconds of them at the most; the last one asked for is said.
+void tst_accessibility::notice_waits_for_the_burst()
+{
+    QWidget window;
+    window.show();
+    activate(window);
+    // Events go out only while a screen reader listens: the handler that sends them counts
+    // each one so.
+    const auto burst = [](int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            note_accessibility_event();
+            QTest::qWait(50);
+        }
+    };
+    announce_after_burst(&window, QStringLiteral("first"));
+    announce_after_burst(&window, QStringLiteral("Connected"));
+    burst(1500);
+    QCOMPARE(last_notice(&window), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(last_notice(&window), QStringLiteral("Connected"), 1000);
+
+    // Events that go on and on do not hold it for ever.
+    announce_after_burst(&window, QStringLiteral("Not connected"));
+    QElapsedTimer clock;
+    clock.start();
+    while (last_notice(&window) != QLatin1String("Not connected") && clock.elapsed() < 8000)
+        burst(100);
+    QCOMPARE(last_notice(&window), QStringLiteral("Not connected"));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void tst_accessibility::focus_mark_on_every_control_data()
@@ -375,15 +528,51 @@ void tst_accessibility::focus_goes_to_the_counterpart()
     QTRY_VERIFY(!on->isEnabled());
     QCOMPARE(QApplication::focusWidget(), off);
 
-    // Refresh disables itself for a while and takes the focus back once enabled again.
+    // The buzzer's pair: the button pressed gives the focus to the other, and both say the
+    // state (only the enabled one can be reached).
+    QPushButton *beep_on = view.button("pushButton_ON_Beep");
+    QPushButton *beep_off = view.button("pushButton_OFF_Beep");
+    for (int press = 0; press < 2; ++press) {
+        const bool buzzer_on = beep_off->isEnabled();
+        QPushButton *pressed = buzzer_on ? beep_off : beep_on;
+        QPushButton *other = buzzer_on ? beep_on : beep_off;
+        pressed->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(pressed, Qt::Key_Space);
+        QVERIFY(!pressed->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), other);
+        const QString state =
+            buzzer_on ? QStringLiteral("The buzzer is off") : QStringLiteral("The buzzer is on");
+        for (QPushButton *button : {beep_on, beep_off})
+            QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Description),
+                     state);
+    }
+
+    // Refresh, pressed from the keyboard, disables itself for a while and keeps the focus all
+    // the time; pressed again meanwhile it does nothing, and Tab goes on from it.
     QPushButton *refresh = view.button("pushButton_Refresh");
     refresh->setFocus(Qt::TabFocusReason);
     QTest::keyClick(refresh, Qt::Key_Space);
     QVERIFY(!refresh->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(refresh->isEnabled(), 4000);
-    QCOMPARE(QApplication::focusWidget(), refresh);
+    QTest::qWait(100);
+    session->forget_commands();
+    QTest::keyClick(refresh, Qt::Key_Space);
+    QElapsedTimer clock;
+    clock.start();
+    while (!refresh->isEnabled() && clock.elapsed() < 4000) {
+        QCOMPARE(QApplication::focusWidget(), refresh);
+        QTest::qWait(20);
+    }
+    QVERIFY(refresh->isEnabled());
+    QVERIFY(!session->sim.commands().contains("//rl"));
     QTest::qWait(1800); // past the timer that enables it too
     QCOMPARE(QApplication::focusWidget(), refresh);
+    QVERIFY(session->wait_until_live());
+    refresh->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(refresh, Qt::Key_Space);
+    QVERIFY(!refresh->isEnabled());
+    QTest::keyClick(refresh, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != refresh);
+    QTRY_VERIFY_WITH_TIMEOUT(refresh->isEnabled(), 4000);
     QVERIFY(session->wait_until_live());
 }
 
@@ -480,13 +669,16 @@ void tst_accessibility::connection_change_is_announced()
         }
         return nullptr;
     };
+    activate(session->window());
     view.button("pushButton_OFF_Connection")->click();
-    QVERIFY(notice());
-    QCOMPARE(notice()->text(QAccessible::Name), QStringLiteral("Not connected"));
+    // Once the burst of the window's changes has passed.
+    QTRY_VERIFY(notice());
+    QTRY_COMPARE_WITH_TIMEOUT(notice()->text(QAccessible::Name), QStringLiteral("Not connected"),
+                              5000);
     QVERIFY(!notice()->state().invisible);
     view.button("pushButton_ON_Connection")->click();
     QVERIFY(session->wait_until_live());
-    QCOMPARE(notice()->text(QAccessible::Name), QStringLiteral("Connected"));
+    QTRY_COMPARE_WITH_TIMEOUT(notice()->text(QAccessible::Name), QStringLiteral("Connected"), 5000);
 }
 
 void tst_accessibility::controls_that_send_are_disabled_without_link_data()

@@ -14,6 +14,7 @@
 #include "wizard/ip_settings_dialog.h"
 #include "wizard/select_hardware_dialog.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -46,6 +47,14 @@ template <typename T> T *child(QWidget *root, const char *name)
     if (!w)
         qFatal("no widget %s", name);
     return w;
+}
+
+// The text of the dialog's last notice for screen readers; empty when none was made.
+QString last_notice(QWidget *dialog)
+{
+    auto *notice = dialog->findChild<QWidget *>(QStringLiteral("screen_reader_notice"),
+                                                Qt::FindDirectChildrenOnly);
+    return notice ? notice->accessibleName() : QString();
 }
 
 // Notes when the event loop last ran: a 10 ms timer, its ticks and its longest gap.
@@ -433,6 +442,9 @@ void tst_usr_dialogs::login_result()
     if (refused)
         QCOMPARE(dialog.focusWidget(), child<QLineEdit>(&dialog, "lineEdit_password"));
     QCOMPARE(modal.messages(), messages);
+    // The wait's end is said after a login; a refusal's box has said how it ended.
+    QCOMPARE(last_notice(&dialog),
+             refused ? QStringLiteral("Logging in…") : QStringLiteral("Done"));
     const QByteArrayList sent = frame_hex();
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent[0], search_frame_hex);
@@ -527,6 +539,11 @@ void tst_usr_dialogs::ip_settings_read_at_construction()
         QCOMPARE(child<QLineEdit>(&dialog, edits[i])->isEnabled(), fixed);
     }
     QCOMPARE(child<QLabel>(&dialog, "label_IP")->text(), address);
+    // Reached with Tab and named, also where a DHCP module's fields are disabled.
+    QVERIFY(child<QLabel>(&dialog, "label_IP")->focusPolicy() & Qt::TabFocus);
+    QCOMPARE(QAccessible::queryAccessibleInterface(child<QLabel>(&dialog, "label_IP"))
+                 ->text(QAccessible::Name),
+             QStringLiteral("Module address: ") + address);
     QCOMPARE(dialog.module_record().address, address);
     QCOMPARE(dialog.module_record().static_IP, fields[0]);
     QCOMPARE(dialog.module_record().subnet_mask, fields[1]);

@@ -102,9 +102,10 @@ void Change_setting_for_USR_Dialog::write_settings()
     connect(configurator.get(), &USR_configurator::change_finished, this, [this](int result) {
         if (result != 1) {
             // Nothing was changed; the reason, when there is one, is shown.
-            if (!configurator->failure().isEmpty())
+            const bool reported = !configurator->failure().isEmpty();
+            if (reported)
                 report_failure(configurator->failure());
-            end_change();
+            end_change(reported);
             return;
         }
         QTimer::singleShot(restart_ms, Qt::PreciseTimer, configurator.get(),
@@ -177,10 +178,13 @@ void Change_setting_for_USR_Dialog::login_confirmed(const usr::Login_outcome &ou
                  QMessageBox::Warning);
 }
 
-void Change_setting_for_USR_Dialog::end_change()
+void Change_setting_for_USR_Dialog::end_change(bool reported)
 {
     countdown->stop();
-    set_status(status, QString());
+    if (reported)
+        clear_status(status);
+    else
+        set_status(status, QString());
     if (configurator) {
         configurator->cancel();
         configurator.release()->deleteLater();

@@ -56,7 +56,8 @@ private slots:
 
 private:
     bool validate();
-    void end_change();
+    // reported: a box before or after says how the change ended, and the wait ends unsaid.
+    void end_change(bool reported = true);
     void show_waiting();
 
     QString usr_IP;

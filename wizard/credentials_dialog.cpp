@@ -79,7 +79,8 @@ void Credentials_Dialog::take_login_result()
         report_failure(QStringLiteral("Get ip allocation error"));
     ip_allocation_result =
         outcome.kind == Kind::accepted ? outcome.module.ip_allocation : QStringLiteral("-1");
-    stop_login();
+    // A refusal has been said by its box; "Done" would sound like a login.
+    stop_login(outcome.kind == Kind::accepted);
     if (outcome.kind == Kind::refused) {
         // Asked again with the username kept: only the password needs typing.
         ui->lineEdit_password->clear();
@@ -90,13 +91,16 @@ void Credentials_Dialog::take_login_result()
     closed_by_user = false;
 }
 
-void Credentials_Dialog::stop_login()
+void Credentials_Dialog::stop_login(bool logged_in)
 {
     if (configurator) {
         configurator->cancel();
         configurator.release()->deleteLater();
     }
-    set_status(status, QString());
+    if (logged_in)
+        set_status(status, QString());
+    else
+        clear_status(status);
     ui->pushButton_ip_allocation->setEnabled(true);
     ui->lineEdit_username->setEnabled(true);
     ui->lineEdit_password->setEnabled(true);
@@ -104,14 +108,14 @@ void Credentials_Dialog::stop_login()
 
 void Credentials_Dialog::reject()
 {
-    stop_login();
+    stop_login(false);
     closed_by_user = true;
     QDialog::reject();
 }
 
 void Credentials_Dialog::closeEvent(QCloseEvent *event)
 {
-    stop_login();
+    stop_login(false);
     closed_by_user = true;
     QDialog::closeEvent(event);
 }

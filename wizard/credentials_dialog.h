@@ -45,7 +45,8 @@ private slots:
 private:
     bool validate();
     void take_login_result();
-    void stop_login();
+    // Ends the login under way; the wait's end is said only after a login.
+    void stop_login(bool logged_in);
 
     std::unique_ptr<USR_configurator> configurator;
     QLabel *status = nullptr;

@@ -42,8 +42,8 @@ inline QLabel *add_status_label(QDialog *dialog)
     return label;
 }
 
-// Screen readers hear a wait start and end: they read a dialog's labels only as it opens.
-// announce false: an update of the wait that showed already (its countdown).
+// Screen readers hear a wait start and end ("Done"): they read a dialog's labels only as it
+// opens. announce false: an update of the wait that showed already (its countdown).
 inline void set_status(QLabel *label, const QString &text, bool announce = true)
 {
     const bool was_shown = label->isVisibleTo(label->window()) && !label->text().isEmpty();
@@ -55,6 +55,14 @@ inline void set_status(QLabel *label, const QString &text, bool announce = true)
         announce_to_screen_reader(label->window(), text);
     else if (text.isEmpty() && was_shown)
         announce_to_screen_reader(label->window(), QStringLiteral("Done"));
+}
+
+// Ends the wait shown without a word: a box that came before or follows says how it ended, or
+// the dialog closes.
+inline void clear_status(QLabel *label)
+{
+    label->clear();
+    label->hide();
 }
 
 // The wait for a change under way, with the whole seconds left until ends_ms (monotonic),

@@ -42,6 +42,7 @@ IP_Settings_Dialog::IP_Settings_Dialog(const USR_module_record &record, QWidget 
     ui->frame_4->setAccessibleName(QStringLiteral("IP Allocation"));
     // Screen readers name the dialog by its heading; the title is the same in every dialog.
     setAccessibleName(QStringLiteral("IP Settings"));
+    ui->label_IP->setFocusPolicy(Qt::TabFocus);
     set_dialog_frame(this, 500, 450);
     status = add_status_label(this);
     countdown = new QTimer(this);
@@ -58,7 +59,7 @@ void IP_Settings_Dialog::read_from_module()
         show_static_view();
     else
         show_DHCP_view();
-    ui->label_IP->setText(record.address);
+    show_address();
 
     lock_controls();
     reading = true;
@@ -106,6 +107,12 @@ void IP_Settings_Dialog::settings_read()
     focus_checked_mode();
 }
 
+void IP_Settings_Dialog::show_address()
+{
+    ui->label_IP->setText(record.address);
+    ui->label_IP->setAccessibleName(QStringLiteral("Module address: ") + record.address);
+}
+
 void IP_Settings_Dialog::focus_checked_mode()
 {
     (ui->radioButton_Static->isChecked() ? ui->radioButton_Static : ui->radioButton_DHCP)
@@ -119,7 +126,7 @@ void IP_Settings_Dialog::stop_reading()
     configurator->cancel();
     configurator.release()->deleteLater();
     reading = false;
-    set_status(status, QString());
+    clear_status(status);
     unlock_controls();
     focus_checked_mode();
 }
@@ -278,7 +285,7 @@ void IP_Settings_Dialog::search_USR_in_network_after_changing()
 void IP_Settings_Dialog::read_settings_after_changing()
 {
     record.address = configurator->get_found_IP();
-    ui->label_IP->setText(record.address);
+    show_address();
     connect(configurator.get(), &USR_configurator::login_finished, this, [this] {
         take_report();
         end_change(QStringLiteral("The IP was applied successfully"), QMessageBox::Information);
@@ -289,7 +296,7 @@ void IP_Settings_Dialog::read_settings_after_changing()
 void IP_Settings_Dialog::end_change(const QString &message, QMessageBox::Icon icon)
 {
     countdown->stop();
-    set_status(status, QString());
+    clear_status(status); // the box says how it ended
     if (configurator) {
         configurator->cancel();
         configurator.release()->deleteLater();

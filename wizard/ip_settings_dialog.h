@@ -66,6 +66,9 @@ private:
     void take_report();
     void stop_reading();
     void focus_checked_mode();
+    // The address the module answers under, named for screen readers, which reach it with Tab
+    // (a DHCP module's fields, which do not hold it, are disabled).
+    void show_address();
     // The warning for the first field of the static view that is not an address; empty
     // when all can be sent.
     QString unusable_field() const;

@@ -3,7 +3,8 @@
 sees it: it starts the program twice, goes through the wizard (serial, then network) by the
 controls' accessible names and actions, and checks names and label relations of every control of the method
 dialog, the three pages and the four module dialogs, the current page, that Tab leaves the
-layout grid, that the hidden grid does not claim to be showing, and that a change of the connection is announced.
+layout grid, that the hidden grid does not claim to be showing, that the fields' texts come in
+one attribute run, and that a change of the connection is announced.
 
     check_bus.py KM_CONFIG      (inside scripts/ns-run, under X, on a private session bus)
 """
@@ -15,8 +16,8 @@ import time
 import pyatspi
 from gi.repository import GLib
 
-# The bridge gives a checkable push button the check box role.
-PAGE_BUTTON = pyatspi.ROLE_CHECK_BOX
+# The page buttons are push buttons, checked while their page is shown.
+PAGE_BUTTON = pyatspi.ROLE_PUSH_BUTTON
 
 CONTROL_ROLES = {
     pyatspi.ROLE_PUSH_BUTTON, PAGE_BUTTON, pyatspi.ROLE_RADIO_BUTTON,
@@ -236,6 +237,25 @@ def find_app():
     return None
 
 
+def check_notice_follows_burst(notice, when):
+    """The notice comes after the burst of events that the change brought, its focus and
+    window changes included: a screen reader that falls behind prunes its queue at such an
+    event, and drops the notices queued before it."""
+    shown = [i for i, (kind, role, name, detail) in enumerate(events)
+             if kind == "object:state-changed:showing" and detail == 1 and
+             role == pyatspi.ROLE_NOTIFICATION and name == notice]
+    if not shown:
+        fail("%s: %r was not announced" % (when, notice))
+        return
+    later = [(kind, name) for kind, role, name, detail in events[shown[-1] + 1:]
+             if kind.startswith("focus:") or kind.startswith("window:activate") or
+             (kind.startswith("object:state-changed:focused") and detail == 1)]
+    if later:
+        fail("%s: %r came before %s" % (when, notice, later))
+    else:
+        note("%s: %r after the burst" % (when, notice))
+
+
 def network_scenario():
     """The module dialogs of the network method, against the simulated module."""
     app = yield from find_app()
@@ -278,11 +298,20 @@ def network_scenario():
     for entry in all_of(ip, (pyatspi.ROLE_TEXT,)):
         if not labelled_by(entry):
             fail("IP settings dialog: the field %r has no label relation" % entry.name)
+        # Screen readers join the attribute runs into the text they speak: one run, all of it.
+        text = entry.queryText()
+        count = text.characterCount
+        runs = {tuple(text.getAttributeRun(k)[1:]) for k in range(count)}
+        if count and runs != {(0, count)}:
+            fail("IP settings dialog: the field %r has the attribute runs %s"
+                 % (entry.name, sorted(runs)))
+    del events[:]
     press(find(ip, pyatspi.ROLE_PUSH_BUTTON, "Connect"))
     main = yield from wait_window(app, pyatspi.ROLE_PUSH_BUTTON, "Admin Settings", tries=150)
     if main is None:
         return
-    yield 1500
+    yield 5000
+    check_notice_follows_burst("Connected", "the first network start")
     press(find(main, pyatspi.ROLE_PUSH_BUTTON, "Admin Settings"))
     admin = yield from wait_window(app, pyatspi.ROLE_PUSH_BUTTON, "Apply", tries=150)
     if admin is None:
@@ -375,7 +404,7 @@ def scenario():
     yield 300
     del events[:]
     press(find(main, pyatspi.ROLE_PUSH_BUTTON, "Off"))
-    yield 500
+    yield 1500  # a notice of the connection waits for the burst of changes to pass
     press(find(main, pyatspi.ROLE_PUSH_BUTTON, "On"))
     yield 2500
     heard = [name for kind, role, name, detail in events
@@ -422,7 +451,7 @@ def run(program, scenario_steps):
 def main():
     program = sys.argv[1]
     for kind in ("object:state-changed:showing", "object:state-changed:focused",
-                 "object:state-changed:checked", "focus:"):
+                 "object:state-changed:checked", "focus:", "window:activate"):
         pyatspi.Registry.registerEventListener(on_event, kind)
     note("serial method: the three pages")
     run(program, scenario)

@@ -24,7 +24,7 @@ fi
 
 work=$(mktemp -d)
 # Xvfb picks a free display itself (tests run side by side) and writes its number once ready.
-Xvfb -displayfd 3 -screen 0 1400x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${KM_ORCA_SCREEN:-1400x800}x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 for _ in $(seq 200); do
