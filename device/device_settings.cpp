@@ -1,7 +1,6 @@
 #include "device/device_settings.h"
 
 #include "device/device_commands.h"
-#include "device/event_log.h"
 #include "device/mouse_text.h"
 #include "device/reply_text.h"
 
@@ -166,23 +165,26 @@ std::optional<std::string> given_value(const char *key, const std::string &text)
 }
 
 // A number a list selects: its item number, or 0 when the list has no such item. A text
-// that is no number selects nothing and is logged, as a list would take it.
-int list_number(const std::string &text, int items, int unchanged)
+// that is no number leaves the selection unchanged, and the conversion's complaint is kept
+// for the event log.
+int list_number(const std::string &text, int items, int unchanged,
+                std::vector<std::string> &complaints)
 {
     try {
         return shown_number(std::max(std::stoi(text), 0), items);
     } catch (const std::exception &e) {
-        write_log_line(e.what());
+        complaints.push_back(e.what());
         return unchanged;
     }
 }
 
 // A channel the status reply gives; "0" reports none.
-void read_channel(const char *key, const std::string &text, int &channel)
+void read_channel(const char *key, const std::string &text, int &channel,
+                  std::vector<std::string> &complaints)
 {
     const std::optional<std::string> value = given_value(key, text);
     if (value && *value != "0")
-        channel = list_number(*value, device_rules::channel_count, channel);
+        channel = list_number(*value, device_rules::channel_count, channel, complaints);
 }
 
 void read_status(const std::string &text, RepliesReading &r)
@@ -192,8 +194,8 @@ void read_status(const std::string &text, RepliesReading &r)
     DeviceSettings &s = r.settings;
     if (const std::optional<std::string> hotkey = given_value(reply_key::hotkey, text))
         s.hotkey = *hotkey;
-    read_channel(reply_key::km_control, text, s.km_control);
-    read_channel(reply_key::usb_control, text, s.usb_control);
+    read_channel(reply_key::km_control, text, s.km_control, r.complaints);
+    read_channel(reply_key::usb_control, text, s.usb_control, r.complaints);
 }
 
 // A word compared as a whole; any other word is the first of the two states.
@@ -230,8 +232,8 @@ void read_settings(const std::string &text, RepliesReading &r)
     try {
         const std::vector<std::string> selections = resolution_selections(text);
         for (std::size_t k = 0; k < selections.size(); ++k)
-            s.resolutions[k] =
-                list_number(selections[k], device_rules::all_resolution_items, s.resolutions[k]);
+            s.resolutions[k] = list_number(selections[k], device_rules::all_resolution_items,
+                                           s.resolutions[k], r.complaints);
     } catch (const std::out_of_range &) {
         r.unread.push_back(reply_key::resolutions);
     }
@@ -262,22 +264,23 @@ DeviceReplies replies_in(const std::string &cycle_text)
 
 RepliesReading read_device_replies(const DeviceReplies &replies, const DeviceSettings &before)
 {
-    RepliesReading reading{before, {}};
+    RepliesReading reading{before, {}, {}};
     read_status(replies.status, reading);
     read_settings(replies.settings, reading);
     read_layout(replies.layout, reading);
     return reading;
 }
 
-std::optional<DeviceSettings> parse_channel_report(const std::string &text,
-                                                   const DeviceSettings &before)
+std::optional<ChannelReport> parse_channel_report(const std::string &text,
+                                                  const DeviceSettings &before)
 {
-    DeviceSettings s = before;
+    ChannelReport report{before, {}};
+    DeviceSettings &s = report.settings;
     bool reported = false;
     const auto take = [&](const std::string &value, int &channel) {
         if (value == "0")
             return;
-        channel = list_number(value, device_rules::channel_count, channel);
+        channel = list_number(value, device_rules::channel_count, channel, report.complaints);
         reported = true;
     };
     // A text holding "**CE" also holds "**C", but reports no channel change.
@@ -294,5 +297,5 @@ std::optional<DeviceSettings> parse_channel_report(const std::string &text,
     take(both, s.km_control);
     if (!reported)
         return std::nullopt;
-    return s;
+    return report;
 }

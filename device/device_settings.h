@@ -102,6 +102,8 @@ struct RepliesReading
     // custom slot, the resolution entry, a port limit that is no number, the layout's codes.
     // The cycle is then asked again.
     std::vector<std::string> unread;
+    // What a conversion said of a value that is no number, for the event log.
+    std::vector<std::string> complaints;
     bool whole() const { return unread.empty(); }
 };
 
@@ -111,5 +113,10 @@ RepliesReading read_device_replies(const DeviceReplies &replies, const DeviceSet
 // the settings with it applied, or nothing when the text reports none. A resolution report
 // ("**CE 1 9") changes no channel, and hides the text's "**C" reports, but is a report all
 // the same: the settings come back unchanged.
-std::optional<DeviceSettings> parse_channel_report(const std::string &text,
-                                                   const DeviceSettings &before);
+struct ChannelReport
+{
+    DeviceSettings settings;
+    std::vector<std::string> complaints; // as RepliesReading's
+};
+std::optional<ChannelReport> parse_channel_report(const std::string &text,
+                                                  const DeviceSettings &before);

@@ -408,10 +408,12 @@ bool DeviceSession::check_layout_saved(const std::string &text)
 
 bool DeviceSession::take_channel_report(const std::string &text)
 {
-    const std::optional<DeviceSettings> next = parse_channel_report(text, device_settings);
-    if (next)
-        take_settings(*next);
-    return next.has_value();
+    const std::optional<ChannelReport> report = parse_channel_report(text, device_settings);
+    if (!report)
+        return false;
+    log_complaints(report->complaints);
+    take_settings(report->settings);
+    return true;
 }
 
 void DeviceSession::receive_serial_piece(const QString &piece)
@@ -436,6 +438,18 @@ void DeviceSession::receive_datagram(const QString &piece)
     take_channel_report(text);
 }
 
+void DeviceSession::log_complaints(const std::vector<std::string> &complaints)
+{
+    for (const std::string &complaint : complaints)
+        write_log_line(complaint);
+}
+
+void DeviceSession::take_reading(const RepliesReading &reading)
+{
+    log_complaints(reading.complaints);
+    take_settings(reading.settings);
+}
+
 void DeviceSession::take_settings(const DeviceSettings &next)
 {
     if (next == device_settings)
@@ -452,11 +466,11 @@ void DeviceSession::on_reply_gathered(ReplyGathering::Reply reply, const std::st
     switch (reply) {
     case ReplyGathering::Reply::settings:
         replies.settings = text;
-        take_settings(read_device_replies(replies, device_settings).settings);
+        take_reading(read_device_replies(replies, device_settings));
         break;
     case ReplyGathering::Reply::layout:
         replies.layout = text;
-        take_settings(read_device_replies(replies, device_settings).settings);
+        take_reading(read_device_replies(replies, device_settings));
         break;
     case ReplyGathering::Reply::cycle:
         apply_cycle_replies(replies_in(text));
@@ -484,7 +498,7 @@ void DeviceSession::apply_cycle_replies(const DeviceReplies &replies)
 {
     const RepliesReading reading = read_device_replies(replies, device_settings);
     // What was read is kept, also when something else could not be.
-    take_settings(reading.settings);
+    take_reading(reading);
     if (!reading.whole()) {
         if (apply_retry_count < apply_retry_limit) {
             ++apply_retry_count;

@@ -150,6 +150,9 @@ private:
     void on_reply_gathered(ReplyGathering::Reply reply, const std::string &text);
     void apply_cycle_replies(const DeviceReplies &replies);
     void take_settings(const DeviceSettings &next);
+    // The settings a reading gave, with what it could not read in the event log.
+    void take_reading(const RepliesReading &reading);
+    void log_complaints(const std::vector<std::string> &complaints);
     // True once the device was recognised since the link opened or the last refresh.
     bool detect_connection(const std::string &text);
     void set_answering(bool answering);

@@ -200,13 +200,13 @@ void TestDeviceSettings::layout_that_cannot_be_shown_keeps_the_old_one()
 void TestDeviceSettings::channel_reports()
 {
     const DeviceSettings before = typical();
-    QCOMPARE(parse_channel_report("**C2\n", before)->km_control, 2);
-    QCOMPARE(parse_channel_report("**U4\n", before)->usb_control, 4);
+    QCOMPARE(parse_channel_report("**C2\n", before)->settings.km_control, 2);
+    QCOMPARE(parse_channel_report("**U4\n", before)->settings.usb_control, 4);
     const auto both = parse_channel_report("**M1\n", before);
-    QVERIFY(both && both->km_control == 1 && both->usb_control == 1);
+    QVERIFY(both && both->settings.km_control == 1 && both->settings.usb_control == 1);
     // A resolution change: taken as a report, it changes no channel.
     const auto resolution = parse_channel_report("**CE 1 3\n**C2\n", before);
-    QVERIFY(resolution && *resolution == before);
+    QVERIFY(resolution && resolution->settings == before);
     QVERIFY(!parse_channel_report("Buzzer: on\n", before));
 }
 
@@ -215,13 +215,18 @@ void TestDeviceSettings::channel_report_numbers_data()
     QTest::addColumn<std::string>("text");
     QTest::addColumn<bool>("reported");
     QTest::addColumn<int>("km");
-    QTest::newRow("number") << std::string("**C3\n") << true << 3;
-    QTest::newRow("leading blank and trailing CR") << std::string("**C 2\r\n") << true << 2;
-    QTest::newRow("nothing after the key") << std::string("**C\n") << false << 0;
-    QTest::newRow("no digits: logged, kept") << std::string("**Cx2\n") << true << 1;
-    QTest::newRow("out of range: logged, kept") << std::string("**C99999999999\n") << true << 1;
-    QTest::newRow("lowest int selects nothing") << std::string("**C-2147483648\n") << true << 0;
-    QTest::newRow("a channel the list lacks") << std::string("**C7\n") << true << 0;
+    // The conversion's complaint goes to whoever logs it.
+    QTest::addColumn<bool>("complaint");
+    QTest::newRow("number") << std::string("**C3\n") << true << 3 << false;
+    QTest::newRow("leading blank and trailing CR")
+        << std::string("**C 2\r\n") << true << 2 << false;
+    QTest::newRow("nothing after the key") << std::string("**C\n") << false << 0 << false;
+    QTest::newRow("no digits: logged, kept") << std::string("**Cx2\n") << true << 1 << true;
+    QTest::newRow("out of range: logged, kept")
+        << std::string("**C99999999999\n") << true << 1 << true;
+    QTest::newRow("lowest int selects nothing")
+        << std::string("**C-2147483648\n") << true << 0 << false;
+    QTest::newRow("a channel the list lacks") << std::string("**C7\n") << true << 0 << false;
 }
 
 void TestDeviceSettings::channel_report_numbers()
@@ -232,8 +237,10 @@ void TestDeviceSettings::channel_report_numbers()
     before.km_control = 1;
     const auto after = parse_channel_report(text, before);
     QCOMPARE(bool(after), reported);
-    if (after)
-        QTEST(after->km_control, "km");
+    if (!after)
+        return;
+    QTEST(after->settings.km_control, "km");
+    QTEST(!after->complaints.empty(), "complaint");
 }
 
 void TestDeviceSettings::status_replies_data()

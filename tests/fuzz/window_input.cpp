@@ -112,7 +112,7 @@ public:
         held += piece;
         const std::string text = held.toStdString();
         if (const auto reported = parse_channel_report(text, settings)) {
-            take(*reported);
+            take(reported->settings);
             if (!cycle_open)
                 held.clear();
         }
