@@ -2,6 +2,7 @@
 #include "app/command_line.h"
 #include "app/km_configuration_tool.h"
 #include "forms/desktop_look.h"
+#include "forms/messages.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -71,6 +72,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(KM_VERSION));
     adapt_look_to_platform();
     install_accessible_widgets();
+    install_notice_boxes();
     main_window = new KM_Configuration_Tool_Quorin;
     main_window->show();
     main_window->keep_on_screen();

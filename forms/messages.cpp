@@ -1,6 +1,7 @@
 #include "forms/messages.h"
 
 #include "device/event_log.h"
+#include "usr/usr_notices.h"
 
 #include <QAbstractButton>
 #include <QFont>
@@ -9,39 +10,7 @@
 #include <QIcon>
 #include <QSpacerItem>
 
-#include <cstdio>
 #include <cstdlib>
-
-namespace {
-
-bool to_stderr = false;
-QStringList written;
-
-void write_to_stderr(const QString &text)
-{
-    QString line = text;
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    written << line;
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-    std::fflush(stderr);
-}
-
-} // namespace
-
-void set_messages_to_stderr(bool on)
-{
-    to_stderr = on;
-}
-
-bool messages_to_stderr()
-{
-    return to_stderr;
-}
-
-QStringList messages_written()
-{
-    return written;
-}
 
 namespace {
 
@@ -78,10 +47,6 @@ void configure_message_box(const QString &text, const QMessageBox::Icon &icon, Q
 
 void show_message(const QString &text, const QMessageBox::Icon &icon)
 {
-    if (to_stderr) {
-        write_to_stderr(text);
-        return;
-    }
     QMessageBox box;
     configure_message_box(text, icon, &box);
     box.exec();
@@ -95,10 +60,6 @@ void report_failure(const QString &message)
 
 void show_error_box(QWidget *parent, const QString &title, const QString &text)
 {
-    if (to_stderr) {
-        write_to_stderr(text);
-        return;
-    }
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
     keep_title_whole(&box);
     box.exec();
@@ -106,10 +67,6 @@ void show_error_box(QWidget *parent, const QString &title, const QString &text)
 
 void fatal_warning(QWidget *parent, const QString &text)
 {
-    if (to_stderr) {
-        write_to_stderr(text);
-        std::exit(1);
-    }
     QMessageBox box(QMessageBox::Warning, QStringLiteral(" "), text, QMessageBox::Ok, parent);
     box.setDefaultButton(static_cast<QPushButton *>(nullptr));
     // Screen readers name the box by its title, which is blank: they say this instead.
@@ -120,4 +77,14 @@ void fatal_warning(QWidget *parent, const QString &text)
     // exit() runs the static destructors (the log stream is flushed and closed) but not
     // the destructors of objects on the stack, so the log keeps no stop line.
     std::exit(1);
+}
+
+void install_notice_boxes()
+{
+    usr::set_notice_handler([](usr::Notice_kind kind, const QString &text) {
+        if (kind == usr::Notice_kind::failure)
+            report_failure(text);
+        else
+            show_message(text, QMessageBox::Warning);
+    });
 }

@@ -2,15 +2,8 @@
 
 #include <QMessageBox>
 #include <QString>
-#include <QStringList>
 
 class QWidget;
-
-// Runs without a window (from the command line) show no box: each message goes to standard
-// error as one line with the box's text, and is kept for the caller to inspect.
-void set_messages_to_stderr(bool on);
-bool messages_to_stderr();
-QStringList messages_written();
 
 // The shared notification box: title "Information" for every icon, OK only.
 void configure_message_box(const QString &text, const QMessageBox::Icon &icon, QMessageBox *box);
@@ -28,3 +21,8 @@ void show_error_box(QWidget *parent, const QString &title, const QString &text);
 // The warning after which the program cannot go on: title " ", OK only, then the
 // process ends with exit code 1 without running the main window's destructor.
 [[noreturn]] void fatal_warning(QWidget *parent, const QString &text);
+
+// The module protocol's notices in these boxes: a failure is reported (logged, then shown), a
+// warning shown. The window's program installs it; without it the notices go to standard
+// error.
+void install_notice_boxes();

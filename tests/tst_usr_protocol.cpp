@@ -2,6 +2,7 @@
 // the test network namespace. Frames are checked as the modules received them.
 
 #include "device/event_log.h"
+#include "forms/messages.h"
 #include "support/modal_driver.h"
 #include "support/process_cpu.h"
 #include "support/sim_client.h"
@@ -150,6 +151,8 @@ void tst_usr_protocol::initTestCase()
 {
     QVERIFY2(qEnvironmentVariableIsSet("KM_ISOLATED"), "run through scripts/ns-run");
     QCOMPARE(open_log(), 1);
+    // As the window's program shows them.
+    install_notice_boxes();
     QVERIFY2(sim.ok("usr reset"), qPrintable(sim.error()));
 }
 

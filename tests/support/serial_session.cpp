@@ -1,8 +1,13 @@
 #include "support/serial_session.h"
+#include "forms/messages.h"
 
 #include <QTest>
 
-SerialSession::SerialSession() = default;
+SerialSession::SerialSession()
+{
+    // The module protocol's notices in boxes, as the program's main() has them.
+    install_notice_boxes();
+}
 
 SerialSession::~SerialSession() = default;
 

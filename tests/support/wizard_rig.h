@@ -2,6 +2,7 @@
 // queued before the code that opens them runs (the constructor runs the first wizard).
 #pragma once
 
+#include "forms/messages.h"
 #include "support/modal_driver.h"
 #include "support/network_checks.h"
 #include "support/sim_client.h"
@@ -54,6 +55,8 @@ class WizardRig
 public:
     WizardRig()
     {
+        // The module protocol's notices in boxes, as the program's main() has them.
+        install_notice_boxes();
         // A dialog nobody acts on would block the test: after the time limit every modal
         // widget is closed, and the test fails on what it then finds.
         watchdog.setInterval(200);
