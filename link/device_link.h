@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 
@@ -57,6 +58,8 @@ private:
     std::unique_ptr<QSerialPort> port;
 };
 
+// The module's relay port through one of the sockets every network link of the process
+// shares; its datagrams are told from other modules' by their sender.
 class UdpDeviceLink : public DeviceLink
 {
     Q_OBJECT
@@ -74,6 +77,7 @@ public:
     void close() override;
 
 private:
-    std::unique_ptr<QUdpSocket> socket;
     QString address;
+    QHostAddress peer;
+    int place = -1; // the shared socket, while open
 };

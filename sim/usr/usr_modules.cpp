@@ -290,8 +290,9 @@ QByteArray UsrModules::handle_valid_frame(FrameKind kind, const QByteArray &fram
                                           const QString &lan)
 {
     if (kind == FrameKind::search) {
+        // Answered at the searcher's port 4242, whatever port the search came from.
         last_searcher = from;
-        send_search_replies(from, port, lan);
+        send_search_replies(from, searcher_port, lan);
         return "ok";
     }
     const Authentication auth = frame_authentication(frame);
