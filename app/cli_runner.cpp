@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/step_bound.h"
 #include "device/event_log.h"
+#include "link/queued_timer.h"
 #include "session/device_session.h"
 #include "settingsfile/settings_document.h"
 #include "settingsfile/settings_text.h"
@@ -17,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -249,7 +251,7 @@ private:
         connect(&session, &DeviceSession::stage_two_sent, this, [this] {
             bound->stop();
             progress(QStringLiteral("stage two sent"));
-            QTimer::singleShot(settle_after_load_ms, this, [this] {
+            queued_single_shot(settle_after_load_ms, this, [this] {
                 if (code >= 0)
                     return;
                 read_device([this] { compare(true); },
@@ -411,9 +413,12 @@ int run_devices(const Cli_request &request)
         const QList<usr::Search_reply> answered = search_modules();
         QStringList addresses = request.addresses;
         if (request.all_modules) {
+            QSet<QString> listed;
             for (const usr::Search_reply &module : answered) {
-                if (!addresses.contains(module.address))
+                if (!listed.contains(module.address)) {
+                    listed.insert(module.address);
                     addresses << module.address;
+                }
             }
             if (addresses.isEmpty()) {
                 std::fprintf(stderr, "km-config: no module answered the search\n");
@@ -430,11 +435,14 @@ int run_devices(const Cli_request &request)
                 return exit_code::module_not_found;
             }
         }
+        // Of several answers from one address the last one counts.
+        QHash<QString, const usr::Search_reply *> by_address;
+        for (const usr::Search_reply &reply : answered)
+            by_address.insert(reply.address, &reply);
         for (const QString &address : addresses) {
             auto run = std::make_unique<Device_run>(request, reading, many);
             run->address = address;
-            // Of several answers from one address the last one counts.
-            if (const usr::Search_reply *reply = usr::reply_from(answered, address))
+            if (const usr::Search_reply *reply = by_address.value(address))
                 run->found = *reply;
             runs.push_back(std::move(run));
         }

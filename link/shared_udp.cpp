@@ -130,6 +130,7 @@ void Shared_udp::read(Socket &socket)
         if (found == socket.peers.constEnd())
             continue;
         const Receiver receiver = *found;
-        receiver(datagram);
+        if (receiver)
+            receiver(datagram);
     }
 }

@@ -4,6 +4,7 @@
 #include "device/mouse_text.h"
 #include "link/device_link.h"
 #include "link/port_failure.h"
+#include "link/queued_timer.h"
 #include "settingsfile/settings_text.h"
 
 #include <QDir>
@@ -498,7 +499,8 @@ void DeviceSession::gather_network_reply(const std::string &text)
         network_replies.clear();
         // A reply that never comes must not hold the update back for ever.
         const int cycle = ++network_cycle_number;
-        QTimer::singleShot(network_reply_wait_ms, this, [this, cycle] {
+        // Queued: a run over thousands of devices keeps one of these per device.
+        queued_single_shot(network_reply_wait_ms, this, [this, cycle] {
             if (network_cycle_open && cycle == network_cycle_number)
                 apply_network_replies();
         });
@@ -561,8 +563,9 @@ void DeviceSession::apply_settings_file(const SettingsFileReading &file)
     apply_outcome = Apply::stage_two_due;
     send_file_entries(settings_stage_one);
     emit stage_one_sent();
-    // A precise timer: a coarse one may fire up to 5 % early.
-    QTimer::singleShot(second_stage_delay_ms, Qt::PreciseTimer, this, [this, load] {
+    // Precise, as a coarse toolkit timer may fire up to 5 % early; queued, as a run over
+    // thousands of devices keeps one of these per device.
+    queued_single_shot(second_stage_delay_ms, this, [this, load] {
         if (load == load_number)
             load_second_part_of_settings();
     });

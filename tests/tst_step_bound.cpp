@@ -4,6 +4,7 @@
 
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 class TestStepBound : public QObject
 {

@@ -43,11 +43,9 @@ Shared_udp &login_sockets()
 
 Module_login::Module_login(const Search_reply &found, const QString &username,
                            const QString &password, QObject *parent)
-    : QObject(parent), found(found), username(username), password(password), peer(found.address)
+    : QObject(parent), found(found), username(username), password(password), peer(found.address),
+      window([this] { window_closed(); })
 {
-    window.setSingleShot(true);
-    window.setTimerType(Qt::PreciseTimer);
-    connect(&window, &QTimer::timeout, this, &Module_login::window_closed);
 }
 
 Module_login::~Module_login()

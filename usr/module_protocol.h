@@ -2,6 +2,7 @@
 // login, made by a client built from a search reply, gives one outcome.
 #pragma once
 
+#include "link/queued_timer.h"
 #include "usr/module_values.h"
 #include "usr/usr_configurator.h"
 #include "usr/usr_searcher.h"
@@ -11,7 +12,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 namespace usr {
 
@@ -74,7 +74,7 @@ private:
     QHostAddress peer;
     int place = -1; // the shared socket, while the login runs
     QDeadlineTimer deadline;
-    QTimer window;
+    Queued_timer window;
     QByteArray reply; // what the module sent in the current window
     quint64 run = 0;  // tells a start's queued steps from a later one's
 };

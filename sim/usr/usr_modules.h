@@ -148,6 +148,7 @@ private:
     QUdpSocket *listener = nullptr;
     QUdpSocket *bulk_relay = nullptr;
     QHash<quint32, Module *> bulk_by_ip;
+    QHash<QByteArray, Module *> by_mac; // rebuilt when a lookup misses
     std::vector<Frame> frames;
     std::vector<Bulk_range> bulk_ranges;
     std::function<void(const QByteArray &)> device_input;
