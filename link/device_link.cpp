@@ -90,6 +90,11 @@ Shared_udp &relay_sockets()
 
 UdpDeviceLink::UdpDeviceLink(QObject *parent) : DeviceLink(parent) {}
 
+void UdpDeviceLink::expect_links(int count)
+{
+    relay_sockets().expect(count);
+}
+
 UdpDeviceLink::~UdpDeviceLink()
 {
     close();

@@ -69,6 +69,8 @@ public:
 
     explicit UdpDeviceLink(QObject *parent = nullptr);
     ~UdpDeviceLink() override;
+    // A run that opens this many links at once: their sockets are opened together.
+    static void expect_links(int count);
     bool open(const QString &address);
     bool is_network() const override { return true; }
     bool is_open() const override;

@@ -70,21 +70,29 @@ int Shared_udp::open_socket()
     return int(sockets.size()) - 1;
 }
 
+void Shared_udp::expect(int peers)
+{
+    const int wanted = (peers + peers_per_socket - 1) / peers_per_socket;
+    while (int(sockets.size()) < wanted && spare_file_descriptors() > reserved_descriptors) {
+        if (open_socket() < 0)
+            return;
+    }
+}
+
 int Shared_udp::attach(const QHostAddress &peer, Receiver receiver)
 {
     bool ipv4 = false;
     const quint32 key = peer.toIPv4Address(&ipv4);
     if (!ipv4 || peer.isNull())
         return -1;
+    // The least busy socket with room.
     int place = -1;
     for (int i = 0; i < int(sockets.size()); ++i) {
         const Socket &s = *sockets[std::size_t(i)];
-        if (s.peers.contains(key))
+        if (s.peers.contains(key) || int(s.peers.size()) >= peers_per_socket)
             continue;
-        if (int(s.peers.size()) < peers_per_socket) {
+        if (place < 0 || s.peers.size() < sockets[std::size_t(place)]->peers.size())
             place = i;
-            break;
-        }
     }
     if (place < 0 && spare_file_descriptors() > reserved_descriptors)
         place = open_socket();

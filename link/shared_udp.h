@@ -24,6 +24,9 @@ public:
     explicit Shared_udp(int peers_per_socket, QObject *parent = nullptr);
     ~Shared_udp() override;
 
+    // Opens the sockets for this many peers at once (as far as the open-file limit leaves
+    // room), so that the peers spread over all of them from the first.
+    void expect(int peers);
     // Datagrams from the IPv4 address go to receiver until detach; -1 when it is not an IPv4
     // address, already attached, or no socket can be opened at all.
     int attach(const QHostAddress &peer, Receiver receiver);

@@ -579,9 +579,7 @@ template <std::size_t N> void DeviceSession::send_file_entries(const std::array<
         auto &value = loaded_file.entries[std::size_t(id)];
         // A custom resolution goes only to a device whose lists hold the custom items, with
         // the names the file's earlier entries gave.
-        if (value && id >= 9 && id <= 12 && !next.has_custom_items() &&
-            loaded_file.settings.resolutions[std::size_t(id - 9)] >
-                device_rules::fixed_resolution_items) {
+        if (value && !entry_fits_device(loaded_file, id, next)) {
             value.reset();
             skipped.insert(std::upper_bound(skipped.begin(), skipped.end(), id), id);
         }

@@ -2,6 +2,7 @@
 
 #include "settingsfile/settings_text.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -268,6 +269,32 @@ DeviceSettings settings_with_entries(DeviceSettings s, const SettingsFileReading
     return s;
 }
 
+bool entry_fits_device(const SettingsFileReading &file, int id, const DeviceSettings &device)
+{
+    if (id < 9 || id > 12 || device.has_custom_items())
+        return true;
+    return file.settings.resolutions[std::size_t(id - 9)] <= device_rules::fixed_resolution_items;
+}
+
+SettingsFileReading reading_for_device(SettingsFileReading file, const DeviceSettings &device)
+{
+    DeviceSettings next = device;
+    const auto stage = [&](const auto &ids) {
+        for (const int id : ids) {
+            auto &value = file.entries[std::size_t(id)];
+            if (value && !entry_fits_device(file, id, next)) {
+                value.reset();
+                file.skipped.insert(std::upper_bound(file.skipped.begin(), file.skipped.end(), id),
+                                    id);
+            }
+            next = settings_with_entries(next, file, &id, 1);
+        }
+    };
+    stage(settings_stage_one);
+    stage(settings_stage_two);
+    return file;
+}
+
 std::vector<EntryDifference> settings_differences(const SettingsFileReading &file,
                                                   const DeviceSettings &device)
 {
@@ -288,25 +315,29 @@ SettingsFileContent read_settings_file(const QString &path)
     const auto refuse = [](const QString &reason) {
         return SettingsFileContent{{}, reason};
     };
-    const QString too_large =
-        QStringLiteral("Not a settings file: larger than %1 bytes").arg(settings_file_size_limit);
+    // Each reason names the file: a run from the command line may read several.
+    const QString name = QDir::toNativeSeparators(path);
+    const QString too_large = QStringLiteral("Not a settings file: %1 is larger than %2 bytes")
+                                  .arg(name)
+                                  .arg(settings_file_size_limit);
+    const QString unreadable = QStringLiteral("Could not read the settings file %1: ").arg(name);
     // Only a regular file: a device or a pipe could block the open or never end.
     const QFileInfo info(path);
     if (!info.exists())
-        return refuse(QStringLiteral("Could not read the settings file: no such file"));
+        return refuse(unreadable + QStringLiteral("no such file"));
     if (!info.isFile())
-        return refuse(QStringLiteral("Could not read the settings file: not a regular file"));
+        return refuse(unreadable + QStringLiteral("not a regular file"));
     if (info.size() > settings_file_size_limit)
         return refuse(too_large);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return refuse(QStringLiteral("Could not read the settings file: ") + file.errorString());
+        return refuse(unreadable + file.errorString());
     // Read in binary: both line-end styles are made LF below, on every platform.
     const QByteArray bytes = file.read(settings_file_size_limit + 1);
     if (bytes.size() > settings_file_size_limit)
         return refuse(too_large);
     std::string content = normalise_line_ends(bytes.toStdString());
     if (!holds_any_setting(content))
-        return refuse(QStringLiteral("Not a settings file: no setting lines found"));
+        return refuse(QStringLiteral("Not a settings file: %1 holds no setting lines").arg(name));
     return {std::move(content), {}};
 }

@@ -45,6 +45,14 @@ SettingsFileReading read_settings_text(const std::string &text);
 DeviceSettings settings_with_entries(DeviceSettings settings, const SettingsFileReading &file,
                                      const int *ids, std::size_t count);
 
+// Whether entry id of the file can go to a device whose settings are these (the file's earlier
+// entries in place): a custom resolution needs the custom items in the device's lists.
+bool entry_fits_device(const SettingsFileReading &file, int id, const DeviceSettings &device);
+
+// The file as an apply sends it to a device with these settings: the entries the device
+// cannot take are skipped as well, stage by stage.
+SettingsFileReading reading_for_device(SettingsFileReading file, const DeviceSettings &device);
+
 // One entry where the device does not hold what the file says.
 struct EntryDifference
 {

@@ -48,6 +48,11 @@ Module_login::Module_login(const Search_reply &found, const QString &username,
 {
 }
 
+void Module_login::expect_logins(int count)
+{
+    login_sockets().expect(count);
+}
+
 Module_login::~Module_login()
 {
     login_sockets().detach(place, peer);

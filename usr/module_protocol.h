@@ -53,6 +53,8 @@ public:
     Module_login(const Search_reply &found, const QString &username, const QString &password,
                  QObject *parent = nullptr);
     ~Module_login() override;
+    // A run that logs into this many modules at once: their sockets are opened together.
+    static void expect_logins(int count);
     // Repeats the login every reply window until a decisive reply or timeout_ms; finished
     // follows from the event loop.
     void start(int timeout_ms);
