@@ -83,7 +83,8 @@ int print_run_report(const Run_report &report)
     int good = 0;
     for (const Device_outcome &outcome : report.outcomes) {
         codes.push_back(outcome.code);
-        good += outcome.code == exit_code::success;
+        // One held back that holds the file already was not applied.
+        good += outcome.code == exit_code::success && !outcome.held_back;
     }
     // Fewer modules than expected answered: that is a module not found, named or not.
     const int short_by =

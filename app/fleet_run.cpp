@@ -31,10 +31,10 @@ constexpr int settle_after_load_ms = 1500;
 constexpr int login_limit_ms = 5000;
 // Bound for the settings query of a save to leave the serial port.
 constexpr int write_flush_ms = 500;
-// Devices start (and, past the check, apply) at most this many each tick: ten thousand
+// Devices start (and, past the gate, apply) at most this many each tick: ten thousand
 // modules that each get every login broadcast at once would drop most of them, and so would a
 // socket's send queue.
-constexpr int devices_per_tick = 200;
+constexpr int devices_per_tick = 500;
 constexpr int tick_ms = 10;
 
 // One line on standard error, as a message box's text.

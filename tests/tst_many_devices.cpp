@@ -80,6 +80,7 @@ private slots:
     void check();
     void expectation_data();
     void expectation();
+    void devices_in_turns();
 
 private:
     // What the device behind module n received; checked against the file's two stages.
@@ -516,6 +517,35 @@ void TestManyDevices::expectation()
     for (const QJsonValue &value : document["devices"].toArray())
         not_answering += value["outcome"].toString() == QLatin1String("no module answers");
     QCOMPARE(not_answering, int(missing.size()));
+}
+
+void TestManyDevices::devices_in_turns()
+{
+    // One device at a time: each is read, and then each applied, before the next starts.
+    const QStringList addresses{"10.99.0.20", "10.99.0.21", "10.99.0.22"};
+    const Run run = run_program(
+        QStringList{"--network", addresses.join(','), "--apply", file, "--parallel", "1"} +
+            credentials,
+        {}, 60000);
+    QVERIFY2(run.exit_code == 0, qPrintable(run.err + run.out));
+    QCOMPARE(run.err.count(QStringLiteral("km-config: 3 devices, 1 at a time (--parallel)\n")), 1);
+    for (int n = 0; n < 3; ++n)
+        QVERIFY2(applied(n), qPrintable(run.err));
+    const QStringList lines = run.err.split('\n');
+    const auto at = [&](const QString &address, const QString &what) {
+        return lines.indexOf(QStringLiteral("km-config: %1: %2").arg(address, what));
+    };
+    for (int n = 0; n + 1 < 3; ++n) {
+        QVERIFY2(at(addresses[n], "connected on " + addresses[n]) <
+                     at(addresses[n + 1], "connected on " + addresses[n + 1]),
+                 qPrintable(run.err));
+        QVERIFY2(at(addresses[n], "verified: the device's settings agree with the file") <
+                     at(addresses[n + 1], "stage one sent"),
+                 qPrintable(run.err));
+    }
+    // Every device was reached before any was applied.
+    QVERIFY2(at(addresses[2], "connected on " + addresses[2]) < at(addresses[0], "stage one sent"),
+             qPrintable(run.err));
 }
 
 QTEST_MAIN(TestManyDevices)
