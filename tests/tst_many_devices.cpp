@@ -207,6 +207,19 @@ void TestManyDevices::apply_data()
                     {"10.99.0.22", "not applied"},
                     {"10.99.0.23", "login refused"}}
         << 5;
+    // Held back, and holding the file already: neither applied nor counted as applied.
+    QList<QByteArray> holding;
+    for (int n = 0; n < 3; ++n) {
+        for (const QByteArray &setting : typical_device_settings)
+            holding << "device " + QByteArray::number(n) + " set " + setting;
+    }
+    QTest::newRow("all: the refused one holds back devices that hold the file")
+        << "all" << false << holding << QByteArray()
+        << Outcomes{{"10.99.0.20", "agrees"},
+                    {"10.99.0.21", "agrees"},
+                    {"10.99.0.22", "agrees"},
+                    {"10.99.0.23", "login refused"}}
+        << 5;
     QTest::newRow("all, keep going: the one with other credentials is refused")
         << "all" << true << QList<QByteArray>{} << QByteArray()
         << Outcomes{{"10.99.0.20", "applied"},
@@ -302,7 +315,8 @@ void TestManyDevices::apply()
         const QString outcome = outcomes.value(QString::fromLatin1(modules[n].address));
         if (outcome == QLatin1String("applied")) {
             QVERIFY2(applied(n), qPrintable(run.err));
-        } else if (outcome == QLatin1String("not applied")) {
+        } else if (outcome == QLatin1String("not applied") ||
+                   outcome == QLatin1String("agrees")) {
             // Read, and sent nothing else.
             const Commands received = device[n]->commands();
             QVERIFY(!received.isEmpty());
