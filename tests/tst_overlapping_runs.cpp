@@ -149,10 +149,13 @@ void TestOverlappingRuns::window_waits_for_another_program()
     QTest::ignoreMessage(QtDebugMsg,
                          QRegularExpression(QStringLiteral("^Error binding to port: ")));
     Select_hardware_Dialog dialog(false);
-    // The list says so while it waits, and then searches.
-    QTRY_COMPARE_WITH_TIMEOUT(module_list(&dialog)->placeholderText(), waiting_text, 1400);
+    // The list says so while it waits (the whole text as its tooltip), and then searches.
+    QTRY_COMPARE_WITH_TIMEOUT(module_list(&dialog)->placeholderText(),
+                              QStringLiteral("Another program is searching…"), 1400);
+    QCOMPARE(module_list(&dialog)->toolTip(), waiting_text);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_searching(), 10000);
     QCOMPARE(module_list(&dialog)->count(), module_count);
+    QCOMPARE(module_list(&dialog)->toolTip(), QString());
     QVERIFY(modal.messages().isEmpty());
 }
 
@@ -168,7 +171,8 @@ void TestOverlappingRuns::window_says_the_port_is_held()
     dialog.show();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_searching(), 10000);
     QCOMPARE(modal.messages(), QStringList{unavailable_text});
-    QCOMPARE(module_list(&dialog)->placeholderText(), unavailable_text);
+    QCOMPARE(module_list(&dialog)->placeholderText(), QStringLiteral("UDP port 4242 is in use"));
+    QCOMPARE(module_list(&dialog)->toolTip(), unavailable_text);
     auto *refresh = dialog.findChild<QPushButton *>(QStringLiteral("pushButton_Refresh"));
     QVERIFY(refresh->isEnabled());
     QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("pushButton_Continue"))->isEnabled());
