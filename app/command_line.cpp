@@ -4,6 +4,7 @@
 
 #include "app/cli_runner.h"
 #include "device/event_log.h"
+#include "link/queued_timer.h"
 #include "usr/usr_notices.h"
 
 #include <QCommandLineParser>
@@ -177,6 +178,8 @@ int run_command_line(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(KM_VERSION));
     // The module protocol's notices are lines on standard error here.
     usr::set_notice_handler(nullptr);
+    // A run may keep timers for thousands of devices.
+    use_timer_queue(true);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(description));

@@ -8,6 +8,15 @@
 #include <map>
 #include <utility>
 
+namespace {
+bool queue_in_use = false;
+} // namespace
+
+void use_timer_queue(bool queue)
+{
+    queue_in_use = queue;
+}
+
 class Timer_queue
 {
 public:
@@ -91,17 +100,41 @@ Queued_timer::Queued_timer(std::function<void()> expired) : expired(std::move(ex
 
 Queued_timer::~Queued_timer()
 {
-    Timer_queue::instance().remove(this);
+    if (queued)
+        Timer_queue::instance().remove(this);
 }
 
 void Queued_timer::start(int ms)
 {
-    Timer_queue::instance().add(this, ms);
+    stop();
+    if (queue_in_use) {
+        Timer_queue::instance().add(this, ms);
+        return;
+    }
+    if (!own) {
+        own = std::make_unique<QTimer>();
+        own->setSingleShot(true);
+        // Precise: a coarse timer of a second may fire some fifty milliseconds early.
+        own->setTimerType(Qt::PreciseTimer);
+        QObject::connect(own.get(), &QTimer::timeout, [this] {
+            const std::function<void()> call = expired;
+            call();
+        });
+    }
+    own->start(std::max(0, ms));
 }
 
 void Queued_timer::stop()
 {
-    Timer_queue::instance().remove(this);
+    if (queued)
+        Timer_queue::instance().remove(this);
+    if (own)
+        own->stop();
+}
+
+bool Queued_timer::active() const
+{
+    return queued || (own && own->isActive());
 }
 
 namespace {

@@ -34,6 +34,7 @@ void TestFleetIo::initTestCase()
     // Loopback only, and only where scripts/ns-run made a namespace of its own.
     if (qEnvironmentVariable("KM_ISOLATED") != QLatin1String("1"))
         QFAIL("not inside scripts/ns-run: refusing to send datagrams");
+    use_timer_queue(true); // as a command-line run has them
 }
 
 void TestFleetIo::timers_fire_in_order_and_never_early()

@@ -315,8 +315,7 @@ void TestManyDevices::apply()
         const QString outcome = outcomes.value(QString::fromLatin1(modules[n].address));
         if (outcome == QLatin1String("applied")) {
             QVERIFY2(applied(n), qPrintable(run.err));
-        } else if (outcome == QLatin1String("not applied") ||
-                   outcome == QLatin1String("agrees")) {
+        } else if (outcome == QLatin1String("not applied") || outcome == QLatin1String("agrees")) {
             // Read, and sent nothing else.
             const Commands received = device[n]->commands();
             QVERIFY(!received.isEmpty());

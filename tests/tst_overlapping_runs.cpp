@@ -6,6 +6,7 @@
 #include "support/program_run.h"
 #include "support/sample_settings.h"
 #include "support/sim_client.h"
+#include "usr/module_protocol.h"
 #include "wizard/select_hardware_dialog.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -61,6 +63,7 @@ private slots:
     void initTestCase();
     void init();
     void eight_runs_and_the_window_at_once();
+    void search_outlives_the_process_that_served_it();
     void window_waits_for_another_program();
     void window_says_the_port_is_held();
     void command_line_waits_for_another_program_data();
@@ -139,6 +142,32 @@ void TestOverlappingRuns::eight_runs_and_the_window_at_once()
         QCOMPARE(device[n]->get("port_limit"), QByteArray("3"));
         QCOMPARE(device[n]->get("layout"), QByteArray("FF01B05FF02B06FF03B07FF04B08"));
     }
+}
+
+void TestOverlappingRuns::search_outlives_the_process_that_served_it()
+{
+    // A search that joins another process's, which ends before this one's window: the port
+    // is taken over and the search goes out again, so nothing is missed.
+    QProcess holder;
+    holder.start(qEnvironmentVariable("KM_CONFIG_BIN"), {"--discover"});
+    QVERIFY(holder.waitForStarted());
+    QTest::qWait(800); // well inside its window
+    QVERIFY(holder.state() == QProcess::Running);
+    QVERIFY(sim.ok("usr clear"));
+    usr::Module_search search;
+    QSignalSpy finished(&search, &usr::Module_search::finished);
+    search.start();
+    // The event loop runs meanwhile: the search joins the holder while it still serves.
+    QTRY_VERIFY_WITH_TIMEOUT(holder.state() == QProcess::NotRunning, 5000);
+    QCOMPARE(holder.exitCode(), 0);
+    QVERIFY(finished.wait(10000));
+    const auto replies = finished.first().first().value<QList<usr::Search_reply>>();
+    QCOMPARE(replies.size(), module_count);
+    // Its own search, sent by the holder, and once more after the holder had gone.
+    int searches = 0;
+    for (const auto &[frame, verdict] : sim.usr_frames())
+        searches += frame == "ff010102";
+    QCOMPARE(searches, 2);
 }
 
 void TestOverlappingRuns::window_waits_for_another_program()
