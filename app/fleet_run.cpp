@@ -126,6 +126,7 @@ public:
                                                     settings.password);
         connect(login.get(), &usr::Module_login::finished, this,
                 [this](const usr::Login_outcome &outcome) {
+                    const QString login_failure = login->failure();
                     login.release()->deleteLater();
                     using Kind = usr::Login_outcome::Kind;
                     if (outcome.kind == Kind::refused) {
@@ -135,6 +136,13 @@ public:
                             QStringLiteral("login to the module at %1 refused").arg(target.address),
                             false);
                         return finish(exit_code::module_not_found, QStringLiteral("login refused"));
+                    }
+                    if (outcome.kind == Kind::no_answer && !login_failure.isEmpty()) {
+                        // Not the module's silence: the login could not be sent.
+                        progress(QStringLiteral("no login to the module at %1: %2")
+                                     .arg(target.address, login_failure),
+                                 false);
+                        return finish(exit_code::no_device, QStringLiteral("no login sent"));
                     }
                     if (outcome.kind == Kind::no_answer) {
                         progress(QStringLiteral("no answer to the login at %1").arg(target.address),

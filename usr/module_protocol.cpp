@@ -63,7 +63,9 @@ void Module_login::start(int timeout_ms)
     ++run;
     deadline = QDeadlineTimer(timeout_ms, Qt::PreciseTimer);
     reply.clear();
+    failure_reason.clear();
     if (found.mac_hex.isEmpty()) {
+        failure_reason = QStringLiteral("the module's search reply names no MAC");
         finish_later();
         return;
     }
@@ -71,6 +73,7 @@ void Module_login::start(int timeout_ms)
     place = login_sockets().attach(
         peer, [this](const QNetworkDatagram &datagram) { reply += datagram.data(); });
     if (place < 0) {
+        failure_reason = QStringLiteral("no socket for the login: too many open files");
         finish_later();
         return;
     }

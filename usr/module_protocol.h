@@ -60,6 +60,9 @@ public:
     void start(int timeout_ms);
     // Stops at once: nothing more is sent and finished does not follow.
     void cancel();
+    // Why a login that ended without an answer could not be made at all (no socket, no
+    // MAC); empty when the module simply did not answer.
+    QString failure() const { return failure_reason; }
 
 signals:
     void finished(const usr::Login_outcome &outcome);
@@ -79,6 +82,7 @@ private:
     Queued_timer window;
     QByteArray reply; // what the module sent in the current window
     quint64 run = 0;  // tells a start's queued steps from a later one's
+    QString failure_reason;
 };
 
 } // namespace usr

@@ -102,7 +102,7 @@ EXAMPLES = r"""
     password: "{{ km_module_password }}"
     settings_file: /etc/km/room-12.txt
 
-- name: One host per room (connection local): the room's module
+- name: One host per room (connection local), the room's module
   km_config:
     network: ["{{ km_address }}"]
     username: "{{ km_username }}"
@@ -148,7 +148,7 @@ failed_devices:
   elements: str
 rc:
   description:
-    - The exit code of the last km-config run (C(--check), or C(--apply) when it ran): 6 when
+    - The exit code of the last km-config run (C(--check), or C(--apply) when it ran), 6 when
       the check found a device that differs, also in a task that did not fail.
   returned: when km-config ran
   type: int
