@@ -1,6 +1,6 @@
-// Runs of the command line on device sessions, without a window: a settings file saved,
-// applied or checked on one device (serial or through a module) or on the devices behind
-// several modules at once, and the module search.
+// Runs of the command line without a window: a settings file saved, applied or checked on one
+// device (serial or through a module) or on the devices behind several modules at once, and
+// the module search. The devices' runs are in fleet_run.h, how they are told in cli_report.h.
 #pragma once
 
 #include <QString>
@@ -14,13 +14,19 @@ struct Cli_request
     QString serial_port; // or, through modules:
     QStringList addresses;
     bool all_modules = false;
+    // With all_modules: the modules expected to answer, as a count or as addresses and MACs
+    // (12 lowercase hex digits); none when both are unset.
+    int expect_count = -1;
+    QStringList expect_names;
     QString username;
     QString password;
     bool json = false;
+    bool keep_going = false;
+    int parallel = 0;
 };
 
 // One run over every device the request names; returns the process's exit code. Every
-// device gets its outcome; none ends the run for the others.
+// device gets its outcome.
 int run_devices(const Cli_request &request);
 
 // One search as the module list makes it; prints a line per module that answered, in

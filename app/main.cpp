@@ -47,6 +47,25 @@ int end_process(int status)
 #endif
     std::_Exit(status);
 }
+
+QtMessageHandler toolkit_messages = nullptr;
+
+// While the application object starts: the toolkit ends the process with abort(), and so a
+// core, when the window cannot start (no display, no platform plugin). This says why and ends
+// it with 1, as the window's fatal warnings do.
+void window_start_messages(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type != QtFatalMsg) {
+        toolkit_messages(type, context, text);
+        return;
+    }
+    std::fprintf(stderr,
+                 "%s\nkm-config: the window cannot start. Runs without a window need no "
+                 "display: km-config --help\n",
+                 text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -55,6 +74,7 @@ int main(int argc, char *argv[])
     // and loads no platform plugin.
     if (command_line_requested(argc, argv))
         return run_command_line(argc, argv);
+    toolkit_messages = qInstallMessageHandler(window_start_messages);
 #ifdef KM_HAVE_FONTCONFIG
     // Reading the font configuration is a large part of the start-up; the first font the
     // program looks up needs it, the platform plugin's start does not. Joined before that
@@ -65,6 +85,7 @@ int main(int argc, char *argv[])
 #else
     QApplication app(argc, argv);
 #endif
+    qInstallMessageHandler(toolkit_messages);
     // The window class on X11 ("km-config", the desktop file's StartupWMClass) and the
     // application id on Wayland name the launcher, so that docks group the window with it.
     QApplication::setApplicationName(QStringLiteral("km-config"));

@@ -1,11 +1,6 @@
 #include "app/step_bound.h"
 
-StepBound::StepBound(QObject *parent) : QObject(parent)
-{
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    connect(&timer, &QTimer::timeout, this, &StepBound::on_timer_timeout);
-}
+StepBound::StepBound(QObject *parent) : QObject(parent), timer([this] { on_timer_timeout(); }) {}
 
 void StepBound::start(int ms, std::function<void()> expired)
 {

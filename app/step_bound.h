@@ -2,9 +2,10 @@
 // once its time has really passed for the program.
 #pragma once
 
+#include "link/queued_timer.h"
+
 #include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 
 #include <functional>
 
@@ -20,12 +21,13 @@ public:
     // Calls expired after ms unless stopped first; a new start replaces the last.
     void start(int ms, std::function<void()> expired);
     void stop();
-    bool active() const { return timer.isActive(); }
+    bool active() const { return timer.active(); }
 
 private:
     void on_timer_timeout();
 
-    QTimer timer;
+    // Queued: a run keeps one bound per device running.
+    Queued_timer timer;
     QElapsedTimer clock;
     qint64 due_ms = 0;
     bool extended = false;

@@ -1,16 +1,13 @@
 #include "link/device_link.h"
 
 #include "link/port_failure.h"
+#include "link/shared_udp.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QUdpSocket>
-
-namespace {
-constexpr int connection_wait_ms = 3000;
-} // namespace
 
 SerialDeviceLink::SerialDeviceLink(QObject *parent) : DeviceLink(parent) {}
 
@@ -79,38 +76,58 @@ void SerialDeviceLink::flush(int ms)
         port->waitForBytesWritten(ms);
 }
 
+namespace {
+
+// Sockets for the relays of every network link of the process.
+Shared_udp &relay_sockets()
+{
+    // A burst of replies from this many devices fits a socket's receive queue.
+    static Shared_udp *const sockets = new Shared_udp(256);
+    return *sockets;
+}
+
+} // namespace
+
 UdpDeviceLink::UdpDeviceLink(QObject *parent) : DeviceLink(parent) {}
 
-UdpDeviceLink::~UdpDeviceLink() = default;
+void UdpDeviceLink::expect_links(int count)
+{
+    relay_sockets().expect(count);
+}
+
+UdpDeviceLink::~UdpDeviceLink()
+{
+    close();
+}
 
 bool UdpDeviceLink::open(const QString &module_address)
 {
+    close();
     address = module_address;
-    socket = std::make_unique<QUdpSocket>();
-    connect(socket.get(), &QUdpSocket::readyRead, this, [this] {
-        // The socket may be closed by a receiver of an earlier datagram.
-        while (socket && socket->isOpen() && socket->hasPendingDatagrams())
-            emit received(socket->receiveDatagram().data());
+    peer = QHostAddress(address);
+    place = relay_sockets().attach(peer, [this](const QNetworkDatagram &datagram) {
+        // What the module sends from another port is not the device's.
+        if (datagram.senderPort() == relay_port)
+            emit received(datagram.data());
     });
-    socket->connectToHost(QHostAddress(address), relay_port, QIODevice::ReadWrite);
-    if (socket->waitForConnected(connection_wait_ms))
-        return true;
-    socket.reset();
-    return false;
+    return place >= 0;
 }
 
 bool UdpDeviceLink::is_open() const
 {
-    return socket && socket->state() == QAbstractSocket::ConnectedState;
+    return place >= 0;
 }
 
 bool UdpDeviceLink::write(const QByteArray &bytes)
 {
-    return is_open() && socket->write(bytes) == bytes.size();
+    QUdpSocket *socket = relay_sockets().socket(place);
+    return socket && socket->writeDatagram(bytes, peer, relay_port) == bytes.size();
 }
 
 void UdpDeviceLink::close()
 {
-    if (socket)
-        socket->close();
+    if (place < 0)
+        return;
+    relay_sockets().detach(place, peer);
+    place = -1;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 
@@ -57,6 +58,8 @@ private:
     std::unique_ptr<QSerialPort> port;
 };
 
+// The module's relay port through one of the sockets every network link of the process
+// shares; its datagrams are told from other modules' by their sender.
 class UdpDeviceLink : public DeviceLink
 {
     Q_OBJECT
@@ -66,6 +69,8 @@ public:
 
     explicit UdpDeviceLink(QObject *parent = nullptr);
     ~UdpDeviceLink() override;
+    // A run that opens this many links at once: their sockets are opened together.
+    static void expect_links(int count);
     bool open(const QString &address);
     bool is_network() const override { return true; }
     bool is_open() const override;
@@ -74,6 +79,7 @@ public:
     void close() override;
 
 private:
-    std::unique_ptr<QUdpSocket> socket;
     QString address;
+    QHostAddress peer;
+    int place = -1; // the shared socket, while open
 };

@@ -4,6 +4,7 @@
 #include "device/event_log.h"
 #include "link/device_link.h"
 #include "link/port_failure.h"
+#include "link/queued_timer.h"
 #include "settingsfile/settings_text.h"
 
 #include <QDir>
@@ -532,8 +533,9 @@ void DeviceSession::apply_settings_file(const SettingsFileReading &file)
     apply_outcome = Apply::stage_two_due;
     send_file_entries(LoadStage::one);
     emit stage_one_sent();
-    // A precise timer: a coarse one may fire up to 5 % early.
-    QTimer::singleShot(second_stage_delay_ms, Qt::PreciseTimer, this, [this, load] {
+    // Precise, as a coarse toolkit timer may fire up to 5 % early; queued, as a run over
+    // thousands of devices keeps one of these per device.
+    queued_single_shot(second_stage_delay_ms, this, [this, load] {
         if (load == load_number)
             load_second_part_of_settings();
     });
@@ -541,18 +543,16 @@ void DeviceSession::apply_settings_file(const SettingsFileReading &file)
 
 void DeviceSession::send_file_entries(LoadStage stage)
 {
-    auto &skipped = loaded_file.skipped;
+    const auto &skipped = loaded_file.skipped;
     DeviceSettings next = device_settings;
     for (const SettingsEntryRow &row : settings_entries) {
         if (row.stage != stage)
             continue;
-        std::optional<std::string> &value = loaded_file.value(row.entry);
+        const std::optional<std::string> &value = loaded_file.value(row.entry);
         // The device as told so far: a custom resolution needs the custom items, with the
         // names the file's earlier entries gave.
-        if (value && row.fits && !row.fits(next, *value, row.number)) {
-            value.reset();
-            skipped.insert(std::upper_bound(skipped.begin(), skipped.end(), row.entry), row.entry);
-        }
+        if (value && !entry_fits_device(row, *value, next))
+            skip_entry(loaded_file, row.entry);
         if (std::find(skipped.begin(), skipped.end(), row.entry) != skipped.end())
             write_log_line("Settings file entry skipped: " + std::string(row.label) +
                            entry_value_in(loaded_file.text, row.label));

@@ -1,6 +1,6 @@
 #include "session/reply_gathering.h"
 
-#include <QTimer>
+#include "link/queued_timer.h"
 
 namespace {
 // A serial reply is what follows its first piece within this time; a network reply that never
@@ -14,7 +14,8 @@ ReplyGathering::ReplyGathering(QObject *parent) : QObject(parent) {}
 
 template <typename Step> void ReplyGathering::after_gathering_time(Step step)
 {
-    QTimer::singleShot(gathering_ms, this, [this, step, link = generation] {
+    // Queued: a run over thousands of devices keeps one of these per device.
+    queued_single_shot(gathering_ms, this, [this, step, link = generation] {
         if (link == generation)
             step();
     });

@@ -2,6 +2,7 @@
 
 #include "settingsfile/settings_text.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -61,6 +62,34 @@ DeviceSettings settings_with_entries(DeviceSettings s, const SettingsFileReading
     return s;
 }
 
+bool entry_fits_device(const SettingsEntryRow &row, const std::string &value,
+                       const DeviceSettings &device)
+{
+    return !row.fits || row.fits(device, value, row.number);
+}
+
+void skip_entry(SettingsFileReading &file, SettingsEntry entry)
+{
+    file.value(entry).reset();
+    auto &skipped = file.skipped;
+    // In load order, each once.
+    const auto at = std::lower_bound(skipped.begin(), skipped.end(), entry);
+    if (at == skipped.end() || *at != entry)
+        skipped.insert(at, entry);
+}
+
+SettingsFileReading reading_for_device(SettingsFileReading file, const DeviceSettings &device)
+{
+    DeviceSettings next = device;
+    for (const SettingsEntryRow &row : settings_entries) {
+        const std::optional<std::string> &value = file.value(row.entry);
+        if (value && !entry_fits_device(row, *value, next))
+            skip_entry(file, row.entry);
+        next = settings_with_entries(next, file, {row.entry});
+    }
+    return file;
+}
+
 std::vector<EntryDifference> settings_differences(const SettingsFileReading &file,
                                                   const DeviceSettings &device)
 {
@@ -71,7 +100,7 @@ std::vector<EntryDifference> settings_differences(const SettingsFileReading &fil
             continue;
         const std::string held = settings_entry_value(device, row.entry);
         if (held != *wanted)
-            differences.push_back({settings_entry_name(row.entry), *wanted, held});
+            differences.push_back({row.entry, settings_entry_name(row.entry), *wanted, held});
     }
     return differences;
 }
@@ -81,25 +110,29 @@ SettingsFileContent read_settings_file(const QString &path)
     const auto refuse = [](const QString &reason) {
         return SettingsFileContent{{}, reason};
     };
-    const QString too_large =
-        QStringLiteral("Not a settings file: larger than %1 bytes").arg(settings_file_size_limit);
+    // Each reason names the file: a run from the command line may read several.
+    const QString name = QDir::toNativeSeparators(path);
+    const QString too_large = QStringLiteral("Not a settings file: %1 is larger than %2 bytes")
+                                  .arg(name)
+                                  .arg(settings_file_size_limit);
+    const QString unreadable = QStringLiteral("Could not read the settings file %1: ").arg(name);
     // Only a regular file: a device or a pipe could block the open or never end.
     const QFileInfo info(path);
     if (!info.exists())
-        return refuse(QStringLiteral("Could not read the settings file: no such file"));
+        return refuse(unreadable + QStringLiteral("no such file"));
     if (!info.isFile())
-        return refuse(QStringLiteral("Could not read the settings file: not a regular file"));
+        return refuse(unreadable + QStringLiteral("not a regular file"));
     if (info.size() > settings_file_size_limit)
         return refuse(too_large);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return refuse(QStringLiteral("Could not read the settings file: ") + file.errorString());
+        return refuse(unreadable + file.errorString());
     // Read in binary: both line-end styles are made LF below, on every platform.
     const QByteArray bytes = file.read(settings_file_size_limit + 1);
     if (bytes.size() > settings_file_size_limit)
         return refuse(too_large);
     std::string content = normalise_line_ends(bytes.toStdString());
     if (!holds_any_setting(content))
-        return refuse(QStringLiteral("Not a settings file: no setting lines found"));
+        return refuse(QStringLiteral("Not a settings file: %1 holds no setting lines").arg(name));
     return {std::move(content), {}};
 }

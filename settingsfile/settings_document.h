@@ -48,9 +48,21 @@ SettingsFileReading read_settings_text(const std::string &text);
 DeviceSettings settings_with_entries(DeviceSettings settings, const SettingsFileReading &file,
                                      const std::vector<SettingsEntry> &entries);
 
+// Whether the file's value for row can go to a device whose settings are these (the file's
+// earlier entries in place): a custom resolution needs the custom items in the device's lists.
+bool entry_fits_device(const SettingsEntryRow &row, const std::string &value,
+                       const DeviceSettings &device);
+// The entry is not sent: it is taken out of the file's values and counted as skipped.
+void skip_entry(SettingsFileReading &file, SettingsEntry entry);
+
+// The file as an apply sends it to a device with these settings: the entries the device
+// cannot take are skipped as well, in load order.
+SettingsFileReading reading_for_device(SettingsFileReading file, const DeviceSettings &device);
+
 // One entry where the device does not hold what the file says.
 struct EntryDifference
 {
+    SettingsEntry id;
     std::string entry; // the label without ": "
     std::string file;
     std::string device;

@@ -56,6 +56,8 @@ private slots:
     void no_platform_plugin();
     void check_data();
     void check();
+    void check_predicts_the_apply_data();
+    void check_predicts_the_apply();
     // Last: the simulator's serial line is replaced on the way.
     void apply_reports_a_link_closed_between_stages();
 
@@ -87,7 +89,27 @@ void TestCommandLine::information_and_usage_data()
     QTest::newRow("--version") << QStringList{"--version"} << 0 << "km-config 1.0\n";
     QTest::newRow("--help") << QStringList{"--help"} << 0
                             << "  6  the device's settings differ from the file after --apply";
+    QTest::newRow("--help: reading a device into a file")
+        << QStringList{"--help"} << 0 << "  km-config --serial PORT --save FILE\n";
+    QTest::newRow("--help: applying on a serial port")
+        << QStringList{"--help"} << 0 << "  km-config --serial PORT --apply FILE";
+    QTest::newRow("--help-all") << QStringList{"--help-all"} << 0 << "  -platform NAME";
     QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "";
+    // Neither opens the window without a word.
+    QTest::newRow("a file alone") << QStringList{"room.txt"} << 2 << "";
+    QTest::newRow("unknown short option") << QStringList{"-x"} << 2 << "";
+    QTest::newRow("expectation without all")
+        << QStringList{"--network", "10.99.0.20", "--username", "admin",    "--password",
+                       "s3cret",    "--check",    "a.txt",      "--expect", "2"}
+        << 2 << "";
+    QTest::newRow("expectation of no module")
+        << QStringList{"--network", "all",     "--username", "admin",    "--password",
+                       "s3cret",    "--check", "a.txt",      "--expect", "Room-1"}
+        << 2 << "";
+    QTest::newRow("no device at a time")
+        << QStringList{"--serial", port(), "--check", "a.txt", "--parallel", "0"} << 2 << "";
+    QTest::newRow("keep going without an apply")
+        << QStringList{"--serial", port(), "--check", "a.txt", "--keep-going"} << 2 << "";
     QTest::newRow("no link") << QStringList{"--save", "a.txt"} << 2 << "";
     QTest::newRow("neither save nor apply") << QStringList{"--serial", "ttyS0"} << 2 << "";
     QTest::newRow("both save and apply")
@@ -219,22 +241,23 @@ void TestCommandLine::save_then_apply_after_factory_reset()
 
 void TestCommandLine::failures_data()
 {
-    QTest::addColumn<QString>("mode");     // --save or --apply
+    QTest::addColumn<QString>("mode");     // --save, --apply or --check
     QTest::addColumn<QByteArray>("file");  // content to apply; empty: the file does not exist
     QTest::addColumn<QStringList>("link"); // empty: the simulator's serial port
     QTest::addColumn<QByteArray>("fault");
     QTest::addColumn<int>("exit_code");
     QTest::addColumn<QString>("message");
 
+    // FILE stands for the file's path: each message names it.
     QTest::newRow("file does not exist")
         << "--apply" << QByteArray() << QStringList{} << QByteArray() << 3
-        << "Could not read the settings file: no such file";
+        << "Could not read the settings file FILE: no such file\n";
     QTest::newRow("not a settings file")
         << "--apply" << QByteArray("hello\n") << QStringList{} << QByteArray() << 3
-        << "Not a settings file: no setting lines found";
+        << "Not a settings file: FILE holds no setting lines\n";
     QTest::newRow("save path is a folder")
         << "--save" << QByteArray("folder") << QStringList{} << QByteArray() << 3
-        << "Could not save the settings file: ";
+        << "Could not save the settings file FILE: ";
     QTest::newRow("silent device, apply")
         << "--apply" << typical_settings_file << QStringList{} << QByteArray("silent") << 4
         << "no usable answer from the device";
@@ -244,6 +267,10 @@ void TestCommandLine::failures_data()
     QTest::newRow("port cannot be opened")
         << "--save" << QByteArray() << QStringList{"--serial", "/dev/km-no-such-port"}
         << QByteArray() << 4 << "cannot open serial port /dev/km-no-such-port";
+    // The check's line says why, not that the device did not answer.
+    QTest::newRow("port cannot be opened, check")
+        << "--check" << typical_settings_file << QStringList{"--serial", "/dev/km-no-such-port"}
+        << QByteArray() << 4 << "cannot open serial port /dev/km-no-such-port: ";
     QTest::newRow("replies that cannot be applied, save")
         << "--save" << QByteArray() << QStringList{} << QByteArray("missing C2") << 4
         << "Setting data from XNT error\nkm-config: no usable answer from the device";
@@ -300,8 +327,11 @@ void TestCommandLine::failures()
 
     if (link.isEmpty())
         link = QStringList{"--serial", port()};
+    message.replace(QStringLiteral("FILE"), path);
     const Run run = run_program(link + QStringList{mode, path});
     QVERIFY2(run.exit_code == exit_code, qPrintable(run.err));
+    if (mode == QLatin1String("--check"))
+        QCOMPARE(run.out, link.value(1) + QStringLiteral("\tcannot open serial port\t4\n"));
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY2(run.ms < 20000, qPrintable(QString::number(run.ms)));
     QVERIFY(!run.err.contains(QStringLiteral("s3cret"))); // the password is never shown
@@ -408,6 +438,8 @@ void TestCommandLine::no_platform_plugin_data()
     QTest::newRow("--help") << QStringList{"--help"} << 0;
     QTest::newRow("usage error") << QStringList{"--bogus"} << 2;
     QTest::newRow("--check") << QStringList{"--serial", port(), "--check", "typical.txt"} << 0;
+    // The window itself: it says why it cannot start, and ends without a core.
+    QTest::newRow("the window") << QStringList{} << 1;
 }
 
 void TestCommandLine::no_platform_plugin()
@@ -432,35 +464,53 @@ void TestCommandLine::no_platform_plugin()
     const QByteArray err = process.readAllStandardError();
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QVERIFY2(process.exitCode() == exit_code, err.constData());
-    QVERIFY2(!err.contains("platform"), err.constData());
+    if (arguments.isEmpty())
+        QVERIFY2(err.contains("\nkm-config: the window cannot start. Runs without a window need "
+                              "no display: km-config --help\n"),
+                 err.constData());
+    else
+        QVERIFY2(!err.contains("platform"), err.constData());
 }
 
 void TestCommandLine::check_data()
 {
     QTest::addColumn<QList<QByteArray>>("change"); // made at the device before the check
+    QTest::addColumn<QByteArray>("file");
     QTest::addColumn<bool>("json");
     QTest::addColumn<int>("exit_code");
     QTest::addColumn<QString>("line"); // on standard output without --json
 
-    QTest::newRow("agrees") << QList<QByteArray>{} << false << 0 << port() + "\tagrees\t0\n";
-    QTest::newRow("differs") << QList<QByteArray>{"buzzer off", "km 1"} << false << 6
-                             << port() + "\tdiffers: KM Control, Buzzer\t6\n";
-    QTest::newRow("differs, JSON") << QList<QByteArray>{"buzzer off"} << true << 6 << QString();
+    // A line the file does not know is named, not sent.
+    const QByteArray with_colour = typical_settings_file + "Colour: red\n";
+    QByteArray skipping = typical_settings_file;
+    skipping.replace("Buzzer: //B1", "Buzzer: //c2");
+    QTest::newRow("agrees") << QList<QByteArray>{} << typical_settings_file << false << 0
+                            << port() + "\tagrees\t0\n";
+    QTest::newRow("differs") << QList<QByteArray>{"buzzer off", "km 1"} << typical_settings_file
+                             << false << 6 << port() + "\tdiffers: KM Control, Buzzer\t6\n";
+    // Both are told; the code is the apply's, which would not send the file whole.
+    QTest::newRow("differs, a line not recognised, JSON")
+        << QList<QByteArray>{"buzzer off"} << with_colour << true << 3 << QString();
+    // As the apply ends: the file was not sent whole.
+    QTest::newRow("agrees, a line not recognised") << QList<QByteArray>{} << with_colour << false
+                                                   << 3 << port() + "\tlines not recognised\t3\n";
+    QTest::newRow("agrees, an entry skipped") << QList<QByteArray>{} << skipping << false << 3
+                                              << port() + "\tskipped entries: Buzzer\t3\n";
 }
 
 void TestCommandLine::check()
 {
     QFETCH(QList<QByteArray>, change);
+    QFETCH(QByteArray, file);
     QFETCH(bool, json);
     QFETCH(int, exit_code);
     QFETCH(QString, line);
     QVERIFY(sim.reset() && sim.set_all(typical_device_settings) && sim.set_all(change));
     const QString path = dir.filePath(QStringLiteral("check.txt"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    // A line the file does not know is named, not sent.
-    file.write(typical_settings_file + "Colour: red\n");
-    file.close();
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(file);
+    out.close();
 
     QStringList arguments{"--serial", port(), "--check", path};
     if (json)
@@ -476,6 +526,8 @@ void TestCommandLine::check()
             QVERIFY2(run.err.contains("km-config: differs: Buzzer: file has \"//B1\", device has "
                                       "\"//B0\"\n"),
                      qPrintable(run.err));
+        if (exit_code == 3)
+            QVERIFY2(!run.err.contains("differs"), qPrintable(run.err));
         return;
     }
     QJsonParseError error{};
@@ -489,12 +541,53 @@ void TestCommandLine::check()
     QCOMPARE(device.keys(), (QStringList{"differences", "exit_code", "not_recognised", "outcome",
                                          "port", "skipped"}));
     QCOMPARE(device["port"].toString(), port());
-    QCOMPARE(device["outcome"].toString(), QStringLiteral("differs"));
-    QCOMPARE(device["exit_code"].toInt(), 6);
+    QCOMPARE(device["outcome"].toString(), QStringLiteral("lines not recognised"));
+    QCOMPARE(device["exit_code"].toInt(), 3);
     QCOMPARE(device["not_recognised"].toArray(), QJsonArray{"Colour: red"});
     QCOMPARE(device["skipped"].toArray(), QJsonArray{});
     QCOMPARE(device["differences"].toArray(),
              (QJsonArray{QJsonObject{{"entry", "Buzzer"}, {"file", "//B1"}, {"device", "//B0"}}}));
+}
+
+void TestCommandLine::check_predicts_the_apply_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("outcome"); // of the check, the apply and the check after it
+    QTest::addColumn<QStringList>("skipped");
+    QTest::newRow("a line not recognised") << QByteArray(typical_settings_file + "Colour: red\n")
+                                           << "lines not recognised" << QStringList{};
+    QByteArray skipping = typical_settings_file;
+    skipping.replace("Buzzer: //B1", "Buzzer: //c2");
+    QTest::newRow("an entry of another entry's shape")
+        << skipping << "skipped entries" << QStringList{"Buzzer"};
+}
+
+void TestCommandLine::check_predicts_the_apply()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, outcome);
+    QFETCH(QStringList, skipped);
+    QVERIFY(sim.reset());
+    const QString path = dir.filePath(QStringLiteral("predicted.txt"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(file);
+    out.close();
+
+    // From the factory settings: the check, the apply, and the check after the apply end
+    // alike. The device differs at first, and the check says that too.
+    for (const char *mode : {"--check", "--apply", "--check"}) {
+        const Run run = run_program({"--serial", port(), mode, path, "--json"});
+        const QJsonObject device =
+            QJsonDocument::fromJson(run.out.toUtf8())["devices"][0].toObject();
+        const QString what = QString::fromLatin1(mode) + ' ' + run.out + run.err;
+        QVERIFY2(run.exit_code == 3, qPrintable(what));
+        QCOMPARE(device["outcome"].toString(), outcome);
+        QCOMPARE(device["exit_code"].toInt(), 3);
+        QCOMPARE(device["skipped"].toArray(), QJsonArray::fromStringList(skipped));
+        if (outcome == QLatin1String("lines not recognised"))
+            QCOMPARE(device["not_recognised"].toArray(), QJsonArray{"Colour: red"});
+    }
 }
 
 void TestCommandLine::apply_reports_a_link_closed_between_stages()

@@ -42,14 +42,15 @@ const QStringList credentials = {"--username", "admin", "--password", "s3cret"};
 using Commands = QList<QByteArray>;
 using Outcomes = QMap<QString, QString>; // address -> summary line's outcome
 
-// In a run over several modules every line on standard error says which module it is about
-// (when the search found none, the one line says so).
+// In a run over several modules every line on standard error says which module it is about,
+// or is about the run as a whole.
 bool every_line_names_a_module(const QString &err)
 {
     static const QRegularExpression named(
-        QStringLiteral("^(km-config: )?(10\\.99\\.0\\.\\d+: |no module answers at 10\\.|login to "
-                       "the module at 10\\.|no answer to the login at 10\\.|no module answered "
-                       "the search$)"));
+        QStringLiteral("^(km-config: )?(10\\.99\\.0\\.\\d+: |(no module answers at|login to "
+                       "the module at|no answer to the login at) (10\\.|[0-9a-f]{12})|no module "
+                       "answered the search$|nothing applied: |\\d+ modules answered the search, "
+                       "\\d+ expected$)"));
     for (const QString &line : err.split('\n', Qt::SkipEmptyParts)) {
         if (!named.match(line).hasMatch()) {
             qWarning("not named: %s", qPrintable(line));
@@ -77,6 +78,9 @@ private slots:
     void stalled_event_loop();
     void check_data();
     void check();
+    void expectation_data();
+    void expectation();
+    void devices_in_turns();
 
 private:
     // What the device behind module n received; checked against the file's two stages.
@@ -188,58 +192,88 @@ void TestManyDevices::discover()
 
 void TestManyDevices::apply_data()
 {
-    QTest::addColumn<QString>("network");          // the value of --network
+    QTest::addColumn<QString>("network"); // the value of --network
+    QTest::addColumn<bool>("keep_going");
     QTest::addColumn<QList<QByteArray>>("faults"); // control requests made before the run
     QTest::addColumn<QByteArray>("input");         // standard input
     QTest::addColumn<Outcomes>("outcomes");        // one summary line each, in this order
     QTest::addColumn<int>("exit_code");
 
+    // A device that fails before the apply holds the others back: nothing is sent to any.
     QTest::newRow("all: the one with other credentials is refused")
-        << "all" << QList<QByteArray>{} << QByteArray()
+        << "all" << false << QList<QByteArray>{} << QByteArray()
+        << Outcomes{{"10.99.0.20", "not applied"},
+                    {"10.99.0.21", "not applied"},
+                    {"10.99.0.22", "not applied"},
+                    {"10.99.0.23", "login refused"}}
+        << 5;
+    // Held back, and holding the file already: neither applied nor counted as applied.
+    QList<QByteArray> holding;
+    for (int n = 0; n < 3; ++n) {
+        for (const QByteArray &setting : typical_device_settings)
+            holding << "device " + QByteArray::number(n) + " set " + setting;
+    }
+    QTest::newRow("all: the refused one holds back devices that hold the file")
+        << "all" << false << holding << QByteArray()
+        << Outcomes{{"10.99.0.20", "agrees"},
+                    {"10.99.0.21", "agrees"},
+                    {"10.99.0.22", "agrees"},
+                    {"10.99.0.23", "login refused"}}
+        << 5;
+    QTest::newRow("all, keep going: the one with other credentials is refused")
+        << "all" << true << QList<QByteArray>{} << QByteArray()
         << Outcomes{{"10.99.0.20", "applied"},
                     {"10.99.0.21", "applied"},
                     {"10.99.0.22", "applied"},
                     {"10.99.0.23", "login refused"}}
         << 5;
     QTest::newRow("two of them, password on standard input")
-        << "10.99.0.22,10.99.0.20" << QList<QByteArray>{} << QByteArray("s3cret\n")
+        << "10.99.0.22,10.99.0.20" << false << QList<QByteArray>{} << QByteArray("s3cret\n")
         << Outcomes{{"10.99.0.22", "applied"}, {"10.99.0.20", "applied"}} << 0;
     // An address conflict: of the two answers from one address the last one counts (the
     // module's own, so its login succeeds), and the address is one device.
-    QTest::newRow("all: two different answers from one address")
-        << "all" << QList<QByteArray>{"usr fault 1 conflict"} << QByteArray()
+    QTest::newRow("all, keep going: two different answers from one address")
+        << "all" << true << QList<QByteArray>{"usr fault 1 conflict"} << QByteArray()
         << Outcomes{{"10.99.0.20", "applied"},
                     {"10.99.0.21", "applied"},
                     {"10.99.0.22", "applied"},
                     {"10.99.0.23", "login refused"}}
         << 5;
     QTest::newRow("all: no module answers")
-        << "all"
+        << "all" << false
         << QList<QByteArray>{"usr fault 0 silent", "usr fault 1 silent", "usr fault 2 silent",
                              "usr fault 3 silent"}
         << QByteArray() << Outcomes{} << 5;
     // Within the 5 s bound: a login answered after its first 500 ms wait still counts.
     QTest::newRow("late logins within their bound")
-        << "10.99.0.20,10.99.0.21,10.99.0.22"
+        << "10.99.0.20,10.99.0.21,10.99.0.22" << false
         << QList<QByteArray>{"usr fault 0 slowlogin 600", "usr fault 1 slowlogin 2200"}
         << QByteArray()
         << Outcomes{{"10.99.0.20", "applied"}, {"10.99.0.21", "applied"}, {"10.99.0.22", "applied"}}
         << 0;
-    // Each fails on its own bound: the others are applied meanwhile, and the largest code
-    // is the run's.
-    QTest::newRow("silent device, late login, no module")
-        << "10.99.0.20,10.99.0.21,10.99.0.22,10.99.0.99"
+    // Each fails on its own bound: the others are applied meanwhile, and the most severe
+    // code is the run's.
+    QTest::newRow("keep going: silent device, late login, no module")
+        << "10.99.0.20,10.99.0.21,10.99.0.22,10.99.0.99" << true
         << QList<QByteArray>{"device 1 fault silent", "usr fault 2 slowlogin 8000"} << QByteArray()
         << Outcomes{{"10.99.0.20", "applied"},
                     {"10.99.0.21", "no usable answer from the device"},
                     {"10.99.0.22", "no answer to the login"},
                     {"10.99.0.99", "no module answers"}}
         << 5;
+    // A device not reached outranks one that differs.
+    QTest::newRow("silent device holds back one that differs")
+        << "10.99.0.20,10.99.0.21" << false << QList<QByteArray>{"device 1 fault silent"}
+        << QByteArray()
+        << Outcomes{{"10.99.0.20", "not applied"},
+                    {"10.99.0.21", "no usable answer from the device"}}
+        << 4;
 }
 
 void TestManyDevices::apply()
 {
     QFETCH(QString, network);
+    QFETCH(bool, keep_going);
     QFETCH(QList<QByteArray>, faults);
     QFETCH(QByteArray, input);
     QFETCH(Outcomes, outcomes);
@@ -247,10 +281,12 @@ void TestManyDevices::apply()
     for (const QByteArray &fault : faults)
         QVERIFY2(sim.ok(fault), qPrintable(sim.error()));
 
-    const QStringList password =
-        input.isEmpty() ? credentials : QStringList{"--username", "admin", "--password", "-"};
-    const Run run =
-        run_program(QStringList{"--network", network, "--apply", file} + password, input);
+    QStringList arguments =
+        QStringList{"--network", network, "--apply", file} +
+        (input.isEmpty() ? credentials : QStringList{"--username", "admin", "--password", "-"});
+    if (keep_going)
+        arguments << "--keep-going";
+    const Run run = run_program(arguments, input);
     QVERIFY2(run.exit_code == exit_code, qPrintable(run.err + run.out));
     // Side by side: the slowest bound (10 s for a silent device) and not the sum of them.
     QVERIFY2(run.ms < 20000, qPrintable(QString::number(run.ms)));
@@ -277,11 +313,19 @@ void TestManyDevices::apply()
 
     for (int n = 0; n < module_count; ++n) {
         const QString outcome = outcomes.value(QString::fromLatin1(modules[n].address));
-        if (outcome == QLatin1String("applied"))
+        if (outcome == QLatin1String("applied")) {
             QVERIFY2(applied(n), qPrintable(run.err));
-        else if (outcome.isEmpty() || outcome.startsWith(QLatin1String("no answer")) ||
-                 outcome.startsWith(QLatin1String("login")))
+        } else if (outcome == QLatin1String("not applied") || outcome == QLatin1String("agrees")) {
+            // Read, and sent nothing else.
+            const Commands received = device[n]->commands();
+            QVERIFY(!received.isEmpty());
+            for (const QByteArray &command : received)
+                QVERIFY2(command == "//rl" || command == "//??" || command == "//BP",
+                         command.constData());
+        } else if (outcome.isEmpty() || outcome.startsWith(QLatin1String("no answer")) ||
+                   outcome.startsWith(QLatin1String("login"))) {
             QVERIFY2(device[n]->raw().isEmpty(), qPrintable(QString::number(n))); // untouched
+        }
     }
 }
 
@@ -420,6 +464,101 @@ void TestManyDevices::check()
         QCOMPARE(d["exit_code"].toInt(), n == 1 ? 6 : 0);
         QCOMPARE(d["differences"].toArray().size(), n == 1 ? 1 : 0);
     }
+}
+
+void TestManyDevices::expectation_data()
+{
+    QTest::addColumn<QString>("expect");
+    QTest::addColumn<QByteArray>("fault"); // besides the Lab module, which never answers here
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QStringList>("lines"); // standard output
+    QTest::addColumn<QStringList>("missing");
+
+    const QStringList agree = {"10.99.0.20\tagrees\t0", "10.99.0.21\tagrees\t0",
+                               "10.99.0.22\tagrees\t0"};
+    QTest::newRow("as many as expected")
+        << "3" << QByteArray() << 0 << agree + QStringList{"3 of 3 devices agree"} << QStringList{};
+    QTest::newRow("one fewer than expected")
+        << "4" << QByteArray() << 5
+        << agree + QStringList{"1 of the 4 expected modules did not answer the search",
+                               "3 of 3 devices agree"}
+        << QStringList{};
+    // Named by address or MAC, in any of their spellings: each missing one is a device that
+    // failed.
+    QTest::newRow("a silent module named by its MAC")
+        << "10.99.0.20,D8-B0-4C-00-00-44" << QByteArray() << 5
+        << agree + QStringList{"d8b04c000044\tno module answers\t5", "3 of 4 devices agree"}
+        << QStringList{"d8b04c000044"};
+    QTest::newRow("a silent module named by its address")
+        << "10.99.0.21,10.99.0.22" << QByteArray("usr fault 2 silent") << 5
+        << QStringList{"10.99.0.20\tagrees\t0", "10.99.0.21\tagrees\t0",
+                       "10.99.0.22\tno module answers\t5", "2 of 3 devices agree"}
+        << QStringList{"10.99.0.22"};
+}
+
+void TestManyDevices::expectation()
+{
+    QFETCH(QString, expect);
+    QFETCH(QByteArray, fault);
+    QFETCH(int, exit_code);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, missing);
+    for (int n = 0; n < 3; ++n)
+        QVERIFY(device[n]->set_all(typical_device_settings));
+    QVERIFY(sim.ok("usr fault 3 silent"));
+    if (!fault.isEmpty())
+        QVERIFY(sim.ok(fault));
+
+    const QStringList arguments =
+        QStringList{"--network", "all", "--check", file, "--expect", expect} + credentials;
+    const Run run = run_program(arguments);
+    QVERIFY2(run.exit_code == exit_code, qPrintable(run.err + run.out));
+    QCOMPARE(run.out.split('\n', Qt::SkipEmptyParts), lines);
+    QVERIFY2(every_line_names_a_module(run.err), qPrintable(run.err));
+
+    const Run json = run_program(arguments + QStringList{"--json"});
+    QCOMPARE(json.exit_code, exit_code);
+    const QJsonObject document = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    QCOMPARE(document.keys(),
+             (QStringList{"answered", "devices", "exit_code", "expected", "missing"}));
+    QCOMPARE(document["answered"].toInt(), fault.isEmpty() ? 3 : 2);
+    QCOMPARE(document["expected"].toInt(),
+             expect.contains(',') ? int(expect.count(',')) + 1 : expect.toInt());
+    QCOMPARE(document["missing"].toArray(), QJsonArray::fromStringList(missing));
+    // Each missing one is in the list of devices, as not answering.
+    int not_answering = 0;
+    for (const QJsonValue &value : document["devices"].toArray())
+        not_answering += value["outcome"].toString() == QLatin1String("no module answers");
+    QCOMPARE(not_answering, int(missing.size()));
+}
+
+void TestManyDevices::devices_in_turns()
+{
+    // One device at a time: each is read, and then each applied, before the next starts.
+    const QStringList addresses{"10.99.0.20", "10.99.0.21", "10.99.0.22"};
+    const Run run = run_program(
+        QStringList{"--network", addresses.join(','), "--apply", file, "--parallel", "1"} +
+            credentials,
+        {}, 60000);
+    QVERIFY2(run.exit_code == 0, qPrintable(run.err + run.out));
+    QCOMPARE(run.err.count(QStringLiteral("km-config: 3 devices, 1 at a time (--parallel)\n")), 1);
+    for (int n = 0; n < 3; ++n)
+        QVERIFY2(applied(n), qPrintable(run.err));
+    const QStringList lines = run.err.split('\n');
+    const auto at = [&](const QString &address, const QString &what) {
+        return lines.indexOf(QStringLiteral("km-config: %1: %2").arg(address, what));
+    };
+    for (int n = 0; n + 1 < 3; ++n) {
+        QVERIFY2(at(addresses[n], "connected on " + addresses[n]) <
+                     at(addresses[n + 1], "connected on " + addresses[n + 1]),
+                 qPrintable(run.err));
+        QVERIFY2(at(addresses[n], "verified: the device's settings agree with the file") <
+                     at(addresses[n + 1], "stage one sent"),
+                 qPrintable(run.err));
+    }
+    // Every device was reached before any was applied.
+    QVERIFY2(at(addresses[2], "connected on " + addresses[2]) < at(addresses[0], "stage one sent"),
+             qPrintable(run.err));
 }
 
 QTEST_MAIN(TestManyDevices)

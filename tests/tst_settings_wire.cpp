@@ -412,10 +412,12 @@ void TestSettingsWire::broken_files_data()
     QTest::addColumn<QString>("logged");
 
     const QString applied = applied_skipping();
+    // FILE stands for the file's path.
     const QString not_regular =
-        QStringLiteral("Could not read the settings file: not a regular file");
-    const QString no_settings = QStringLiteral("Not a settings file: no setting lines found");
-    const QString too_large = QStringLiteral("Not a settings file: larger than 65536 bytes");
+        QStringLiteral("Could not read the settings file FILE: not a regular file");
+    const QString no_settings = QStringLiteral("Not a settings file: FILE holds no setting lines");
+    const QString too_large =
+        QStringLiteral("Not a settings file: FILE is larger than 65536 bytes");
     const QByteArray typical = typical_settings_file;
     // The page before every row shows all four ports, the file three.
     const QStringList three_ports = {"ports=1", "grey=4"};
@@ -450,9 +452,10 @@ void TestSettingsWire::broken_files_data()
     QTest::newRow("settings past the size limit")
         << "file" << typical + QByteArray(65537 - typical.size(), ' ') << refresh_queries
         << Commands{} << QStringList{too_large} << QStringList{} << QString();
-    QTest::newRow("no such file") << "missing" << QByteArray() << refresh_queries << Commands{}
-                                  << QStringList{"Could not read the settings file: no such file"}
-                                  << QStringList{} << QString();
+    QTest::newRow("no such file")
+        << "missing" << QByteArray() << refresh_queries << Commands{}
+        << QStringList{"Could not read the settings file FILE: no such file"} << QStringList{}
+        << QString();
     // Neither is opened: a pipe without a writer would block the open, a folder never ends.
     for (const char *kind : {"folder", "fifo"})
         QTest::addRow("%s", kind) << kind << QByteArray() << refresh_queries << Commands{}
@@ -640,6 +643,8 @@ void TestSettingsWire::broken_files()
     QVERIFY2(QFileInfo(path).isDir() == (kind == QLatin1String("folder")), qPrintable(path));
     QCOMPARE(sent_one, stage_one);
     QCOMPARE(sent_two, stage_two);
+    for (QString &message : messages)
+        message.replace(QStringLiteral("FILE"), QDir::toNativeSeparators(path));
     QCOMPARE(s.driver.messages(), messages);
     // The closing message warns when it names skipped entries.
     if (!messages.isEmpty() && is_closing_message(messages.last()))

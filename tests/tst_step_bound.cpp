@@ -4,12 +4,15 @@
 
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 class TestStepBound : public QObject
 {
     Q_OBJECT
 
 private slots:
+    // As a command-line run has them: on the one queue.
+    void initTestCase() { use_timer_queue(true); }
     void gives_up_on_time();
     void stopped_by_the_step();
     void stalled_loop_handles_what_came_first();

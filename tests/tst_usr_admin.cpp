@@ -11,6 +11,7 @@
 #include "support/network_checks.h"
 #include "support/sim_client.h"
 #include "support/window_view.h"
+#include "usr/search_port.h"
 #include "wizard/change_setting_for_usr_dialog.h"
 
 #include <QApplication>
@@ -538,7 +539,9 @@ void tst_usr_admin::confirmation_ends_when_search_port_taken()
     wall.start();
     modal.then(fill_and_apply("", "", "pw6new")).then_accept_message().then_close();
     QVERIFY(press_admin_settings());
-    QVERIFY2(wall.elapsed() < 7000, "the confirmation kept retrying a search that cannot run");
+    // The change's own search, the module's restart, and one wait for the port.
+    QVERIFY2(wall.elapsed() < 1500 + 3500 + usr::search_port_wait_ms + 2000,
+             "the confirmation kept retrying a search that cannot run");
     QCOMPARE(holder.state(), QAbstractSocket::BoundState);
     QCOMPARE(modal.messages(),
              QStringList{"The module did not answer after the change: the new name and "

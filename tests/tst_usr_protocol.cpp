@@ -16,6 +16,10 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <memory>
 
 namespace {
 
@@ -71,6 +75,7 @@ private slots:
 
     void search_frame_and_replies();
     void search_sleeps_while_waiting();
+    void search_port_busy_data();
     void search_port_busy();
     void search_bounds_restarts_data();
     void search_bounds_restarts();
@@ -224,18 +229,57 @@ void tst_usr_protocol::search_sleeps_while_waiting()
     QVERIFY2(cpu / elapsed < 0.05, "the search keeps a CPU core busy");
 }
 
+void tst_usr_protocol::search_port_busy_data()
+{
+    QTest::addColumn<int>("held_ms"); // how long another program holds the port; -1 throughout
+    QTest::newRow("held throughout the wait") << -1;
+    QTest::newRow("given up during the wait") << 1500;
+}
+
 void tst_usr_protocol::search_port_busy()
 {
-    QUdpSocket holder;
-    QVERIFY(holder.bind(QHostAddress::AnyIPv4, 4242, QAbstractSocket::DontShareAddress));
+    QFETCH(int, held_ms);
+    // Another program, not km-config: it serves nobody, so the search waits for the port.
+    auto holder = std::make_unique<QUdpSocket>();
+    QVERIFY(holder->bind(QHostAddress::AnyIPv4, 4242, QAbstractSocket::DontShareAddress));
+    if (held_ms >= 0)
+        QTimer::singleShot(held_ms, [&holder] { holder.reset(); });
 
     QTest::ignoreMessage(QtDebugMsg,
                          QRegularExpression(QStringLiteral("^Error binding to port: ")));
     Searcher_probe searcher;
-    QCOMPARE(searcher.search_USR_in_network(), -1);
-    QVERIFY(received().isEmpty());
+    QSignalSpy progress(&searcher, &USR_searcher::progress);
+    QSignalSpy unavailable(&searcher, &USR_searcher::search_port_unavailable);
+    QElapsedTimer wall;
+    wall.start();
+    const int result = searcher.search_USR_in_network();
+    const qint64 elapsed = wall.elapsed();
+
+    // The wait is said once, naming the port, and never as "no module".
+    QStringList said;
+    for (const QList<QVariant> &text : std::as_const(progress))
+        said << text.first().toString();
+    QCOMPARE(said.filter(QStringLiteral("UDP port 4242 is in use")).size(), 1);
     QVERIFY(modal.messages().isEmpty());
     QVERIFY(logged().isEmpty());
+    if (held_ms < 0) {
+        QCOMPARE(result, -1);
+        QCOMPARE(unavailable.size(), 1);
+        QVERIFY2(unavailable.first().first().toString().contains(
+                     QStringLiteral("UDP port 4242 is in use by another program")),
+                 qPrintable(unavailable.first().first().toString()));
+        QVERIFY(received().isEmpty()); // nothing was sent
+        QVERIFY2(elapsed >= usr::search_port_wait_ms && elapsed < usr::search_port_wait_ms + 1000,
+                 qPrintable(QString::number(elapsed)));
+        return;
+    }
+    // The port's turn came: a whole search, with both modules.
+    QCOMPARE(result, 1);
+    QCOMPARE(unavailable.size(), 0);
+    QCOMPARE(received_hex(), QByteArrayList{search_frame_hex});
+    QCOMPARE(searcher.replies.size(), 2);
+    QVERIFY2(elapsed >= held_ms + 1500 && elapsed < held_ms + 1500 + 1000,
+             qPrintable(QString::number(elapsed)));
 }
 
 void tst_usr_protocol::search_bounds_restarts_data()

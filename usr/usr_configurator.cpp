@@ -325,9 +325,9 @@ void USR_configurator::find_run(const QDeadlineTimer &deadline, std::optional<QS
             emit found_again(answered);
         };
         if (result != 1) {
-            // A search that could not even start (its port is taken) fails at once, and
-            // would only fail again.
-            if (search_time->elapsed() < quick_failure_ms) {
+            // A search that could not even be sent fails at once, and one whose port another
+            // program kept through the whole wait: both would only fail again.
+            if (search_time->elapsed() < quick_failure_ms || search_port_was_unavailable) {
                 finish(found);
                 return;
             }

@@ -3,8 +3,6 @@
 #include "usr/usr_frames.h"
 #include "usr/usr_interfaces.h"
 
-#include <QDebug>
-#include <QNetworkInterface>
 #include <QVariant>
 
 #include <stdexcept>
@@ -19,10 +17,6 @@ constexpr int search_window_ms = 1500;
 // start over; after this many runs the odd datagrams are skipped instead, so that a chatty
 // neighbour cannot keep the program searching for ever.
 constexpr int max_search_runs = 4;
-
-// A thousand modules answer within a few milliseconds; the kernel's default queue holds a
-// few hundred small datagrams. The kernel caps the request at its configured maximum.
-constexpr int receive_buffer_bytes = 4 * 1024 * 1024;
 
 } // namespace
 
@@ -41,6 +35,15 @@ USR_searcher::USR_searcher(QObject *parent) : QObject(parent)
         window_datagrams.clear();
         if (done)
             done(datagrams, window_ok);
+    });
+    search_timer.setSingleShot(true);
+    search_timer.setTimerType(Qt::PreciseTimer);
+    connect(&search_timer, &QTimer::timeout, this, [this] {
+        Search_done done = std::move(search_done);
+        const QList<QNetworkDatagram> datagrams = std::move(search_datagrams);
+        end_search_window();
+        if (done)
+            done(datagrams, Search_window::sent);
     });
 }
 
@@ -71,7 +74,23 @@ void USR_searcher::stop_io()
     window_socket = nullptr;
     window_done = nullptr;
     window_datagrams.clear();
-    discovery_socket.close();
+    end_search_window();
+}
+
+void USR_searcher::end_search_window(bool inside_listener)
+{
+    search_timer.stop();
+    search_done = nullptr;
+    search_datagrams.clear();
+    if (!search_listener)
+        return;
+    // The port is free at once for whatever runs next, unless this runs inside one of the
+    // listener's own signals.
+    search_listener->disconnect(this);
+    if (inside_listener)
+        search_listener.release()->deleteLater();
+    else
+        search_listener.reset();
 }
 
 std::function<void()> USR_searcher::guarded(std::function<void()> step)
@@ -113,32 +132,20 @@ void USR_searcher::run_search(std::function<void(int)> then)
 void USR_searcher::search_run(int run, std::function<void(int)> then)
 {
     clear_replies();
-    if (!discovery_socket.bind(QHostAddress::AnyIPv4, usr::search_reply_port)) {
-        qDebug().noquote() << "Error binding to port:" << discovery_socket.errorString();
-        after(0, [then] { then(-1); });
-        return;
-    }
-    discovery_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
-                                     receive_buffer_bytes);
+    search_port_was_unavailable = false;
     const QList<usr::Interface_info> interfaces = usr::local_interfaces();
-    const auto fail = [this, then] {
-        discovery_socket.close();
-        clear_replies();
-        emit failed(QStringLiteral("Search USR error"));
-        then(-1);
-    };
-    try {
-        broadcast_search(interfaces);
-    } catch (const std::exception &) {
-        after(0, fail);
-        return;
-    }
-    receive_datagrams(
-        discovery_socket, search_window_ms,
-        [this, run, then, interfaces, fail](const QList<QNetworkDatagram> &datagrams, bool ok) {
-            discovery_socket.close();
-            if (!ok) {
-                fail();
+    collect_search_replies(
+        search_window_ms, [this, run, then, interfaces](const QList<QNetworkDatagram> &datagrams,
+                                                        Search_window outcome) {
+            if (outcome == Search_window::port_unavailable) {
+                search_port_was_unavailable = true;
+                emit search_port_unavailable(usr::search_port_unavailable_text());
+                then(-1);
+                return;
+            }
+            if (outcome == Search_window::not_sent) {
+                emit failed(QStringLiteral("Search USR error"));
+                then(-1);
                 return;
             }
             bool foreign = false;
@@ -160,28 +167,36 @@ void USR_searcher::search_run(int run, std::function<void(int)> then)
         });
 }
 
-void USR_searcher::broadcast_search(const QList<usr::Interface_info> &local)
+void USR_searcher::collect_search_replies(int window_ms, Search_done done)
 {
-    const QByteArray frame = usr::search_frame();
-    const QList<int> interfaces = usr::search_interfaces(local);
-    if (interfaces.isEmpty()) {
-        send_frame(discovery_socket, frame);
-        return;
-    }
-    // An interface that goes away meanwhile costs only its own copy.
-    int sent = 0;
-    for (const int index : interfaces) {
+    end_search_window();
+    search_done = std::move(done);
+    search_listener = std::make_unique<usr::Search_listener>(usr::search_port_wait_ms);
+    usr::Search_listener *listener = search_listener.get();
+    connect(listener, &usr::Search_listener::ready, this, [this, listener, window_ms] {
         try {
-            send_frame_out_of(discovery_socket, frame, index);
-            ++sent;
+            listener->broadcast_search();
         } catch (const std::exception &) {
-            qDebug().noquote() << "Search not sent on interface"
-                               << QNetworkInterface::interfaceNameFromIndex(index) << ':'
-                               << discovery_socket.errorString();
+            Search_done failed = std::move(search_done);
+            end_search_window(true);
+            if (failed)
+                after(0, [failed] { failed({}, Search_window::not_sent); });
+            return;
         }
-    }
-    if (sent == 0)
-        throw std::runtime_error("search not sent on any interface");
+        // Sent again after the port changed hands: the whole window from now.
+        search_timer.start(window_ms);
+    });
+    // What arrives before the frame leaves counts too.
+    connect(listener, &usr::Search_listener::received, this,
+            [this](const QNetworkDatagram &datagram) { search_datagrams << datagram; });
+    connect(listener, &usr::Search_listener::waiting, this, &USR_searcher::progress);
+    connect(listener, &usr::Search_listener::unavailable, this, [this] {
+        Search_done failed = std::move(search_done);
+        end_search_window(true);
+        if (failed)
+            after(0, [failed] { failed({}, Search_window::port_unavailable); });
+    });
+    listener->open();
 }
 
 void USR_searcher::send_frame(QUdpSocket &socket, const QByteArray &frame)

@@ -3,6 +3,7 @@
 #include "forms/messages.h"
 #include "forms/screen_reader_notice.h"
 #include "ui_select_hardware_dialog.h"
+#include "usr/usr_frames.h"
 #include "wizard/dialog_frame.h"
 
 #include <QAbstractItemView>
@@ -20,6 +21,17 @@ Select_hardware_Dialog::Select_hardware_Dialog(bool ending_program, QWidget *par
     set_dialog_frame(this, 405, 341);
     connect(&search, &usr::Module_search::finished, this, &Select_hardware_Dialog::fill);
     connect(&search, &usr::Module_search::failed, this, &report_failure);
+    connect(&search, &usr::Module_search::progress, this, [this](const QString &text) {
+        // The search's own start is said by search_and_fill; a wait for the port is news. The
+        // list is narrow: its text is short, the whole one is its tooltip and is announced.
+        if (text == QStringLiteral("Searching for modules…"))
+            return;
+        ui->comboBox->setPlaceholderText(QStringLiteral("Another program is searching…"));
+        ui->comboBox->setToolTip(text);
+        announce_to_screen_reader(this, text);
+    });
+    connect(&search, &usr::Module_search::port_unavailable, this,
+            [this](const QString &reason) { port_unavailable = reason; });
     search_and_fill();
 }
 
@@ -28,6 +40,8 @@ Select_hardware_Dialog::~Select_hardware_Dialog() = default;
 void Select_hardware_Dialog::search_and_fill()
 {
     list_ready = false;
+    port_unavailable.clear();
+    ui->comboBox->setToolTip(QString());
     ui->pushButton_Refresh->setEnabled(false);
     ui->pushButton_Continue->setEnabled(false);
     ui->comboBox->clear();
@@ -41,7 +55,17 @@ void Select_hardware_Dialog::search_and_fill()
 void Select_hardware_Dialog::fill(const QList<usr::Search_reply> &replies)
 {
     ui->comboBox->setPlaceholderText(QString());
+    ui->comboBox->setToolTip(QString());
     last_replies = replies;
+    if (!port_unavailable.isEmpty()) {
+        // Not "no hardware": nothing could be asked. Refresh tries again.
+        ui->comboBox->setPlaceholderText(
+            QStringLiteral("UDP port %1 is in use").arg(usr::search_reply_port));
+        ui->comboBox->setToolTip(port_unavailable);
+        ui->pushButton_Refresh->setEnabled(true);
+        show_message(port_unavailable, QMessageBox::Warning);
+        return;
+    }
     if (replies.isEmpty()) {
         show_message(QStringLiteral("No hardware online"), QMessageBox::Warning);
         if (ending_program) {

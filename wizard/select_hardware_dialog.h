@@ -15,7 +15,9 @@ class Select_hardware_Dialog;
 // Lists the modules that answer the discovery search and lets the user pick one. The
 // search starts with the dialog and runs while it is shown ("Searching for modules…").
 // When no module answers, the program ends (ending_program) or the dialog ends as
-// cancelled after the warning, so that a link that is open stays in use.
+// cancelled after the warning, so that a link that is open stays in use. While another
+// program holds the search port the list says so and the search waits; when the wait ends
+// in vain the dialog says why and stays, for Refresh.
 class Select_hardware_Dialog : public QDialog
 {
     Q_OBJECT
@@ -57,6 +59,7 @@ private:
     bool ending_program = true;
     bool closed_by_user = false;
     bool list_ready = false;
+    QString port_unavailable; // why the last search could not run
     QString chosen_IP;
     QList<usr::Search_reply> last_replies; // the last search's replies
     std::unique_ptr<Ui::Select_hardware_Dialog> ui;

@@ -290,8 +290,9 @@ QByteArray UsrModules::handle_valid_frame(FrameKind kind, const QByteArray &fram
                                           const QString &lan)
 {
     if (kind == FrameKind::search) {
+        // Answered at the searcher's port 4242, whatever port the search came from.
         last_searcher = from;
-        send_search_replies(from, port, lan);
+        send_search_replies(from, searcher_port, lan);
         return "ok";
     }
     const Authentication auth = frame_authentication(frame);
@@ -547,10 +548,19 @@ void UsrModules::flood(Module &m)
 
 UsrModules::Module *UsrModules::module_by_mac(const QByteArray &mac)
 {
-    for (auto &m : modules)
+    // Ten thousand modules each get every login frame: a lookup, checked against the
+    // module's MAC now, since control requests may change it.
+    const auto found = by_mac.constFind(mac);
+    if (found != by_mac.constEnd() && (*found)->config.mac == mac)
+        return *found;
+    by_mac.clear();
+    Module *match = nullptr;
+    for (auto &m : modules) {
+        by_mac.insert(m->config.mac, m.get());
         if (m->config.mac == mac)
-            return m.get();
-    return nullptr;
+            match = m.get();
+    }
+    return match;
 }
 
 QByteArray UsrModules::control(const QByteArray &line)

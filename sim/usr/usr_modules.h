@@ -1,7 +1,9 @@
 #pragma once
 
 // Simulated serial-to-Ethernet modules: each answers the UDP configuration protocol on
-// port 1901 and relays the simulated device's serial line on its own address, port 23.
+// port 1901 (a search at port 4242 of the searcher, whatever port it came from; the other
+// frames at the port they came from) and relays the simulated device's serial line on its own
+// address, port 23.
 //
 // Module description (one per --usr option): comma-separated key=value items, all optional.
 //   ip=10.99.0.20          address (default 10.99.0.<20+n>); added to `kmlan` as /32
@@ -146,6 +148,7 @@ private:
     QUdpSocket *listener = nullptr;
     QUdpSocket *bulk_relay = nullptr;
     QHash<quint32, Module *> bulk_by_ip;
+    QHash<QByteArray, Module *> by_mac; // rebuilt when a lookup misses
     std::vector<Frame> frames;
     std::vector<Bulk_range> bulk_ranges;
     std::function<void(const QByteArray &)> device_input;

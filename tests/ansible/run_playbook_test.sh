@@ -21,7 +21,7 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export LC_ALL=C.UTF-8 # ansible-core refuses any other encoding
+export LC_ALL=C.UTF-8 PYTHONDONTWRITEBYTECODE=1 # ansible-core refuses any other encoding
 export ANSIBLE_HOME=$work/ansible ANSIBLE_LOCAL_TEMP=$work/tmp ANSIBLE_REMOTE_TEMP=$work/tmp
 export ANSIBLE_LIBRARY=$source_dir/contrib/ansible/library ANSIBLE_CONFIG=$work/none.cfg
 export ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0 ANSIBLE_PYTHON_INTERPRETER=/usr/bin/python3
@@ -29,4 +29,5 @@ export QT_QPA_PLATFORM=offscreen
 cd "$work"
 exec ansible-playbook -i localhost, -c local "$source_dir/tests/ansible/km_config_test.yml" \
     -e "km_config=$km_config" -e "settings_file=$source_dir/tests/ansible/room.txt" \
-    -e "sim_control=$source_dir/scripts/sim-control" -e "serial_port=$KM_SERIAL_PORT"
+    -e "sim_control=$source_dir/scripts/sim-control" -e "serial_port=$KM_SERIAL_PORT" \
+    -e "work_dir=$work"

@@ -1,6 +1,7 @@
 // Datagrams on the module sockets: search replies, login replies and whatever else arrives,
 // through every operation of the configuration client. The client's two socket I/O members
-// are replaced, so nothing is sent and the datagrams come from the input.
+// and its search window are replaced, so nothing is sent and the datagrams come from the
+// input.
 #include "fuzz_support.h"
 
 #include "usr/usr_configurator.h"
@@ -53,15 +54,26 @@ protected:
     }
     void receive_datagrams(QUdpSocket &, int, Window_done done) override
     {
+        const QList<QNetworkDatagram> window = next_window();
+        after(0, [done, window] { done(window, true); });
+    }
+    void collect_search_replies(int, Search_done done) override
+    {
+        const QList<QNetworkDatagram> window = next_window();
+        after(0, [done, window] { done(window, Search_window::sent); });
+    }
+
+private:
+    QList<QNetworkDatagram> next_window()
+    {
         QList<QNetworkDatagram> window;
         if (!windows.empty()) {
             window = windows.front();
             windows.pop_front();
         }
-        after(0, [done, window] { done(window, true); });
+        return window;
     }
 
-private:
     std::deque<QList<QNetworkDatagram>> windows;
 };
 
