@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QEventLoop>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -58,21 +57,6 @@ void progress_line(const QString &text)
     std::fprintf(stderr, "km-config: %s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
     write_log_line("km-config: " + text.toStdString());
-}
-
-// Written through a temporary file that replaces the old one only once it is complete.
-bool write_settings_file(const QString &path, const DeviceSettings &settings)
-{
-    QSaveFile out(path);
-    const std::string text = settings_file_text(settings);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text) ||
-        out.write(text.data(), qint64(text.size())) != qint64(text.size()) || !out.commit()) {
-        failure_line(QStringLiteral("Could not save the settings file %1: %2")
-                         .arg(QDir::toNativeSeparators(path), out.errorString()));
-        return false;
-    }
-    message_line(QStringLiteral("File saved: ") + QDir::toNativeSeparators(path));
-    return true;
 }
 
 // The differences that count: an entry that was not sent cannot be expected at the device.
@@ -250,7 +234,13 @@ private:
         switch (settings.mode) {
         case Run_mode::save: {
             session.query_settings(); // the button's query; its reply is not waited for
-            const bool saved = write_settings_file(settings.save_file, session.settings());
+            const SettingsFileSaving saving =
+                write_settings_file(settings.save_file, session.settings());
+            const bool saved = saving.saved;
+            if (saved)
+                message_line(saving.message);
+            else
+                failure_line(saving.message);
             session.flush(write_flush_ms);
             if (saved)
                 progress(QStringLiteral("saved %1").arg(settings.save_file));

@@ -8,26 +8,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
-
 const QString text_files_filter = QStringLiteral("Text files (*.txt)");
-
-// Through a temporary file that replaces the old one only once it is complete. False with the
-// reason in *reason when it could not.
-bool write_text(const QString &path, const std::string &text, QString *reason)
-{
-    QSaveFile out(path);
-    // Text mode: the platform's own line ends. The old file stays until commit() succeeds.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text) ||
-        out.write(text.data(), qint64(text.size())) != qint64(text.size()) || !out.commit()) {
-        *reason = out.errorString();
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 QString SettingsFile::dialog_folder() const
@@ -75,13 +58,12 @@ bool SettingsFile::save(const DeviceSettings &settings)
     const QString path = ask_save_path();
     if (path.isEmpty())
         return false;
-    QString reason;
-    if (!write_text(path, settings_file_text(settings), &reason)) {
-        report_failure(QStringLiteral("Could not save the settings file: ") + reason);
+    const SettingsFileSaving saving = write_settings_file(path, settings);
+    if (!saving.saved) {
+        report_failure(saving.message);
         return false;
     }
-    show_message(QStringLiteral("File saved: ") + QDir::toNativeSeparators(path),
-                 QMessageBox::Information);
+    show_message(saving.message, QMessageBox::Information);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 std::string settings_file_text(const DeviceSettings &settings)
 {
@@ -135,4 +136,16 @@ SettingsFileContent read_settings_file(const QString &path)
     if (!holds_any_setting(content))
         return refuse(QStringLiteral("Not a settings file: %1 holds no setting lines").arg(name));
     return {std::move(content), {}};
+}
+
+SettingsFileSaving write_settings_file(const QString &path, const DeviceSettings &settings)
+{
+    QSaveFile out(path);
+    const std::string text = settings_file_text(settings);
+    // Text mode: the platform's own line ends. The old file stays until commit() succeeds.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text) ||
+        out.write(text.data(), qint64(text.size())) != qint64(text.size()) || !out.commit())
+        return {false, QStringLiteral("Could not save the settings file %1: %2")
+                           .arg(QDir::toNativeSeparators(path), out.errorString())};
+    return {true, QStringLiteral("File saved: ") + QDir::toNativeSeparators(path)};
 }

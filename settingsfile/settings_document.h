@@ -83,3 +83,14 @@ struct SettingsFileContent
     QString refusal;
 };
 SettingsFileContent read_settings_file(const QString &path);
+
+// A settings file written to disk, with the line ends of the platform, through a temporary
+// file that replaces the old one only once it is complete (a file that cannot be written
+// stays as it was). The message is what the user is told: "File saved: PATH", or why the file
+// could not be saved.
+struct SettingsFileSaving
+{
+    bool saved = false;
+    QString message;
+};
+SettingsFileSaving write_settings_file(const QString &path, const DeviceSettings &settings);

@@ -435,10 +435,12 @@ void TestSettingsFile::failed_save_is_reported()
     QVERIFY(click("pushButton_Create_Settings_File"));
     QVERIFY(s.driver.wait_done());
     QTRY_COMPARE(s.driver.messages().size(), 1);
-    QVERIFY2(s.driver.messages().first().startsWith(
-                 QStringLiteral("Could not save the settings file: ")),
-             qPrintable(s.driver.messages().first()));
-    QVERIFY(s.driver.messages().first().size() > 34); // with the reason
+    QVERIFY2(
+        s.driver.messages().first().startsWith(QStringLiteral("Could not save the settings file ")),
+        qPrintable(s.driver.messages().first()));
+    // The file and the reason.
+    QVERIFY(s.driver.messages().first().contains(QDir::toNativeSeparators(path) + ": "));
+    QVERIFY(!s.driver.messages().first().endsWith(": "));
     QCOMPARE(s.driver.message_icons().first(), int(QMessageBox::Warning));
     QVERIFY(!QFileInfo(path).isFile());
     QCOMPARE(QFileInfo(path).isDir(), folder);

@@ -685,7 +685,7 @@ void TestSettingsWire::unwritable_folder_keeps_the_old_file()
         QVERIFY(s.driver.wait_done());
         QTRY_VERIFY(!s.driver.messages().isEmpty());
         const QString report = s.driver.messages().last();
-        QVERIFY2(report.startsWith(QStringLiteral("Could not save the settings file: ")),
+        QVERIFY2(report.startsWith(QStringLiteral("Could not save the settings file ")),
                  qPrintable(report));
         QVERIFY(!s.driver.messages().contains(QStringLiteral("File saved")));
         QCOMPARE(s.driver.message_icons().last(), int(QMessageBox::Warning));
