@@ -163,8 +163,9 @@ wait_for_window $ip_size
 # The dialog reads the module's settings with a login of its own, its buttons greyed until then.
 wait_for 20 "the module's settings were not read" logins_accepted 2
 wait_for 20 "the dialog's buttons did not come alive" shows_colour 500 "$button_frame"
-# The focus is on the module's mode; Shift+Tab goes back round to Connect, the last button.
-key shift+Tab space
+# The focus is on the module's mode; Shift+Tab goes back to the module's address, the first
+# stop, and once more round to Connect, the last button.
+key shift+Tab shift+Tab space
 
 step="the main window"
 wait_for_window $main_size
