@@ -22,7 +22,7 @@ Module_login::Module_login(const Search_reply &found, const QString &username,
     : USR_configurator(found.reported_ip, username, password, parent), found(found)
 {
     take_identity(found);
-    connect(this, &USR_configurator::login_finished, this, [this](Login) {
+    connect(this, &USR_configurator::login_finished, this, [this](Login_outcome::Kind) {
         emit finished(login_outcome(this->found, this->username, this->password, decisive_reply));
     });
 }
