@@ -5,7 +5,7 @@
 #include "device/layout_code.h"
 #include "session/device_session.h"
 #include "usr/usr_module_record.h"
-#include "wizard/select_connection_method_dialog.h"
+#include "wizard/connection_wizard.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -137,10 +137,6 @@ private:
     // Network link: app/main_window_network_link.cpp
     void open_network_link(const USR_module_record &module);
 
-    // Connection wizard: app/main_window_wizard.cpp
-    // The network branch: false when the user ended it before its link opened.
-    bool set_up_network_link(const Select_connection_method_Dialog::Choice &wanted);
-
     // Configuration page: app/main_window_config_commands.cpp
     // Shows the state on the ON/OFF pair (the one that would change it is enabled).
     void set_buzzer_buttons(Toggle state);
@@ -173,8 +169,8 @@ private:
     void remove_custom_resolution_items();
     void send_resolution(int channel, const QComboBox *list);
 
-    // Fields, in this order: construction follows it, and method_dialog's constructor
-    // opens the event log before anything below the form can fail.
+    // Fields, in this order: construction follows it, and the wizard's constructor (its
+    // method dialog's) opens the event log before anything below the form can fail.
     DeviceSession device_session;
     // False while the program itself changes the controls, and until the first update has
     // been shown: a change then is not the user's and is not sent.
@@ -199,8 +195,8 @@ private:
     bool grid_busy = false;
     qint32 cell_change_count = 0;
     SettingsFile settings_file;
-    Select_connection_method_Dialog method_dialog;
-    int wizard_runs = 0; // the first is the start-up's
+    // Run from the constructor and by Connection Settings: app/main_window_wizard.cpp
+    Connection_wizard connection_wizard;
     std::unique_ptr<Ui::XNT_Mobile_Setter_UI> ui;
     // Null until the page is built (the layout page: with the frame).
     std::unique_ptr<Ui::Mouse_Speed_Page> mouse_ui;

@@ -135,8 +135,9 @@ private slots:
         QCOMPARE(fired, QStringList());
 
         // An apply that keeps the settings as they are, then Connect once it has finished.
-        IP_Settings_Dialog settings(logged_in_record(
-            address, login.get_username(), login.get_password(), login.get_ip_allocation_result()));
+        IP_Settings_Dialog settings(logged_in_record(address, login.get_username(),
+                                                     login.get_password(),
+                                                     login.get_outcome().module.ip_allocation));
         Sample apply{};
         driver = std::make_unique<ModalDriver>();
         driver->then([&](QWidget *w) {

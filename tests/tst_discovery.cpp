@@ -196,7 +196,7 @@ void tst_discovery::setup_reaches_the_second_lan()
 {
     const QString moved = QStringLiteral("10.99.1.77");
     Configurator_probe configurator(module_b, moved, QStringLiteral("255.255.255.0"),
-                                    QStringLiteral("10.99.1.1"), QStringLiteral("80"),
+                                    QStringLiteral("10.99.1.1"), usr::Ip_allocation::static_ip,
                                     QStringLiteral("admin"), QStringLiteral("pb"));
     QCOMPARE(configurator.setup_USR(), 1);
 

@@ -127,7 +127,9 @@ void TestModuleProtocol::login_outcome()
     QCOMPARE(outcome.module.address, found.address);
     QCOMPARE(outcome.module.MAC_hex, found.mac_hex);
     QCOMPARE(outcome.module.static_IP, ip);
-    QCOMPARE(outcome.module.ip_allocation.isEmpty(), ip.isEmpty());
+    // The accepted reply's mode byte is 0x00: static.
+    if (outcome.kind == usr::Login_outcome::Kind::accepted)
+        QCOMPARE(outcome.module.ip_allocation, usr::Ip_allocation::static_ip);
 }
 
 QTEST_GUILESS_MAIN(TestModuleProtocol)

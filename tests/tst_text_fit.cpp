@@ -267,11 +267,12 @@ void tst_text_fit::status_line_is_clear_of_the_buttons_data()
     QTest::addColumn<QString>("text");
 
     const SurfaceSource login = dialog<Credentials_Dialog>(surface_module_ip);
-    const SurfaceSource ip = dialog<IP_Settings_Dialog>(logged_in_record(
-        surface_module_ip, QStringLiteral("admin"), QStringLiteral("admin"), QStringLiteral("80")));
+    const SurfaceSource ip = dialog<IP_Settings_Dialog>(
+        logged_in_record(surface_module_ip, QStringLiteral("admin"), QStringLiteral("admin"),
+                         usr::Ip_allocation::static_ip));
     const SurfaceSource admin = dialog<Change_setting_for_USR_Dialog>(
         surface_module_ip, surface_module_ip, QStringLiteral("255.255.255.0"),
-        QStringLiteral("10.99.0.1"), QStringLiteral("80"), QStringLiteral("admin"),
+        QStringLiteral("10.99.0.1"), usr::Ip_allocation::static_ip, QStringLiteral("admin"),
         QStringLiteral("admin"), QStringLiteral("USR-TCP232-E2-01"));
     const QString wait = QStringLiteral("Please wait for changes to be made (13 s)");
     const QString busy =

@@ -253,8 +253,8 @@ void tst_usr_admin::validation()
     QFETCH(QString, password);
     QFETCH(QString, message);
 
-    Change_setting_for_USR_Dialog dialog(module_ip, module_ip, "255.255.255.0", "10.99.0.1", "80",
-                                         "admin", "s3cr3t", "ROOM1");
+    Change_setting_for_USR_Dialog dialog(module_ip, module_ip, "255.255.255.0", "10.99.0.1",
+                                         usr::Ip_allocation::static_ip, "admin", "s3cr3t", "ROOM1");
     QCOMPARE(dialog.size(), QSize(425, 341));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Quorin® Pylora Utility"));
     QCOMPARE(dialog.findChild<QLineEdit *>("lineEdit_Password")->echoMode(), QLineEdit::Password);

@@ -495,20 +495,20 @@ void tst_usr_dialogs::ip_settings_read_at_construction_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("username");
     QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("allocation");
+    QTest::addColumn<usr::Ip_allocation>("allocation");
     QTest::addColumn<QStringList>("fields"); // IPv4 address, subnet mask, gateway
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("mac");
 
     QTest::newRow("static: fields editable")
         << module0_ip << "admin"
-        << "s3cr3t"
-        << "80" << QStringList{module0_ip, "255.255.255.0", "10.99.0.1"} << "ROOM1"
+        << "s3cr3t" << usr::Ip_allocation::static_ip
+        << QStringList{module0_ip, "255.255.255.0", "10.99.0.1"} << "ROOM1"
         << "d8b04c000001";
     QTest::newRow("DHCP: fields disabled but filled")
         << module1_ip << "root"
-        << "toor"
-        << "00" << QStringList{module1_ip, "255.255.0.0", "10.99.0.2"} << ""
+        << "toor" << usr::Ip_allocation::dhcp << QStringList{module1_ip, "255.255.0.0", "10.99.0.2"}
+        << ""
         << "d8b04c000002";
 }
 
@@ -517,7 +517,7 @@ void tst_usr_dialogs::ip_settings_read_at_construction()
     QFETCH(QString, address);
     QFETCH(QString, username);
     QFETCH(QString, password);
-    QFETCH(QString, allocation);
+    QFETCH(usr::Ip_allocation, allocation);
     QFETCH(QStringList, fields);
     QFETCH(QString, name);
     QFETCH(QString, mac);
@@ -529,7 +529,7 @@ void tst_usr_dialogs::ip_settings_read_at_construction()
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_busy(), 10000);
     QCOMPARE(dialog.size(), QSize(500, 450));
     QCOMPARE(dialog.windowTitle(), title);
-    const bool fixed = allocation == QLatin1String("80");
+    const bool fixed = allocation == usr::Ip_allocation::static_ip;
     QCOMPARE(child<QRadioButton>(&dialog, "radioButton_Static")->isChecked(), fixed);
     QCOMPARE(child<QRadioButton>(&dialog, "radioButton_DHCP")->isChecked(), !fixed);
     const char *edits[] = {"lineEdit_IPv4_Address", "lineEdit_Subnet_Mask",
@@ -583,13 +583,14 @@ void tst_usr_dialogs::ip_settings_read_refused()
 {
     // The dialog shows what the login's outcome says: the refusal, then the settings it
     // could not read; the fields hold "-1" and the record keeps its allocation.
-    IP_Settings_Dialog dialog(logged_in_record(module0_ip, "admin", "wrong", "80"));
+    IP_Settings_Dialog dialog(
+        logged_in_record(module0_ip, "admin", "wrong", usr::Ip_allocation::static_ip));
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_busy(), 10000);
     QCOMPARE(modal.messages(), (QStringList{"Bad credentials", "Get static IP error"}));
     for (const char *edit :
          {"lineEdit_IPv4_Address", "lineEdit_Subnet_Mask", "lineEdit_Default_Gateway"})
         QCOMPARE(child<QLineEdit>(&dialog, edit)->text(), QStringLiteral("-1"));
-    QCOMPARE(dialog.module_record().ip_allocation, QStringLiteral("80"));
+    QCOMPARE(dialog.module_record().ip_allocation, usr::Ip_allocation::static_ip);
     QCOMPARE(dialog.module_record().MAC_hex, QStringLiteral("d8b04c000001"));
     QVERIFY(child<QPushButton>(&dialog, "pushButton_Connect")->isEnabled());
     QCOMPARE(frame_hex().size(), 2);
@@ -632,7 +633,8 @@ void tst_usr_dialogs::ip_settings_refuse_bad_addresses()
     QFETCH(QString, text);
     QFETCH(QString, message);
 
-    IP_Settings_Dialog dialog(logged_in_record(module0_ip, "admin", "s3cr3t", "80"));
+    IP_Settings_Dialog dialog(
+        logged_in_record(module0_ip, "admin", "s3cr3t", usr::Ip_allocation::static_ip));
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_busy(), 10000);
     control("usr clear");
     dialog.show();
@@ -668,21 +670,20 @@ void tst_usr_dialogs::ip_change_finds_module_again_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("username");
     QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("allocation");
+    QTest::addColumn<usr::Ip_allocation>("allocation");
     QTest::addColumn<QString>("typed_IP"); // empty: the DHCP view sends what it read
     QTest::addColumn<QString>("moved_to");
     QTest::addColumn<int>("wait_ms");
     QTest::addColumn<int>("whole_wait_s"); // the first number of the countdown
 
     // The write's search, the restart, the find-again bound and a login.
-    QTest::newRow("static, new address") << module0_ip << "admin"
-                                         << "s3cr3t"
-                                         << "80"
-                                         << "10.99.0.40"
-                                         << "10.99.0.40" << 3500 << 13;
+    QTest::newRow("static, new address")
+        << module0_ip << "admin"
+        << "s3cr3t" << usr::Ip_allocation::static_ip << "10.99.0.40"
+        << "10.99.0.40" << 3500 << 13;
     QTest::newRow("DHCP") << module1_ip << "root"
-                          << "toor"
-                          << "00" << QString() << module1_dhcp_ip << 6000 << 16;
+                          << "toor" << usr::Ip_allocation::dhcp << QString() << module1_dhcp_ip
+                          << 6000 << 16;
 }
 
 void tst_usr_dialogs::ip_change_finds_module_again()
@@ -690,7 +691,7 @@ void tst_usr_dialogs::ip_change_finds_module_again()
     QFETCH(QString, address);
     QFETCH(QString, username);
     QFETCH(QString, password);
-    QFETCH(QString, allocation);
+    QFETCH(usr::Ip_allocation, allocation);
     QFETCH(QString, typed_IP);
     QFETCH(QString, moved_to);
     QFETCH(int, wait_ms);
@@ -768,7 +769,8 @@ void tst_usr_dialogs::ip_change_finds_module_again()
 
 void tst_usr_dialogs::ip_change_module_vanishes()
 {
-    IP_Settings_Dialog dialog(logged_in_record(module0_ip, "admin", "s3cr3t", "80"));
+    IP_Settings_Dialog dialog(
+        logged_in_record(module0_ip, "admin", "s3cr3t", usr::Ip_allocation::static_ip));
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_busy(), 10000);
     control("usr set 0 hang 600000"); // silent for good after the commit
     control("usr clear");
@@ -809,7 +811,8 @@ void tst_usr_dialogs::ip_change_module_silent_before_the_write()
 {
     // The write's search finds nothing: the dialog shows the write's reason (logged), then
     // its own box; nothing but the search was sent.
-    IP_Settings_Dialog dialog(logged_in_record(module0_ip, "admin", "s3cr3t", "80"));
+    IP_Settings_Dialog dialog(
+        logged_in_record(module0_ip, "admin", "s3cr3t", usr::Ip_allocation::static_ip));
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_busy(), 10000);
     control("usr fault 0 silent");
     control("usr clear");
@@ -832,7 +835,8 @@ void tst_usr_dialogs::ip_change_reads_the_module_by_its_MAC()
     const QString moved_to = QStringLiteral("10.99.0.40");
     control("usr set 1 user admin");
     control("usr set 1 pass s3cr3t");
-    IP_Settings_Dialog dialog(logged_in_record(module0_ip, "admin", "s3cr3t", "80"));
+    IP_Settings_Dialog dialog(
+        logged_in_record(module0_ip, "admin", "s3cr3t", usr::Ip_allocation::static_ip));
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.is_busy(), 10000);
     const QString mac = dialog.module_record().MAC_hex;
     QCOMPARE(mac, QStringLiteral("d8b04c000001"));
@@ -861,7 +865,7 @@ void tst_usr_dialogs::ip_change_reads_the_module_by_its_MAC()
     QCOMPARE(record.static_IP, moved_to);
     QCOMPARE(record.subnet_mask, QStringLiteral("255.255.255.0"));
     QCOMPARE(record.gateway, QStringLiteral("10.99.0.1"));
-    QCOMPARE(record.ip_allocation, QStringLiteral("80"));
+    QCOMPARE(record.ip_allocation, usr::Ip_allocation::static_ip);
     // Every login after the change names module 0.
     int logins = 0;
     for (const QByteArray &hex : frame_hex()) {

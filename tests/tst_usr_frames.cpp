@@ -17,7 +17,7 @@ usr::Settings_frame_fields settings_fixture()
     fields.mac = mac;
     fields.username = QStringLiteral("admin");
     fields.password = QStringLiteral("admin");
-    fields.ip_allocation = QStringLiteral("80");
+    fields.ip_allocation = usr::Ip_allocation::static_ip;
     fields.ip = QStringLiteral("192.168.0.7");
     fields.gateway = QStringLiteral("192.168.0.1");
     fields.subnet_mask = QStringLiteral("255.255.255.0");
@@ -38,6 +38,7 @@ QByteArray search_reply(const QByteArray &ip, const QByteArray &name_field)
 } // namespace
 
 Q_DECLARE_METATYPE(usr::Settings_frame_fields)
+Q_DECLARE_METATYPE(usr::Ip_allocation)
 
 class tst_usr_frames : public QObject
 {
@@ -82,7 +83,7 @@ void tst_usr_frames::frames_data()
                "0001100e00000100000004");
 
     usr::Settings_frame_fields changed = settings_fixture();
-    changed.ip_allocation = QStringLiteral("00");
+    changed.ip_allocation = usr::Ip_allocation::dhcp;
     changed.ip = QStringLiteral("10.0.0.2");
     changed.gateway = QStringLiteral("10.0.0.1");
     changed.subnet_mask = QStringLiteral("255.0.0.0");
@@ -136,8 +137,6 @@ void tst_usr_frames::encoding_failures_data()
         [](auto &f) { f.password = QStringLiteral("abcde\u00e4"); });
     row("no module MAC", [](auto &f) { f.mac.clear(); });
     row("name field of 15 bytes", [](auto &f) { f.name_field.chop(1); });
-    row("empty IP allocation", [](auto &f) { f.ip_allocation.clear(); });
-    row("IP allocation not hex", [](auto &f) { f.ip_allocation = QStringLiteral("-1"); });
 }
 
 void tst_usr_frames::encoding_failures()
@@ -217,17 +216,17 @@ void tst_usr_frames::search_reply_fields()
 void tst_usr_frames::login_reply_fields_data()
 {
     QTest::addColumn<char>("mode");
-    QTest::addColumn<QString>("allocation");
+    QTest::addColumn<usr::Ip_allocation>("allocation");
 
-    QTest::newRow("0x40 is DHCP") << char(0x40) << "00";
-    QTest::newRow("0x80 is static") << char(0x80) << "80";
-    QTest::newRow("0x00 is static too") << char(0x00) << "80";
+    QTest::newRow("0x40 is DHCP") << char(0x40) << usr::Ip_allocation::dhcp;
+    QTest::newRow("0x80 is static") << char(0x80) << usr::Ip_allocation::static_ip;
+    QTest::newRow("0x00 is static too") << char(0x00) << usr::Ip_allocation::static_ip;
 }
 
 void tst_usr_frames::login_reply_fields()
 {
     QFETCH(char, mode);
-    QFETCH(QString, allocation);
+    QFETCH(usr::Ip_allocation, allocation);
 
     QByteArray reply(usr::login_accepted_size, '\x5a');
     reply[3] = mode;
@@ -245,7 +244,7 @@ void tst_usr_frames::login_reply_fields()
 void tst_usr_frames::short_replies_throw()
 {
     const QByteArray refusal(usr::login_refused_size, '\0');
-    QCOMPARE(usr::ip_allocation_from_login_reply(refusal), "80");
+    QCOMPARE(usr::ip_allocation_from_login_reply(refusal), usr::Ip_allocation::static_ip);
     QVERIFY_THROWS_EXCEPTION(std::out_of_range,
                              usr::address_from_login_reply(refusal, usr::login_reply_ip_offset));
     // Only the last byte of the field missing must fail as well.

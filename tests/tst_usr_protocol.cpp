@@ -52,7 +52,7 @@ Configurator_probe *reader0()
 Configurator_probe *writer0()
 {
     return new Configurator_probe(module0_ip, module0_ip, QStringLiteral("255.255.255.0"),
-                                  QStringLiteral("10.99.0.1"), QStringLiteral("80"),
+                                  QStringLiteral("10.99.0.1"), usr::Ip_allocation::static_ip,
                                   QStringLiteral("admin"), QStringLiteral("s3cr3t"));
 }
 
@@ -382,7 +382,7 @@ void tst_usr_protocol::login_readers()
 void tst_usr_protocol::login_refused()
 {
     Configurator_probe configurator(module0_ip, QStringLiteral("admin"), QStringLiteral("wrong"));
-    QCOMPARE(configurator.log_in(), USR_configurator::Login::refused);
+    QCOMPARE(configurator.log_in(), usr::Login_outcome::Kind::refused);
     // The refusal comes back as the outcome; the protocol shows nothing itself.
     const usr::Login_outcome outcome = configurator.last_login();
     QCOMPARE(int(outcome.kind), int(usr::Login_outcome::Kind::refused));
@@ -441,7 +441,7 @@ void tst_usr_protocol::unknown_module_sends_nothing()
     QCOMPARE(reader.get_name_of_USR(), QString());
 
     Configurator_probe writer(nobody, nobody, QStringLiteral("255.255.255.0"),
-                              QStringLiteral("10.99.0.1"), QStringLiteral("80"),
+                              QStringLiteral("10.99.0.1"), usr::Ip_allocation::static_ip,
                               QStringLiteral("admin"), QStringLiteral("s3cr3t"));
     QCOMPARE(writer.setup_USR(), -1);
     // The setup's failure comes back as its reason; only the reader still tells its own.
@@ -569,7 +569,7 @@ void tst_usr_protocol::setup_then_find_again()
     // Module 1's name field carries bytes after its end; they go back unchanged.
     Configurator_probe configurator(module1_ip, QStringLiteral("192.168.0.7"),
                                     QStringLiteral("255.255.255.0"), QStringLiteral("192.168.0.1"),
-                                    QStringLiteral("80"), QStringLiteral("root"),
+                                    usr::Ip_allocation::static_ip, QStringLiteral("root"),
                                     QStringLiteral("toor"));
     QCOMPARE(configurator.setup_USR(), 1);
 
@@ -612,7 +612,7 @@ void tst_usr_protocol::setup_refuses_unencodable_address()
     QFETCH(QString, ip);
     QFETCH(QString, gateway);
     Configurator_probe configurator(module0_ip, ip, QStringLiteral("255.255.255.0"), gateway,
-                                    QStringLiteral("80"), QStringLiteral("admin"),
+                                    usr::Ip_allocation::static_ip, QStringLiteral("admin"),
                                     QStringLiteral("s3cr3t"));
     QCOMPARE(configurator.setup_USR(), -1);
     QCOMPARE(configurator.failure(), QStringLiteral("Error in the setup of USR"));

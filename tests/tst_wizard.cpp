@@ -1,7 +1,7 @@
 // The connection wizard end to end inside the test namespace: the method dialog, module
-// selection, login and IP settings against two simulated modules, then the network link
-// to the simulated device behind the chosen one; second runs that switch the method or are
-// cancelled.
+// selection, login and IP settings against two simulated modules; what a run on its own
+// comes to, and in the window the network link to the simulated device behind the chosen
+// module; second runs that switch the method or are cancelled.
 #include "support/clicks.h"
 #include "support/device_check.h"
 #include "support/wizard_rig.h"
@@ -54,6 +54,9 @@ class TestWizard : public QObject
     Q_OBJECT
 
 private slots:
+    void wizard_outcome_data();
+    void wizard_outcome();
+    void form_work_runs_while_the_method_dialog_waits();
     void network_setup_reaches_the_device_data();
     void network_setup_reaches_the_device();
     void static_ip_change_then_connect_uses_the_new_address();
@@ -65,6 +68,97 @@ private slots:
     void cancelled_second_run_keeps_the_first_link_data();
     void cancelled_second_run_keeps_the_first_link();
 };
+
+void TestWizard::wizard_outcome_data()
+{
+    QTest::addColumn<bool>("serial");
+    QTest::addColumn<int>("cancel_at");
+    QTest::addColumn<int>("result");
+    using Result = Wizard_outcome::Result;
+    QTest::newRow("serial") << true << int(Step::none) << int(Result::serial);
+    QTest::newRow("network") << false << int(Step::none) << int(Result::network);
+    QTest::newRow("method dialog closed") << false << int(Step::method) << int(Result::cancelled);
+    QTest::newRow("hardware dialog closed")
+        << false << int(Step::hardware) << int(Result::cancelled);
+    QTest::newRow("login dialog closed") << false << int(Step::login) << int(Result::cancelled);
+    QTest::newRow("IP settings dialog closed")
+        << false << int(Step::ip_settings) << int(Result::cancelled);
+}
+
+void TestWizard::wizard_outcome()
+{
+    QFETCH(bool, serial);
+    QFETCH(int, cancel_at);
+    QFETCH(int, result);
+    WizardRig rig;
+    QVERIFY(rig.reset());
+    // Module B (DHCP) after a refused login; closed at the login: the one after it.
+    QStringList passwords{QStringLiteral("wrong")};
+    if (cancel_at != int(Step::login))
+        passwords << password_b;
+    if (serial)
+        rig.queue_serial();
+    else
+        rig.queue_network(1, passwords, Step(cancel_at));
+    Connection_wizard wizard;
+    int asked = 0;
+    const Wizard_outcome outcome = rig.run(wizard, [&] { ++asked; });
+    QVERIFY(!rig.timed_out);
+    QVERIFY(rig.driver.done());
+    QCOMPARE(int(outcome.result), result);
+    QCOMPARE(asked, 1);
+
+    if (outcome.result == Wizard_outcome::Result::network) {
+        // The module as it reported itself, with the credentials it accepted.
+        const USR_module_record &module = outcome.module;
+        QCOMPARE(module.address, module_b);
+        QCOMPARE(module.name, QStringLiteral("Desk-B"));
+        QCOMPARE(module.MAC_hex, QStringLiteral("d8b04c000012"));
+        QVERIFY(module.interface > 0);
+        QCOMPARE(module.username, user);
+        QCOMPARE(module.password, password_b);
+        QCOMPARE(module.ip_allocation, usr::Ip_allocation::dhcp);
+        QCOMPARE(module.static_IP, module_b);
+        QCOMPARE(module.subnet_mask, QStringLiteral("255.255.255.0"));
+        QCOMPARE(module.gateway, QStringLiteral("10.99.0.1"));
+    } else {
+        QVERIFY(outcome.module == USR_module_record());
+    }
+    // The link is the caller's to open: the device heard nothing on either.
+    QTest::qWait(200);
+    QCOMPARE(rig.sim.datagrams(), QList<QByteArray>());
+    QCOMPARE(rig.sim.commands(), QList<QByteArray>());
+}
+
+void TestWizard::form_work_runs_while_the_method_dialog_waits()
+{
+    // Work handed to the wizard runs once while the method dialog is still up, as the window
+    // builds its form; a run answered at once has it done before the next dialog.
+    WizardRig rig;
+    Connection_wizard wizard;
+    int asked = 0;
+    bool asked_while_shown = false;
+    rig.driver.then([&](QWidget *w) {
+        asked_while_shown = QTest::qWaitFor([&] { return asked == 1; }, 5000) && w->isVisible();
+        w->close();
+    });
+    QCOMPARE(int(rig.run(wizard, [&] { ++asked; }).result), int(Wizard_outcome::Result::cancelled));
+    QVERIFY(asked_while_shown);
+    QCOMPARE(asked, 1);
+
+    asked = 0;
+    int asked_at_hardware = -1;
+    rig.driver.then_choose(QStringLiteral("radioButton_TCP_IP"),
+                           QStringLiteral("pushButton_continue"));
+    rig.driver.then([&](QWidget *w) {
+        asked_at_hardware = asked;
+        w->close();
+    });
+    QCOMPARE(int(rig.run(wizard, [&] { ++asked; }).result), int(Wizard_outcome::Result::cancelled));
+    QVERIFY(rig.driver.done());
+    QCOMPARE(asked_at_hardware, 1);
+    QCOMPARE(asked, 1);
+}
 
 void TestWizard::network_setup_reaches_the_device_data()
 {

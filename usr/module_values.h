@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -33,9 +34,14 @@ QList<Search_reply> decode_search_replies(const QStringList &replies_hex,
 // The last reply from the address, or none.
 const Search_reply *reply_from(const QList<Search_reply> &replies, const QString &address);
 
+// What a login came to: the one account of it, for every client of the protocol.
 struct Login_outcome
 {
+    Q_GADGET
+
+public:
     enum class Kind { accepted, refused, no_answer };
+    Q_ENUM(Kind)
     Kind kind = Kind::no_answer;
     USR_module_record module; // with the module's IP settings when accepted
 };

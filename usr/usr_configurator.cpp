@@ -15,6 +15,8 @@ constexpr int login_wait_ms = 500;
 constexpr int max_login_attempts = 100;
 constexpr int quick_failure_ms = 100; // a search that ran takes its whole receive window
 
+using Kind = usr::Login_outcome::Kind;
+
 } // namespace
 
 USR_configurator::USR_configurator(const QString &target_IP, const QString &username,
@@ -26,7 +28,7 @@ USR_configurator::USR_configurator(const QString &target_IP, const QString &user
 
 USR_configurator::USR_configurator(const QString &target_IP, const QString &IP,
                                    const QString &subnet_mask, const QString &gateway,
-                                   const QString &ip_allocation, const QString &username,
+                                   usr::Ip_allocation ip_allocation, const QString &username,
                                    const QString &password, QObject *parent)
     : USR_searcher(parent), target_IP(target_IP), IP(IP), subnet_mask(subnet_mask),
       gateway(gateway), ip_allocation(ip_allocation), username(username), password(password),
@@ -85,7 +87,7 @@ void USR_configurator::run_login(const Login_bounds &bounds)
         // A fresh socket: nothing but answers to this login can be pending on it.
         confirm_socket = std::make_unique<QUdpSocket>();
         if (MAC_hex.isEmpty() || !confirm_socket->bind(QHostAddress::AnyIPv4, 0)) {
-            after(0, [this] { finish_login(Login::no_answer); });
+            after(0, [this] { finish_login(Kind::no_answer); });
             return;
         }
     }
@@ -105,14 +107,14 @@ void USR_configurator::login_attempt(const Login_bounds &bounds, const QDeadline
                 bind_config_socket();
             send_frame_out_of(*socket, frame, module_interface);
         } catch (const std::exception &) {
-            finish_login(Login::no_answer);
+            finish_login(Kind::no_answer);
             return;
         }
         receive_datagrams(
             *socket, login_wait_ms,
             [this, bounds, deadline](const QList<QNetworkDatagram> &datagrams, bool ok) {
                 if (!ok) {
-                    finish_login(Login::no_answer);
+                    finish_login(Kind::no_answer);
                     return;
                 }
                 // Every datagram of the window counts.
@@ -121,21 +123,20 @@ void USR_configurator::login_attempt(const Login_bounds &bounds, const QDeadline
                     reply += datagram.data();
                 if (bounds.search_each_attempt)
                     ++login_attempts;
-                const usr::Login_outcome::Kind kind = usr::login_reply_kind(reply);
-                if (kind != usr::Login_outcome::Kind::no_answer) {
+                const Kind kind = usr::login_reply_kind(reply);
+                if (kind != Kind::no_answer) {
                     decisive_reply = reply;
                     login_attempts = 0;
-                    finish_login(kind == usr::Login_outcome::Kind::accepted ? Login::accepted
-                                                                            : Login::refused);
+                    finish_login(kind);
                     return;
                 }
                 if (bounds.search_each_attempt && login_attempts >= max_login_attempts) {
                     login_attempts = 0;
-                    finish_login(Login::no_answer);
+                    finish_login(Kind::no_answer);
                     return;
                 }
                 if (!bounds.search_each_attempt && deadline.hasExpired()) {
-                    finish_login(Login::no_answer);
+                    finish_login(Kind::no_answer);
                     return;
                 }
                 login_attempt(bounds, deadline);
@@ -151,7 +152,7 @@ void USR_configurator::login_attempt(const Login_bounds &bounds, const QDeadline
     });
 }
 
-void USR_configurator::finish_login(Login result)
+void USR_configurator::finish_login(Kind result)
 {
     confirm_socket.reset();
     end_operation();
@@ -170,22 +171,21 @@ usr::Login_outcome USR_configurator::last_login() const
 
 QString USR_configurator::get_ip_allocation()
 {
-    ip_allocation.clear();
     const usr::Login_outcome outcome = last_login();
-    if (outcome.kind == usr::Login_outcome::Kind::refused)
+    if (outcome.kind == Kind::refused)
         return QStringLiteral("-1");
-    if (outcome.kind != usr::Login_outcome::Kind::accepted) {
+    if (outcome.kind != Kind::accepted) {
         usr::notify(usr::Notice_kind::failure, QStringLiteral("Get ip allocation error"));
         return QStringLiteral("-1");
     }
     ip_allocation = outcome.module.ip_allocation;
-    return ip_allocation;
+    return usr::ip_allocation_text(ip_allocation);
 }
 
 QString USR_configurator::read_login_address(const QString &read, QString &field,
                                              const QString &error_message)
 {
-    if (last_login().kind != usr::Login_outcome::Kind::accepted) {
+    if (last_login().kind != Kind::accepted) {
         usr::notify(usr::Notice_kind::failure, error_message);
         return QStringLiteral("-1");
     }

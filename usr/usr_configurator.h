@@ -23,11 +23,8 @@ public:
                      QObject *parent = nullptr);
     // For writing.
     USR_configurator(const QString &target_IP, const QString &IP, const QString &subnet_mask,
-                     const QString &gateway, const QString &ip_allocation, const QString &username,
-                     const QString &password, QObject *parent = nullptr);
-
-    enum class Login { accepted, refused, no_answer };
-    Q_ENUM(Login)
+                     const QString &gateway, usr::Ip_allocation ip_allocation,
+                     const QString &username, const QString &password, QObject *parent = nullptr);
 
     // Searches, takes MAC and name from the last reply that carries target_IP (after
     // find_again: the module's MAC) and logs in:
@@ -74,7 +71,7 @@ public:
     const usr::Search_reply &get_found_reply() const { return found_reply; }
 
 signals:
-    void login_finished(USR_configurator::Login result);
+    void login_finished(usr::Login_outcome::Kind result);
     void setup_finished(int result);
     void change_finished(int result);
     void found_again(bool found);
@@ -91,7 +88,7 @@ protected:
     QString subnet_mask;
     QString gateway;
     QString MAC_hex;
-    QString ip_allocation;
+    usr::Ip_allocation ip_allocation = usr::Ip_allocation::dhcp;
     QString name_of_USR;
     QString name_hex;
     QString new_name_hex;
@@ -121,7 +118,7 @@ private:
     };
     void run_login(const Login_bounds &bounds);
     void login_attempt(const Login_bounds &bounds, const QDeadlineTimer &deadline);
-    void finish_login(Login result);
+    void finish_login(usr::Login_outcome::Kind result);
     void run_setup(std::function<void(int)> then);
     void find_run(const QDeadlineTimer &deadline, std::optional<QString> wanted_name, bool found);
     QString read_login_address(const QString &read, QString &field, const QString &error_message);

@@ -166,9 +166,6 @@ QByteArray commit_frame(const QByteArray &mac, const QString &username, const QS
 
 QByteArray settings_frame(const Settings_frame_fields &fields)
 {
-    const QByteArray allocation = from_hex(fields.ip_allocation);
-    if (allocation.size() != 1)
-        throw std::invalid_argument("IP allocation is one byte");
     if (fields.name_field.size() != name_width)
         throw std::invalid_argument("name field must be sixteen bytes");
 
@@ -177,7 +174,7 @@ QByteArray settings_frame(const Settings_frame_fields &fields)
     data += text_field(fields.username, username_width);
     data += text_field(fields.password, password_width);
     data += settings_fixed_1;
-    data += allocation;
+    data += ip_allocation_code(fields.ip_allocation);
     data += settings_fixed_2;
     data += address_field(fields.ip);
     data += address_field(fields.gateway);
@@ -212,10 +209,10 @@ QString decode_name(const QByteArray &name_field)
     return QString::fromUtf8(end < 0 ? name_field : name_field.left(end));
 }
 
-QString ip_allocation_from_login_reply(const QByteArray &reply)
+Ip_allocation ip_allocation_from_login_reply(const QByteArray &reply)
 {
     const char mode = cut(reply, login_reply_allocation_offset, 1).at(0);
-    return mode == login_reply_dhcp ? QStringLiteral("00") : QStringLiteral("80");
+    return mode == login_reply_dhcp ? Ip_allocation::dhcp : Ip_allocation::static_ip;
 }
 
 QString address_from_login_reply(const QByteArray &reply, int offset)

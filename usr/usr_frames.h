@@ -4,6 +4,8 @@
 // Malformed input throws std::invalid_argument (texts to encode) or std::out_of_range
 // (replies too short for a field); the protocol operations catch these and report them.
 
+#include "usr/ip_allocation.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -53,7 +55,7 @@ struct Settings_frame_fields
     QByteArray mac;
     QString username;
     QString password;
-    QString ip_allocation; // "00" DHCP, "80" static
+    Ip_allocation ip_allocation = Ip_allocation::dhcp;
     QString ip;
     QString gateway;
     QString subnet_mask;
@@ -71,8 +73,8 @@ QByteArray search_reply_name_field(const QByteArray &reply);
 // The name ends at the first zero byte, or after the whole field.
 QString decode_name(const QByteArray &name_field);
 
-// "00" when byte 3 reports DHCP (0x40), "80" for any other value.
-QString ip_allocation_from_login_reply(const QByteArray &reply);
+// DHCP when byte 3 is 0x40, static for any other value.
+Ip_allocation ip_allocation_from_login_reply(const QByteArray &reply);
 QString address_from_login_reply(const QByteArray &reply, int offset);
 
 } // namespace usr

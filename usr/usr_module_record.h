@@ -1,5 +1,7 @@
 #pragma once
 
+#include "usr/ip_allocation.h"
+
 #include <QString>
 
 #include <tuple>
@@ -18,7 +20,8 @@ struct USR_module_record
     QString static_IP;
     QString subnet_mask;
     QString gateway;
-    QString ip_allocation; // "00" DHCP, "80" static
+    // As the module's login reported it; a record never logged in says DHCP.
+    usr::Ip_allocation ip_allocation = usr::Ip_allocation::dhcp;
 };
 
 inline bool operator==(const USR_module_record &a, const USR_module_record &b)

@@ -2,33 +2,19 @@
 
 #include "forms/messages.h"
 #include "ui_change_setting_for_usr_dialog.h"
-#include "usr/module_protocol.h"
+#include "usr/module_change.h"
 #include "usr/usr_frames.h"
 #include "usr/usr_limits.h"
 #include "wizard/dialog_frame.h"
 
 #include <QCloseEvent>
-#include <QDeadlineTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 
-namespace {
-
-// The write starts with a search that finds the module.
-constexpr int write_search_ms = 1500;
-// The module stores the change and restarts; it is looked for again after this long, and
-// then for at most the search bound, and a login with the new credentials is tried for at
-// most the login bound.
-constexpr int restart_ms = 3500;
-constexpr int search_bound_ms = 6000;
-constexpr int login_bound_ms = 2000;
-
-} // namespace
-
 Change_setting_for_USR_Dialog::Change_setting_for_USR_Dialog(
     const QString &usr_IP, const QString &static_IP, const QString &subnet_mask,
-    const QString &gateway, const QString &ip_allocation, const QString &username,
+    const QString &gateway, usr::Ip_allocation ip_allocation, const QString &username,
     const QString &password, const QString &name_of_USR, QWidget *parent)
     : QDialog(parent), usr_IP(usr_IP), static_IP(static_IP), subnet_mask(subnet_mask),
       gateway(gateway), ip_allocation(ip_allocation), username(username), password(password),
@@ -90,66 +76,55 @@ void Change_setting_for_USR_Dialog::show_waiting()
 
 void Change_setting_for_USR_Dialog::write_settings()
 {
-    configurator = std::make_unique<USR_configurator>(usr_IP, static_IP, subnet_mask, gateway,
-                                                      ip_allocation, username, password);
-    connect(configurator.get(), &USR_searcher::failed, this, &report_failure);
-    // One deadline for the whole change, so that the seconds shown only go down: the search
-    // of the write, the restart, then both bounds.
-    change_ends_ms =
-        QDeadlineTimer(write_search_ms + restart_ms + search_bound_ms + login_bound_ms).deadline();
+    // The settings frame carries the IP settings too: those the module holds, so that they
+    // stay.
+    usr::Module_change_request request;
+    request.address = usr_IP;
+    request.username = username;
+    request.password = password;
+    request.IP = static_IP;
+    request.subnet_mask = subnet_mask;
+    request.gateway = gateway;
+    request.ip_allocation = ip_allocation;
+    request.identity = usr::Module_change_request::Identity{new_username, new_password, new_name};
+    change = std::make_unique<usr::Module_change>(request);
+    connect(change.get(), &usr::Module_change::failed, this, &report_failure);
+    connect(change.get(), &usr::Module_change::finished, this,
+            &Change_setting_for_USR_Dialog::change_finished);
+    change->start();
+    // One deadline for the whole change, so that the seconds shown only go down.
+    change_ends_ms = change->ends_ms();
     show_waiting();
     countdown->start();
-    connect(configurator.get(), &USR_configurator::change_finished, this, [this](int result) {
-        if (result != 1) {
-            // Nothing was changed; the reason, when there is one, is shown.
-            const bool reported = !configurator->failure().isEmpty();
-            if (reported)
-                report_failure(configurator->failure());
-            end_change(reported);
-            return;
-        }
-        QTimer::singleShot(restart_ms, Qt::PreciseTimer, configurator.get(),
-                           [this] { confirm_settings(); });
-    });
-    configurator->change_username_password_and_name(new_username, new_password, new_name);
 }
 
-void Change_setting_for_USR_Dialog::confirm_settings()
+void Change_setting_for_USR_Dialog::change_finished(const usr::Module_change_outcome &outcome)
 {
+    change.release()->deleteLater();
+    using Result = usr::Module_change_outcome::Result;
+    if (outcome.result == Result::not_written) {
+        // Nothing was changed; the reason, when there is one, is shown.
+        const bool reported = !outcome.failure.isEmpty();
+        if (reported)
+            report_failure(outcome.failure);
+        end_change(reported);
+        return;
+    }
+    if (outcome.result == Result::not_found_again) {
+        end_change();
+        show_message(QStringLiteral("The module did not answer after the change: the new "
+                                    "name and credentials could not be confirmed"),
+                     QMessageBox::Warning);
+        return;
+    }
+
     // Nothing counts as applied before the module shows it: its search reply must carry the
-    // new name and it must accept a login with the new credentials. A module that answers
-    // with its old name may not have restarted yet, so it is asked again within the bound.
-    connect(configurator.get(), &USR_configurator::found_again, this, [this](bool found) {
-        if (!found) {
-            end_change();
-            show_message(QStringLiteral("The module did not answer after the change: the new "
-                                        "name and credentials could not be confirmed"),
-                         QMessageBox::Warning);
-            return;
-        }
-        confirm_login();
-    });
-    configurator->find_again(search_bound_ms, new_name);
-}
-
-void Change_setting_for_USR_Dialog::confirm_login()
-{
-    // The module as the search found it again, with the credentials just written.
-    login = std::make_unique<usr::Module_login>(configurator->get_found_reply(), new_username,
-                                                new_password);
-    connect(login.get(), &usr::Module_login::finished, this,
-            &Change_setting_for_USR_Dialog::login_confirmed);
-    login->start(login_bound_ms);
-}
-
-void Change_setting_for_USR_Dialog::login_confirmed(const usr::Login_outcome &outcome)
-{
-    const QString reported_name = configurator->get_found_name();
+    // new name and it must accept a login with the new credentials. Keep what the module is
+    // known to hold: the name it reports, and the new credentials only once it accepted
+    // them.
+    const QString reported_name = outcome.found.name;
     const bool name_confirmed = reported_name == new_name;
-    const bool credentials_confirmed = outcome.kind == usr::Login_outcome::Kind::accepted;
-
-    // Keep what the module is known to hold: the name it reports, and the new
-    // credentials only once it accepted them.
+    const bool credentials_confirmed = outcome.login.kind == usr::Login_outcome::Kind::accepted;
     if (reported_name != name_of_USR) {
         name_of_USR = reported_name;
         applied = true;
@@ -185,14 +160,6 @@ void Change_setting_for_USR_Dialog::end_change(bool reported)
         clear_status(status);
     else
         set_status(status, QString());
-    if (configurator) {
-        configurator->cancel();
-        configurator.release()->deleteLater();
-    }
-    if (login) {
-        login->cancel();
-        login.release()->deleteLater();
-    }
     ui->pushButton_Apply->setEnabled(true);
     busy = false;
 }

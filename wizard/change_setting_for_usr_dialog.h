@@ -1,5 +1,7 @@
 #pragma once
 
+#include "usr/ip_allocation.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -7,11 +9,9 @@
 
 class QLabel;
 class QTimer;
-class USR_configurator;
-
 namespace usr {
-class Module_login;
-struct Login_outcome;
+class Module_change;
+struct Module_change_outcome;
 } // namespace usr
 
 namespace Ui {
@@ -28,7 +28,7 @@ class Change_setting_for_USR_Dialog : public QDialog
 public:
     Change_setting_for_USR_Dialog(const QString &usr_IP, const QString &static_IP,
                                   const QString &subnet_mask, const QString &gateway,
-                                  const QString &ip_allocation, const QString &username,
+                                  usr::Ip_allocation ip_allocation, const QString &username,
                                   const QString &password, const QString &name_of_USR,
                                   QWidget *parent = nullptr);
     ~Change_setting_for_USR_Dialog() override;
@@ -50,9 +50,7 @@ protected:
 private slots:
     void on_pushButton_Apply_clicked();
     void write_settings();
-    void confirm_settings();
-    void confirm_login();
-    void login_confirmed(const usr::Login_outcome &outcome);
+    void change_finished(const usr::Module_change_outcome &outcome);
 
 private:
     bool validate();
@@ -64,7 +62,7 @@ private:
     QString static_IP;
     QString subnet_mask;
     QString gateway;
-    QString ip_allocation;
+    usr::Ip_allocation ip_allocation;
     QString username;
     QString password;
     QString new_username;
@@ -76,7 +74,6 @@ private:
     QLabel *status = nullptr;
     QTimer *countdown = nullptr;
     qint64 change_ends_ms = 0; // when the change under way ends at the latest (monotonic)
-    std::unique_ptr<USR_configurator> configurator;
-    std::unique_ptr<usr::Module_login> login; // the confirming login, from the reply found
+    std::unique_ptr<usr::Module_change> change;
     std::unique_ptr<Ui::Change_setting_for_USR_Dialog> ui;
 };

@@ -77,8 +77,9 @@ void Credentials_Dialog::take_login_result()
         show_message(QStringLiteral("Bad credentials"), QMessageBox::Warning);
     else if (outcome.kind == Kind::no_answer)
         report_failure(QStringLiteral("Get ip allocation error"));
-    ip_allocation_result =
-        outcome.kind == Kind::accepted ? outcome.module.ip_allocation : QStringLiteral("-1");
+    ip_allocation_result = outcome.kind == Kind::accepted
+                               ? usr::ip_allocation_text(outcome.module.ip_allocation)
+                               : QStringLiteral("-1");
     // A refusal has been said by its box; "Done" would sound like a login.
     stop_login(outcome.kind == Kind::accepted);
     if (outcome.kind == Kind::refused) {

@@ -3,35 +3,16 @@
 #include "device/event_log.h"
 #include "forms/messages.h"
 #include "ui_ip_settings_dialog.h"
+#include "usr/module_change.h"
 #include "usr/usr_configurator.h"
 #include "usr/usr_limits.h"
 #include "wizard/dialog_frame.h"
 
 #include <QCloseEvent>
-#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <utility>
-
-namespace {
-
-// How long the module takes up new settings before it is looked for again.
-constexpr int static_restart_ms = 3500;
-constexpr int dhcp_restart_ms = 6000;
-// After the restart the module is looked for by its MAC for at most this long, as after an
-// admin change.
-constexpr int find_again_bound_ms = 6000;
-// For the seconds shown while a change is under way: the search that finds the module for
-// the write, the restart, finding it again, and the login (a search and its reply window).
-constexpr int search_ms = 1500;
-constexpr int login_ms = search_ms + 500;
-constexpr int change_wait_ms(int restart_ms)
-{
-    return search_ms + restart_ms + find_again_bound_ms + login_ms;
-}
-
-} // namespace
 
 IP_Settings_Dialog::IP_Settings_Dialog(const USR_module_record &record, QWidget *parent)
     : QDialog(parent), record(record), ui(std::make_unique<Ui::IP_Settings_Dialog>())
@@ -55,7 +36,7 @@ IP_Settings_Dialog::~IP_Settings_Dialog() = default;
 
 void IP_Settings_Dialog::read_from_module()
 {
-    if (record.ip_allocation == QLatin1String("80"))
+    if (record.ip_allocation == usr::Ip_allocation::static_ip)
         show_static_view();
     else
         show_DHCP_view();
@@ -72,10 +53,9 @@ void IP_Settings_Dialog::read_from_module()
     configurator->login_to_USR();
 }
 
-void IP_Settings_Dialog::take_report()
+void IP_Settings_Dialog::take_report(const usr::Login_outcome &outcome)
 {
     // One login answers all the fields; a login that failed is told once.
-    const usr::Login_outcome outcome = configurator->last_login();
     using Kind = usr::Login_outcome::Kind;
     if (outcome.kind == Kind::refused)
         show_message(QStringLiteral("Bad credentials"), QMessageBox::Warning);
@@ -96,7 +76,7 @@ void IP_Settings_Dialog::take_report()
 
 void IP_Settings_Dialog::settings_read()
 {
-    take_report();
+    take_report(configurator->last_login());
     ui->lineEdit_IPv4_Address->setText(record.static_IP);
     ui->lineEdit_Subnet_Mask->setText(record.subnet_mask);
     ui->lineEdit_Default_Gateway->setText(record.gateway);
@@ -214,7 +194,7 @@ QString IP_Settings_Dialog::unusable_field() const
 
 void IP_Settings_Dialog::on_pushButton_Apply_IP_clicked()
 {
-    if (configurator)
+    if (is_busy())
         return;
     // Refused before anything starts: the dialog stays as it is.
     const QString problem = unusable_field();
@@ -228,10 +208,6 @@ void IP_Settings_Dialog::on_pushButton_Apply_IP_clicked()
 
 void IP_Settings_Dialog::apply_IP()
 {
-    const QString new_IP = ui->lineEdit_IPv4_Address->text();
-    const QString new_subnet_mask = ui->lineEdit_Subnet_Mask->text();
-    const QString new_gateway = ui->lineEdit_Default_Gateway->text();
-
     const bool dhcp = ui->radioButton_DHCP->isChecked();
     const bool fixed = ui->radioButton_Static->isChecked();
     if (!dhcp && !fixed) {
@@ -240,67 +216,56 @@ void IP_Settings_Dialog::apply_IP()
     }
     // The mode the buttons show goes to the module; the record keeps what it holds until it
     // reports the change.
-    const QString new_allocation = dhcp ? QStringLiteral("00") : QStringLiteral("80");
-    configurator =
-        std::make_unique<USR_configurator>(record.address, new_IP, new_subnet_mask, new_gateway,
-                                           new_allocation, record.username, record.password);
-    connect(configurator.get(), &USR_searcher::failed, this, &report_failure);
-    const int restart_ms = dhcp ? dhcp_restart_ms : static_restart_ms;
+    usr::Module_change_request request;
+    request.address = record.address;
+    request.username = record.username;
+    request.password = record.password;
+    request.IP = ui->lineEdit_IPv4_Address->text();
+    request.subnet_mask = ui->lineEdit_Subnet_Mask->text();
+    request.gateway = ui->lineEdit_Default_Gateway->text();
+    request.ip_allocation = dhcp ? usr::Ip_allocation::dhcp : usr::Ip_allocation::static_ip;
+    change = std::make_unique<usr::Module_change>(request);
+    connect(change.get(), &usr::Module_change::failed, this, &report_failure);
+    connect(change.get(), &usr::Module_change::finished, this,
+            &IP_Settings_Dialog::change_finished);
+    closed_by_user = false;
+    change->start();
     // One deadline for the whole change: the seconds shown only go down.
-    change_ends_ms = QDeadlineTimer(change_wait_ms(restart_ms)).deadline();
+    change_ends_ms = change->ends_ms();
     show_waiting();
     countdown->start();
-    connect(configurator.get(), &USR_configurator::setup_finished, this,
-            [this, restart_ms](int result) {
-                if (result != 1) {
-                    if (!configurator->failure().isEmpty())
-                        report_failure(configurator->failure());
-                    end_change(QStringLiteral("Error in applying IP"), QMessageBox::Warning);
-                    return;
-                }
-                // Precise: a coarse timer of this length may fire some hundred milliseconds early.
-                QTimer::singleShot(restart_ms, Qt::PreciseTimer, configurator.get(),
-                                   [this] { search_USR_in_network_after_changing(); });
-            });
-    closed_by_user = false;
-    configurator->setup_USR();
 }
 
-void IP_Settings_Dialog::search_USR_in_network_after_changing()
+void IP_Settings_Dialog::change_finished(const usr::Module_change_outcome &outcome)
 {
-    connect(configurator.get(), &USR_configurator::found_again, this, [this](bool found) {
-        if (!found || configurator->get_found_IP().isEmpty()) {
-            // The module does not answer under its MAC: a login would go to a module that
-            // is gone. The last address it was known under stays.
-            write_log_line("The module was not found again after the change");
-            end_change(QStringLiteral("The module was not found again after the change"),
-                       QMessageBox::Warning);
-            return;
-        }
-        read_settings_after_changing();
-    });
-    configurator->find_again(find_again_bound_ms);
-}
-
-void IP_Settings_Dialog::read_settings_after_changing()
-{
-    record.address = configurator->get_found_IP();
-    show_address();
-    connect(configurator.get(), &USR_configurator::login_finished, this, [this] {
-        take_report();
+    change.release()->deleteLater();
+    using Result = usr::Module_change_outcome::Result;
+    switch (outcome.result) {
+    case Result::not_written:
+        if (!outcome.failure.isEmpty())
+            report_failure(outcome.failure);
+        end_change(QStringLiteral("Error in applying IP"), QMessageBox::Warning);
+        return;
+    case Result::not_found_again:
+        // A login would go to a module that is gone. The last address it was known under
+        // stays.
+        write_log_line("The module was not found again after the change");
+        end_change(QStringLiteral("The module was not found again after the change"),
+                   QMessageBox::Warning);
+        return;
+    case Result::found_again:
+        record.address = outcome.found.reported_ip;
+        show_address();
+        take_report(outcome.login);
         end_change(QStringLiteral("The IP was applied successfully"), QMessageBox::Information);
-    });
-    configurator->login_to_USR();
+        return;
+    }
 }
 
 void IP_Settings_Dialog::end_change(const QString &message, QMessageBox::Icon icon)
 {
     countdown->stop();
     clear_status(status); // the box says how it ended
-    if (configurator) {
-        configurator->cancel();
-        configurator.release()->deleteLater();
-    }
     show_message(message, icon);
     unlock_controls();
     closed_by_user = false;
@@ -315,7 +280,7 @@ void IP_Settings_Dialog::on_pushButton_Connect_clicked()
 void IP_Settings_Dialog::reject()
 {
     stop_reading();
-    if (configurator) {
+    if (change) {
         refuse_cancel();
         return;
     }
@@ -328,7 +293,7 @@ void IP_Settings_Dialog::closeEvent(QCloseEvent *event)
     // The close button ends the dialog from idle only: a change under way would go on
     // behind a wizard that took the close for a cancel.
     stop_reading();
-    if (configurator) {
+    if (change) {
         refuse_cancel();
         event->ignore();
         return;

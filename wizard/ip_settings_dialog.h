@@ -12,6 +12,12 @@ class QLabel;
 class QTimer;
 class USR_configurator;
 
+namespace usr {
+class Module_change;
+struct Login_outcome;
+struct Module_change_outcome;
+} // namespace usr
+
 namespace Ui {
 class IP_Settings_Dialog;
 }
@@ -36,7 +42,7 @@ public:
     const USR_module_record &module_record() const { return record; }
     bool is_closed_by_user() const { return closed_by_user; }
     // True while the settings are read or a change is under way.
-    bool is_busy() const { return configurator != nullptr; }
+    bool is_busy() const { return configurator != nullptr || change != nullptr; }
 
 public slots:
     // Escape: the same cancel as the close button.
@@ -50,8 +56,7 @@ private slots:
     void on_radioButton_Static_clicked();
     void on_pushButton_Apply_IP_clicked();
     void apply_IP();
-    void search_USR_in_network_after_changing();
-    void read_settings_after_changing();
+    void change_finished(const usr::Module_change_outcome &outcome);
     void on_pushButton_Connect_clicked();
 
 private:
@@ -62,8 +67,8 @@ private:
     void set_controls_enabled(bool enabled);
     void read_from_module();
     void settings_read();
-    // Takes the module's report from the configurator's last login reply.
-    void take_report();
+    // Takes the module's report from a login's outcome.
+    void take_report(const usr::Login_outcome &outcome);
     void stop_reading();
     void focus_checked_mode();
     // The address the module answers under, named for screen readers, which reach it with Tab
@@ -82,6 +87,7 @@ private:
     QLabel *status = nullptr;
     QTimer *countdown = nullptr;
     qint64 change_ends_ms = 0; // when a change under way is expected to end (monotonic)
-    std::unique_ptr<USR_configurator> configurator;
+    std::unique_ptr<USR_configurator> configurator; // reads the settings as the dialog opens
+    std::unique_ptr<usr::Module_change> change;
     std::unique_ptr<Ui::IP_Settings_Dialog> ui;
 };

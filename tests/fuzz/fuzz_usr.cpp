@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (operations & 32) {
         Fed_configurator writer(QStringLiteral("10.99.0.20"), QStringLiteral("10.99.0.30"),
                                 QStringLiteral("255.255.255.0"), QStringLiteral("10.99.0.1"),
-                                QStringLiteral("80"), QStringLiteral("admin"),
+                                usr::Ip_allocation::static_ip, QStringLiteral("admin"),
                                 QStringLiteral("s3cr3t"));
         writer.feed(records);
         run(writer, &C::setup_finished, [&] { writer.setup_USR(); });

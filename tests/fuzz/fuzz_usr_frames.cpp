@@ -6,7 +6,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 
 namespace {
@@ -38,12 +37,9 @@ public:
         }
         return text();
     }
-    QString allocation()
+    usr::Ip_allocation allocation()
     {
-        const quint8 b = byte();
-        if (b < 0xC0)
-            return b & 1 ? QStringLiteral("80") : QStringLiteral("00");
-        return text();
+        return byte() & 1 ? usr::Ip_allocation::static_ip : usr::Ip_allocation::dhcp;
     }
 
 private:
@@ -126,13 +122,8 @@ void check_settings_frame(Reader &in)
     f.name_field = in.bytes(16);
     f.new_username = in.text();
     f.new_password = in.text();
-    const bool allocation_ok =
-        f.ip_allocation.size() == 2 &&
-        std::all_of(f.ip_allocation.cbegin(), f.ip_allocation.cend(),
-                    [](QChar c) { return c.unicode() < 128 && std::isxdigit(c.unicode()); });
     const bool valid = f.mac.size() == 6 && fits(f.username, 6) && fits(f.password, 6) &&
-                       allocation_ok && !address_parts(f.ip).isEmpty() &&
-                       !address_parts(f.gateway).isEmpty() &&
+                       !address_parts(f.ip).isEmpty() && !address_parts(f.gateway).isEmpty() &&
                        !address_parts(f.subnet_mask).isEmpty() && f.name_field.size() == 16 &&
                        fits(f.new_username, 6) && fits(f.new_password, 6);
     QByteArray frame;
@@ -150,7 +141,7 @@ void check_settings_frame(Reader &in)
     if (d.command != 0x05 || b.size() != 85 || b.mid(0, 6) != f.mac ||
         text_from_field(b.mid(6, 6)) != f.username || text_from_field(b.mid(12, 6)) != f.password ||
         b.mid(18, 3) != QByteArray::fromHex("093803") ||
-        b.mid(21, 1) != QByteArray::fromHex(f.ip_allocation.toLatin1()) ||
+        b.at(21) != (f.ip_allocation == usr::Ip_allocation::dhcp ? '\x00' : '\x80') ||
         b.mid(22, 5) != QByteArray::fromHex("2019500002") ||
         reversed(b.mid(27, 4)) != address_parts(f.ip) ||
         reversed(b.mid(31, 4)) != address_parts(f.gateway) ||
@@ -224,8 +215,8 @@ void check_login_reply(const QByteArray &reply)
     if (kept != reply)
         __builtin_trap();
     expect_field(kept, 4, [&] {
-        const QString mode = usr::ip_allocation_from_login_reply(kept);
-        if (mode != (kept[3] == 0x40 ? QLatin1String("00") : QLatin1String("80")))
+        const usr::Ip_allocation mode = usr::ip_allocation_from_login_reply(kept);
+        if (mode != (kept[3] == 0x40 ? usr::Ip_allocation::dhcp : usr::Ip_allocation::static_ip))
             __builtin_trap();
     });
     for (int offset : {usr::login_reply_ip_offset, usr::login_reply_gateway_offset,

@@ -3,8 +3,12 @@
 
 #include "usr/usr_module_record.h"
 
+#include <QMetaType>
+
+Q_DECLARE_METATYPE(usr::Ip_allocation)
+
 inline USR_module_record logged_in_record(const QString &address, const QString &username,
-                                          const QString &password, const QString &allocation)
+                                          const QString &password, usr::Ip_allocation allocation)
 {
     USR_module_record record;
     record.address = address;

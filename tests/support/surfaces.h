@@ -118,11 +118,12 @@ inline void add_surface_rows()
     // The module dialogs talk to the simulated module as they are constructed.
     QTest::newRow("module selection dialog") << dialog<Select_hardware_Dialog>();
     QTest::newRow("login dialog") << dialog<Credentials_Dialog>(surface_module_ip);
-    QTest::newRow("IP settings dialog") << dialog<IP_Settings_Dialog>(logged_in_record(
-        surface_module_ip, QStringLiteral("admin"), QStringLiteral("admin"), QStringLiteral("80")));
+    QTest::newRow("IP settings dialog") << dialog<IP_Settings_Dialog>(
+        logged_in_record(surface_module_ip, QStringLiteral("admin"), QStringLiteral("admin"),
+                         usr::Ip_allocation::static_ip));
     QTest::newRow("admin settings dialog") << dialog<Change_setting_for_USR_Dialog>(
         surface_module_ip, surface_module_ip, QStringLiteral("255.255.255.0"),
-        QStringLiteral("10.99.0.1"), QStringLiteral("80"), QStringLiteral("admin"),
+        QStringLiteral("10.99.0.1"), usr::Ip_allocation::static_ip, QStringLiteral("admin"),
         QStringLiteral("admin"), QStringLiteral("USR-TCP232-E2-01"));
     QTest::newRow("notification box") << SurfaceSource([](SerialSession &) {
         auto box = std::make_shared<QMessageBox>();

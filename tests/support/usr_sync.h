@@ -56,21 +56,23 @@ public:
         search_USR_in_network();
         take_module_data();
     }
-    Login log_in()
+    using Kind = usr::Login_outcome::Kind;
+
+    Kind log_in()
     {
         const QList<QVariant> result = usr_sync::finish(
             *this, &USR_configurator::login_finished, [this] { USR_configurator::login_to_USR(); });
-        return result.isEmpty() ? Login::no_answer : result.first().value<Login>();
+        return result.isEmpty() ? Kind::no_answer : result.first().value<Kind>();
     }
     // "1" logged in, "-1" refused or no decisive reply.
-    QString login_to_USR() { return log_in() == Login::accepted ? "1" : "-1"; }
-    Login try_login(const QString &login_username, const QString &login_password, int timeout_ms)
+    QString login_to_USR() { return log_in() == Kind::accepted ? "1" : "-1"; }
+    Kind try_login(const QString &login_username, const QString &login_password, int timeout_ms)
     {
         const QList<QVariant> result =
             usr_sync::finish(*this, &USR_configurator::login_finished, [&] {
                 USR_configurator::try_login(login_username, login_password, timeout_ms);
             });
-        return result.isEmpty() ? Login::no_answer : result.first().value<Login>();
+        return result.isEmpty() ? Kind::no_answer : result.first().value<Kind>();
     }
 
     // The readers log in only while no decisive login reply is stored.

@@ -1,5 +1,6 @@
-// The main window's connection wizard driven from a test: the dialogs of each run are
-// queued before the code that opens them runs (the constructor runs the first wizard).
+// The connection wizard driven from a test, in the main window or on its own: the dialogs of
+// each run are queued before the code that opens them runs (the window's constructor runs the
+// first wizard).
 #pragma once
 
 #include "forms/messages.h"
@@ -7,6 +8,7 @@
 #include "support/network_checks.h"
 #include "support/sim_client.h"
 #include "support/window_view.h"
+#include "wizard/connection_wizard.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -144,6 +146,15 @@ public:
         window = std::make_unique<KM_Configuration_Tool_Quorin>();
         window->show();
         watchdog.stop();
+    }
+
+    // Runs a wizard of its own, without a window.
+    Wizard_outcome run(Connection_wizard &wizard, const std::function<void()> &while_asked = {})
+    {
+        arm();
+        const Wizard_outcome outcome = wizard.run(while_asked);
+        watchdog.stop();
+        return outcome;
     }
 
     // Runs the wizard again from its button.
