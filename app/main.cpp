@@ -1,6 +1,6 @@
 #include "app/accessible_widgets.h"
-#include "app/command_line.h"
 #include "app/km_configuration_tool.h"
+#include "cli/command_line.h"
 #include "forms/desktop_look.h"
 #include "forms/messages.h"
 

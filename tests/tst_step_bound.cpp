@@ -1,6 +1,6 @@
 // The bound of a step of a command-line run: it gives up on time, but never before what
 // arrived while the event loop was stalled has been handled.
-#include "app/step_bound.h"
+#include "cli/step_bound.h"
 
 #include <QTest>
 #include <QThread>

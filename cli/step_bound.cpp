@@ -1,4 +1,4 @@
-#include "app/step_bound.h"
+#include "cli/step_bound.h"
 
 StepBound::StepBound(QObject *parent) : QObject(parent), timer([this] { on_timer_timeout(); }) {}
 

@@ -1,6 +1,6 @@
-#include "app/cli_report.h"
+#include "cli/cli_report.h"
 
-#include "app/command_line.h"
+#include "cli/command_line.h"
 #include "settingsfile/settings_text.h"
 
 #include <QJsonArray>

@@ -2,7 +2,7 @@
 // lines or one JSON document on standard output.
 #pragma once
 
-#include "app/fleet_run.h"
+#include "cli/fleet_run.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
-#include "app/fleet_run.h"
+#include "cli/fleet_run.h"
 
-#include "app/command_line.h"
-#include "app/step_bound.h"
+#include "cli/command_line.h"
+#include "cli/step_bound.h"
 #include "device/event_log.h"
 #include "link/device_link.h"
 #include "link/queued_timer.h"

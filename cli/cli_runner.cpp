@@ -1,8 +1,8 @@
-#include "app/cli_runner.h"
+#include "cli/cli_runner.h"
 
-#include "app/cli_report.h"
-#include "app/command_line.h"
-#include "app/fleet_run.h"
+#include "cli/cli_report.h"
+#include "cli/command_line.h"
+#include "cli/fleet_run.h"
 #include "device/event_log.h"
 #include "settingsfile/settings_document.h"
 #include "usr/module_protocol.h"

@@ -1,8 +1,8 @@
 // The command line: --help, --version, and reading or applying settings files without a
 // window.
-#include "app/command_line.h"
+#include "cli/command_line.h"
 
-#include "app/cli_runner.h"
+#include "cli/cli_runner.h"
 #include "device/event_log.h"
 #include "link/queued_timer.h"
 #include "platform/platform.h"
