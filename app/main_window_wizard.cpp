@@ -1,6 +1,7 @@
 // The connection wizard: asks for the method, opens that link and queries the device.
 #include "app/km_configuration_tool.h"
 
+#include "pages/mouse_speed_page.h"
 #include "ui_km_configuration_tool.h"
 #include "wizard/credentials_dialog.h"
 #include "wizard/ip_settings_dialog.h"
@@ -51,7 +52,7 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Connection_Settings_clicked()
     if (wanted.rs232) {
         method_dialog.restore(wanted);
         fill_port_list();
-        remove_custom_resolution_items();
+        mouse_speed_page->remove_custom_resolution_items();
         ui->comboBox_SelectPort->show();
         ui->label_Select_port->show();
         ui->label_current_Ip->hide();
@@ -106,7 +107,7 @@ bool KM_Configuration_Tool_Quorin::set_up_network_link(
     if (settings->is_closed_by_user())
         return false;
 
-    remove_custom_resolution_items();
+    mouse_speed_page->remove_custom_resolution_items();
     ui->label_Select_port->hide();
     ui->comboBox_SelectPort->hide();
     ui->label_current_Ip->show();
