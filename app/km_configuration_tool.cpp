@@ -4,8 +4,6 @@
 
 #include "app/accessible_widgets.h"
 #include "app/button_pair.h"
-#include "app/grid_keyboard.h"
-#include "app/grid_speech.h"
 #include "app/port_combo_box.h"
 #include "app/scoped_flag.h"
 #include "device/event_log.h"
@@ -14,21 +12,16 @@
 #include "forms/resource_images.h"
 #include "forms/screen_fit.h"
 #include "forms/screen_reader_notice.h"
+#include "pages/configuration_page.h"
+#include "pages/layout_page.h"
+#include "pages/mouse_speed_page.h"
 #include "ui_km_configuration_tool.h"
-#include "ui_layout_page.h"
-#include "ui_mouse_speed_page.h"
 
-#include <QComboBox>
-#include <QHeaderView>
 #include <QIcon>
-#include <QItemSelectionModel>
 #include <QLabel>
-#include <QMetaMethod>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QTextCursor>
-#include <QTextEdit>
 #include <QTimer>
 
 namespace {
@@ -39,60 +32,6 @@ const QString indicator_not_connected_style = QStringLiteral("background-color: 
 // Refresh is held off for a while after a press, so that a cycle's replies come in first.
 constexpr int refresh_disable_ms = 50;
 constexpr int refresh_enable_ms = 1700;
-
-// The signal of sender that the slot named on_<name>_<signal> takes, as a form connects it:
-// the signal's name, and at least the slot's parameters first; -1 when there is none.
-int signal_for_slot(const QObject *sender, const QMetaMethod &slot, qsizetype prefix_size)
-{
-    const QByteArray signal_name = slot.name().mid(prefix_size);
-    const QMetaObject *meta = sender->metaObject();
-    for (int i = 0; i < meta->methodCount(); ++i) {
-        const QMetaMethod signal = meta->method(i);
-        if (signal.methodType() != QMetaMethod::Signal || signal.name() != signal_name ||
-            signal.parameterCount() < slot.parameterCount())
-            continue;
-        bool taken = true;
-        for (int p = 0; taken && p < slot.parameterCount(); ++p)
-            taken = signal.parameterMetaType(p) == slot.parameterMetaType(p);
-        if (taken)
-            return i;
-    }
-    return -1;
-}
-
-// Connects each on_<name>_<signal> slot of the receiver to that signal of the object of that
-// name within part (part included), as a form does when it is set up: the pages built later
-// are connected the same way, and nothing twice.
-void connect_slots_by_name(QObject *receiver, QWidget *part)
-{
-    const QMetaObject *handlers = receiver->metaObject();
-    QList<QObject *> senders = part->findChildren<QObject *>();
-    senders.prepend(part);
-    for (const QObject *sender : std::as_const(senders)) {
-        if (sender->objectName().isEmpty())
-            continue;
-        const QByteArray prefix = "on_" + sender->objectName().toLatin1() + '_';
-        for (int i = handlers->methodOffset(); i < handlers->methodCount(); ++i) {
-            const QMetaMethod slot = handlers->method(i);
-            if (slot.methodType() != QMetaMethod::Slot || !slot.name().startsWith(prefix))
-                continue;
-            const int signal = signal_for_slot(sender, slot, prefix.size());
-            if (signal >= 0)
-                QMetaObject::connect(sender, signal, receiver, i);
-        }
-    }
-}
-
-// Screen readers name a list by its label: where the label is a bare "1" or "№", the label
-// says what the list's own name says.
-void name_labels_by_their_lists(const QWidget *part)
-{
-    for (QLabel *label : part->findChildren<QLabel *>()) {
-        auto *list = qobject_cast<QComboBox *>(label->buddy());
-        if (list && !list->accessibleName().isEmpty() && label->text().trimmed().size() <= 2)
-            label->setAccessibleName(list->accessibleName());
-    }
-}
 } // namespace
 
 KM_Configuration_Tool_Quorin::KM_Configuration_Tool_Quorin(QWidget *parent)
@@ -123,28 +62,19 @@ void KM_Configuration_Tool_Quorin::build_form()
     setWindowIcon(resource_png_icon(QStringLiteral(":/img/logos/Pylora_app_icon.png")));
     ui->pushButton_Refresh->setIconSize(QSize(25, 25));
     ui->pushButton_Refresh->setIcon(resource_png_icon(QStringLiteral(":/img/logos/refresh.png")));
-    ui->pushButton_Factory_Reset->setAccessibleName(QStringLiteral("Factory Reset"));
-    connect_slots_by_name(this, this);
-    name_labels_by_their_lists(this);
-    // The values of the configuration page and the module of the network link, readable in
-    // the Tab order.
-    for (QLabel *value :
-         {ui->label_Current_Hotkey_Trigger_Data, ui->label_current_Ip, ui->label_name_of_USR})
+    // The pages in the stack's order; each sets up its own form, which connects its handlers.
+    configuration_page = new ConfigurationPage(device_session, ui->stackedWidget);
+    mouse_speed_page = new MouseSpeedPage(device_session, ui->stackedWidget);
+    layout_page = new LayoutPage(device_session, ui->stackedWidget);
+    ui->stackedWidget->addWidget(configuration_page);
+    ui->stackedWidget->addWidget(mouse_speed_page);
+    ui->stackedWidget->addWidget(layout_page);
+    connect(configuration_page, &ConfigurationPage::active_ports_chosen, layout_page,
+            &LayoutPage::show_active_ports);
+    // The module of the network link, readable in the Tab order.
+    for (QLabel *value : {ui->label_current_Ip, ui->label_name_of_USR})
         value->setFocusPolicy(Qt::TabFocus);
     press_focused_button_on_return(*this);
-    // Read-only, with a caret that the keys move, so that it can be read line by line.
-    ui->textEdit_Main_Terminal->setTextInteractionFlags(Qt::TextSelectableByMouse |
-                                                        Qt::TextSelectableByKeyboard);
-    // A terminal showing its end keeps showing it when it gets narrower or shorter (the text
-    // wraps into more lines), as when the window fits the screen after the replies are in.
-    QScrollBar *terminal_bar = ui->textEdit_Main_Terminal->verticalScrollBar();
-    connect(terminal_bar, &QScrollBar::valueChanged, this, [this, terminal_bar](int value) {
-        terminal_at_end = value == terminal_bar->maximum();
-    });
-    connect(terminal_bar, &QScrollBar::rangeChanged, this, [this, terminal_bar](int, int end) {
-        if (terminal_at_end)
-            terminal_bar->setValue(end);
-    });
     connect(ui->comboBox_SelectPort, &PortComboBox::popup_about_to_show, this,
             &KM_Configuration_Tool_Quorin::update_port_list);
     on_ConfigurationBtn_clicked();
@@ -168,12 +98,10 @@ void KM_Configuration_Tool_Quorin::build_form()
     disable_device_actions();
     disable_setting_controls();
     show_connection();
-    connect(ui->stackedWidget, &QStackedWidget::currentChanged, this,
-            [this](int index) { show_grid_rows(index == 2); });
-    // The grid's page is built with the frame: a table made while the window is up is read out
-    // whole by screen readers, before the page's heading.
-    build_layout_page();
-    controls_live = false;
+    layout_page->show_grid_rows(ui->stackedWidget->currentWidget() == layout_page);
+    connect(ui->stackedWidget, &QStackedWidget::currentChanged, this, [this](int index) {
+        layout_page->show_grid_rows(ui->stackedWidget->widget(index) == layout_page);
+    });
 }
 
 KM_Configuration_Tool_Quorin::~KM_Configuration_Tool_Quorin()
@@ -204,14 +132,7 @@ void KM_Configuration_Tool_Quorin::fit_to_screen(const QRect &available)
         window_scroll = scroll_central_widget(*this, QStringLiteral("scrollArea_pages"));
         // The menu column keeps its own height beside a page taller than the window.
         ui->horizontalLayout_2->setAlignment(ui->leftMenu_2, Qt::AlignTop);
-        // A terminal of a word or two a line is of little use: short of room for about two
-        // dozen characters, its page rather puts it under the settings.
-        QTextEdit *terminal = ui->textEdit_Main_Terminal;
-        const int around_text = terminal->width() - terminal->viewport()->width() +
-                                (terminal->verticalScrollBar()->isVisible()
-                                     ? 0
-                                     : terminal->verticalScrollBar()->sizeHint().width());
-        terminal->setMinimumWidth(24 * terminal->fontMetrics().averageCharWidth() + around_text);
+        configuration_page->keep_terminal_lines_readable();
         // Each page needs only its own room, not the largest page's.
         const auto only_current_page_counts = [this](int current) {
             for (int i = 0; i < ui->stackedWidget->count(); ++i) {
@@ -227,7 +148,7 @@ void KM_Configuration_Tool_Quorin::fit_to_screen(const QRect &available)
     fit_pages_to_width();
 }
 
-// Each page built so far gets the width that the window leaves it beside the menu column, less
+// Each page gets the width that the window leaves it beside the menu column, less
 // the scroll bar when the page or the menu column is taller than the window.
 void KM_Configuration_Tool_Quorin::fit_pages_to_width()
 {
@@ -242,8 +163,6 @@ void KM_Configuration_Tool_Quorin::fit_pages_to_width()
     const int menu_height = ui->leftMenu_2->minimumSizeHint().height();
     for (int i = 0; i < ui->stackedWidget->count(); ++i) {
         QWidget *page = ui->stackedWidget->widget(i);
-        if (!page->layout())
-            continue;
         const auto taller_than_view = [page, menu_height, view_height] {
             page->layout()->invalidate();
             return qMax(menu_height, page->minimumSizeHint().height()) > view_height;
@@ -257,7 +176,6 @@ void KM_Configuration_Tool_Quorin::fit_pages_to_width()
 
 void KM_Configuration_Tool_Quorin::show_page(int index)
 {
-    build_page(index);
     const bool changed = ui->stackedWidget->currentIndex() != index;
     // First: a page button unchecked below sees that its page is no longer current.
     ui->stackedWidget->setCurrentIndex(index);
@@ -277,70 +195,6 @@ void KM_Configuration_Tool_Quorin::show_page(int index)
         buttons[i]->setAccessibleDescription(i == index ? QStringLiteral("Current page")
                                                         : QString());
     }
-}
-
-void KM_Configuration_Tool_Quorin::build_pages()
-{
-    build_page(1);
-}
-
-void KM_Configuration_Tool_Quorin::build_page(int index)
-{
-    if (form_built && index == 1 && !mouse_ui)
-        build_mouse_speed_page();
-}
-
-// The mouse speed page is the largest part of the form: it is built when first shown, and
-// starts from what the window shows and enables by then.
-void KM_Configuration_Tool_Quorin::build_mouse_speed_page()
-{
-    mouse_ui = std::make_unique<Ui::Mouse_Speed_Page>();
-    set_up_form([this] { mouse_ui->setupUi(ui->page_2); });
-    connect_slots_by_name(this, ui->page_2);
-    name_labels_by_their_lists(ui->page_2);
-    resolution_combos = {mouse_ui->comboBox_mouse_movement_resolution_setting_1,
-                         mouse_ui->comboBox_mouse_movement_resolution_setting_2,
-                         mouse_ui->comboBox_mouse_movement_resolution_setting_3,
-                         mouse_ui->comboBox_mouse_movement_resolution_setting_4};
-    custom_labels = {mouse_ui->label_Custom_1, mouse_ui->label_Custom_2, mouse_ui->label_Custom_3,
-                     mouse_ui->label_Custom_4};
-    // The slots' values, readable in the Tab order.
-    for (QLabel *value : std::as_const(custom_labels))
-        value->setFocusPolicy(Qt::TabFocus);
-    mouse_ui->pushButton_Submit_Custom_Mouse_Movement_Settings->setEnabled(device_actions_enabled);
-    for (QComboBox *list : std::as_const(resolution_combos))
-        list->setEnabled(setting_controls_enabled);
-    if (shown_settings)
-        show_mouse_speed_settings(*shown_settings);
-    fit_pages_to_width();
-}
-
-void KM_Configuration_Tool_Quorin::build_layout_page()
-{
-    layout_ui = std::make_unique<Ui::Layout_Page>();
-    set_up_form([this] { layout_ui->setupUi(ui->page_4); });
-    connect_slots_by_name(this, ui->page_4);
-    name_labels_by_their_lists(ui->page_4);
-    QTableWidget *table = layout_ui->tableWidget;
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    fit_cell_texts(*table);
-    auto *grid_mover = new GridKeyboardMover(table);
-    auto *grid_speech = new GridSpeech(table);
-    connect(grid_mover, &GridKeyboardMover::move_requested, grid_speech, &GridSpeech::before_move);
-    connect(grid_mover, &GridKeyboardMover::move_requested, this,
-            &KM_Configuration_Tool_Quorin::move_grid_cell);
-    connect(grid_mover, &GridKeyboardMover::move_requested, grid_speech, &GridSpeech::after_move);
-    table->setAccessibleDescription(
-        QStringLiteral("The arrow keys go from cell to cell; Ctrl with an arrow key moves the "
-                       "channel of the current cell one cell that way."));
-    init_layout_grid();
-    // Entering the grid lands on a cell, which is then spoken.
-    table->selectionModel()->setCurrentIndex(table->model()->index(0, 0),
-                                             QItemSelectionModel::NoUpdate);
-    show_grid_rows(ui->stackedWidget->currentIndex() == 2);
-    layout_ui->pushButtonSubmit->setEnabled(device_actions_enabled);
 }
 
 void KM_Configuration_Tool_Quorin::on_ConfigurationBtn_clicked()
@@ -382,78 +236,51 @@ void KM_Configuration_Tool_Quorin::show_connection()
         swap_enabled(ui->pushButton_ON_Connection, ui->pushButton_OFF_Connection);
 }
 
-// The controls of the pages built so far, in the form's order.
-QList<QWidget *> KM_Configuration_Tool_Quorin::device_action_widgets() const
+// In the group's order, the frame's buttons around the pages': a focused control that is
+// disabled hands the focus to the next one still enabled, so the order decides where it lands.
+void KM_Configuration_Tool_Quorin::set_device_actions_enabled(bool enabled)
 {
-    QList<QWidget *> widgets{ui->pushButton_Create_Settings_File, ui->pushButton_Load_Settings_File,
-                             ui->pushButton_Refresh};
-    if (layout_ui)
-        widgets << layout_ui->pushButtonSubmit;
-    if (mouse_ui)
-        widgets << mouse_ui->pushButton_Submit_Custom_Mouse_Movement_Settings;
-    widgets << ui->pushButton_Factory_Reset << ui->pushButton_Soft_Reset << ui->pushButton_ON_Beep
-            << ui->pushButton_OFF_Beep << ui->pushButton_Mouse_Speed_Settings
-            << ui->TopologyAndDisplayBtn << ui->pushButton_Admin_Settings;
-    return widgets;
-}
-
-QList<QWidget *> KM_Configuration_Tool_Quorin::setting_control_widgets() const
-{
-    QList<QWidget *> widgets{ui->comboBox_KM_Control, ui->comboBox_USB_Control,
-                             ui->comboBox_Select_Display_Mode, ui->comboBox_Select_active_port,
-                             ui->comboBox_Enable_or_Disable_Cursor_Roll};
-    for (QComboBox *list : resolution_combos)
-        widgets << list;
-    return widgets;
-}
-
-namespace {
-void set_all_enabled(const QList<QWidget *> &widgets, bool enabled)
-{
-    for (QWidget *w : widgets)
+    for (QWidget *w : {ui->pushButton_Create_Settings_File, ui->pushButton_Load_Settings_File,
+                       ui->pushButton_Refresh})
+        w->setEnabled(enabled);
+    layout_page->enable_device_actions(enabled);
+    mouse_speed_page->enable_device_actions(enabled);
+    configuration_page->enable_device_actions(enabled);
+    for (QWidget *w : {ui->pushButton_Mouse_Speed_Settings, ui->TopologyAndDisplayBtn,
+                       ui->pushButton_Admin_Settings})
         w->setEnabled(enabled);
 }
-} // namespace
+
+void KM_Configuration_Tool_Quorin::set_setting_controls_enabled(bool enabled)
+{
+    configuration_page->enable_setting_controls(enabled);
+    mouse_speed_page->enable_setting_controls(enabled);
+}
 
 void KM_Configuration_Tool_Quorin::disable_device_actions()
 {
-    device_actions_enabled = false;
-    set_all_enabled(device_action_widgets(), false);
+    set_device_actions_enabled(false);
 }
 
 void KM_Configuration_Tool_Quorin::enable_device_actions()
 {
-    device_actions_enabled = true;
-    set_all_enabled(device_action_widgets(), true);
-    // The beep pair shows the buzzer: the button that would change it is the one enabled.
-    set_buzzer_buttons(device_session.settings().buzzer);
+    set_device_actions_enabled(true);
 }
 
 void KM_Configuration_Tool_Quorin::disable_setting_controls()
 {
-    setting_controls_enabled = false;
-    set_all_enabled(setting_control_widgets(), false);
+    set_setting_controls_enabled(false);
 }
 
 void KM_Configuration_Tool_Quorin::enable_setting_controls()
 {
-    setting_controls_enabled = true;
-    set_all_enabled(setting_control_widgets(), true);
+    set_setting_controls_enabled(true);
 }
 
-// Follows the newest line, except while the terminal has the focus: then its caret is where
-// the user reads (Ctrl+End goes to the newest line).
-void KM_Configuration_Tool_Quorin::scroll_Cursor_to_the_end()
+void KM_Configuration_Tool_Quorin::set_pages_live(bool live)
 {
-    if (ui->textEdit_Main_Terminal->hasFocus())
-        return;
-    QTextCursor cursor = ui->textEdit_Main_Terminal->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    ui->textEdit_Main_Terminal->setTextCursor(cursor);
-    ui->textEdit_Main_Terminal->ensureCursorVisible();
-    // The document's margin below the last line too, so that the line stands clear of the frame.
-    QScrollBar *bar = ui->textEdit_Main_Terminal->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    configuration_page->set_live(live);
+    mouse_speed_page->set_live(live);
 }
 
 void KM_Configuration_Tool_Quorin::on_pushButton_Refresh_clicked()

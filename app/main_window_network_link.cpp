@@ -3,11 +3,12 @@
 #include "app/km_configuration_tool.h"
 
 #include "forms/screen_reader_notice.h"
+#include "pages/configuration_page.h"
 #include "ui_km_configuration_tool.h"
 
 void KM_Configuration_Tool_Quorin::open_network_link(const USR_module_record &module)
 {
-    ui->textEdit_Main_Terminal->clear();
+    configuration_page->clear_terminal();
     if (!device_session.network()) {
         disable_device_actions();
         disable_setting_controls();

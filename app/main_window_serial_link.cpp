@@ -2,10 +2,11 @@
 // change.
 #include "app/km_configuration_tool.h"
 
-#include "app/scoped_flag.h"
 #include "forms/messages.h"
+#include "pages/mouse_speed_page.h"
 #include "ui_km_configuration_tool.h"
 
+#include <QScopeGuard>
 #include <QSerialPortInfo>
 
 void KM_Configuration_Tool_Quorin::fill_port_list()
@@ -73,10 +74,12 @@ void KM_Configuration_Tool_Quorin::on_pushButton_OFF_Connection_clicked()
 
 void KM_Configuration_Tool_Quorin::on_comboBox_SelectPort_currentIndexChanged()
 {
-    const ScopedFlag quiet(controls_live, false, true);
+    // Quiet while the lists change, live after.
+    set_pages_live(false);
+    const auto live_after = qScopeGuard([this] { set_pages_live(true); });
     disable_device_actions();
     disable_setting_controls();
-    remove_custom_resolution_items();
+    mouse_speed_page->remove_custom_resolution_items();
     open_serial_link(ui->comboBox_SelectPort->currentText());
     device_session.refresh();
 }

@@ -1,43 +1,16 @@
 // The session's reports: its settings into the pages, the connection into the indicator and
 // the two control groups, its messages into boxes, what the device sends into the terminal.
+// The pages are told in a fixed order; none binds the session itself.
 #include "app/km_configuration_tool.h"
 
-#include "app/scoped_flag.h"
-#include "app/value_speech.h"
 #include "forms/messages.h"
 #include "forms/screen_reader_notice.h"
+#include "pages/configuration_page.h"
+#include "pages/layout_page.h"
+#include "pages/mouse_speed_page.h"
 #include "ui_km_configuration_tool.h"
-#include "ui_mouse_speed_page.h"
 
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTimer>
-
-#include <algorithm>
 #include <utility>
-
-namespace {
-
-constexpr int scroll_again_ms = 100;
-// The terminal keeps the last lines received, not the whole session: at least 5000, at
-// most 6000 lines, and at most a million characters.
-constexpr int terminal_line_limit = 5000;
-constexpr int terminal_trim_lines = 1000;
-constexpr int terminal_character_limit = 1000000;
-
-// Every number below 1 selects nothing.
-void select_number(QComboBox *list, int number)
-{
-    list->setCurrentIndex(std::max(number, 0) - 1);
-}
-
-// Off is the first item, on the second; an unknown state selects none.
-void select_toggle(QComboBox *list, Toggle state)
-{
-    list->setCurrentIndex(state == Toggle::unknown ? -1 : state == Toggle::on ? 1 : 0);
-}
-
-} // namespace
 
 void KM_Configuration_Tool_Quorin::bind_session()
 {
@@ -50,7 +23,10 @@ void KM_Configuration_Tool_Quorin::bind_session()
     connect(s, &DeviceSession::failure, this, &KM_Configuration_Tool_Quorin::on_session_failure);
     connect(s, &DeviceSession::update_finished, this,
             &KM_Configuration_Tool_Quorin::on_update_finished);
-    connect(s, &DeviceSession::received, this, &KM_Configuration_Tool_Quorin::show_received);
+    connect(s, &DeviceSession::received, this, [this](const QString &piece) {
+        if (form_built)
+            configuration_page->show_received(piece);
+    });
     connect(s, &DeviceSession::refresh_started, this, &KM_Configuration_Tool_Quorin::refresh_UI);
     // Every answer to a refresh enables the actions again, Refresh among them.
     connect(s, &DeviceSession::answered, this, [this] {
@@ -71,63 +47,23 @@ void KM_Configuration_Tool_Quorin::show_settings(const DeviceSettings &settings)
 {
     if (!form_built)
         return;
-    const ScopedFlag quiet(controls_live, false);
-    select_number(ui->comboBox_KM_Control, settings.km_control);
-    select_number(ui->comboBox_USB_Control, settings.usb_control);
-    select_toggle(ui->comboBox_Select_Display_Mode, settings.relative_mouse);
-    select_toggle(ui->comboBox_Enable_or_Disable_Cursor_Roll, settings.cursor_rolling);
-    // The items are 2, 3 and 4 ports.
-    select_number(ui->comboBox_Select_active_port, settings.port_limit - 1);
-    set_buzzer_buttons(settings.buzzer);
-    show_captioned_value(ui->label_Current_Hotkey_Trigger_Data, ui->label_20,
-                         QString::fromStdString(settings.hotkey));
-    shown_settings = settings;
-    show_mouse_speed_settings(settings);
-
-    const std::pair<std::optional<ChannelLayout>, int> reported{settings.layout,
-                                                                settings.port_limit};
-    if (grid_reported != reported) {
-        grid_reported = reported;
-        grid_active_ports = settings.port_limit;
-        // A layout the grid cannot show (a channel outside it, two in one cell), or none yet,
-        // keeps the previous one.
-        if (settings.layout && is_showable_layout(*settings.layout)) {
-            grid_channels = *settings.layout;
-            grid_moved = false;
-        }
-        draw_grid();
-    }
+    configuration_page->show_settings(settings);
+    mouse_speed_page->show_settings(settings);
+    layout_page->show_settings(settings);
 }
 
 DeviceSettings KM_Configuration_Tool_Quorin::settings_as_shown() const
 {
     DeviceSettings settings = device_session.settings();
-    // The grid as shown is what the user means to keep; before any report or drag it shows
-    // nothing the device gave.
-    if (settings.layout || grid_moved)
-        settings.layout = grid_channels;
+    if (const std::optional<ChannelLayout> layout = layout_page->shown_layout())
+        settings.layout = *layout;
     return settings;
-}
-
-void KM_Configuration_Tool_Quorin::show_mouse_speed_settings(const DeviceSettings &settings)
-{
-    if (!mouse_ui)
-        return;
-    const ScopedFlag quiet(controls_live, false);
-    for (int i = 0; i < 4; ++i) {
-        const QString text = QString::fromStdString(settings.slot_texts[std::size_t(i)]);
-        custom_labels[i]->setText(text);
-        custom_labels[i]->setAccessibleName(spoken_custom_slot(i, text));
-    }
-    show_resolution_items(settings);
-    for (int i = 0; i < 4; ++i)
-        select_number(resolution_combos[i], settings.resolutions[std::size_t(i)]);
-    show_custom_setting(mouse_ui->comboBox_number_of_setting->currentIndex());
 }
 
 void KM_Configuration_Tool_Quorin::refresh_UI()
 {
-    remove_custom_resolution_items();
+    if (form_built)
+        mouse_speed_page->remove_custom_resolution_items();
 }
 
 void KM_Configuration_Tool_Quorin::on_connection_changed(bool connected)
@@ -139,24 +75,29 @@ void KM_Configuration_Tool_Quorin::on_connection_changed(bool connected)
         disable_setting_controls();
         // What the user asked of the link before is not said of the next one.
         refresh_pressed = false;
-        submitted_slot = -1;
+        mouse_speed_page->forget_submit();
     }
     show_connection();
 }
 
 void KM_Configuration_Tool_Quorin::on_update_finished(bool applied)
 {
+    if (!form_built)
+        return;
     // An update shows what the device gave, also when some of it could not be read, and
-    // its layout also over a drag not submitted.
-    grid_reported.reset();
-    show_settings(device_session.settings());
+    // its layout also over a drag not submitted. Every page first, then the box and the
+    // notice, and the pages send again only after all that.
+    const DeviceSettings &settings = device_session.settings();
+    configuration_page->show_settings(settings);
+    mouse_speed_page->show_settings(settings);
+    layout_page->show_update(settings);
     if (!applied) {
         show_error_box(this, QStringLiteral("Error"),
                        QStringLiteral("Setting data from XNT error"));
         refresh_enabled = true;
     }
     announce_update(applied);
-    controls_live = true;
+    set_pages_live(true);
     // Replies gathered before the link closed are still shown, but nothing can be sent.
     if (!device_session.link_open()) {
         disable_device_actions();
@@ -167,15 +108,12 @@ void KM_Configuration_Tool_Quorin::on_update_finished(bool applied)
 // The update that follows the user's Refresh or custom setting: what it read is said.
 void KM_Configuration_Tool_Quorin::announce_update(bool applied)
 {
-    const int slot = std::exchange(submitted_slot, -1);
+    const QString read_back = mouse_speed_page->take_read_back();
     const bool refreshed = std::exchange(refresh_pressed, false);
     if (!applied)
         return; // its box says so
-    const auto &texts = device_session.settings().slot_texts;
-    if (slot >= 0 && slot < int(texts.size()) && mouse_ui)
-        announce_after_burst(
-            this, QStringLiteral("The device reports ") +
-                      spoken_custom_slot(slot, QString::fromStdString(texts[std::size_t(slot)])));
+    if (!read_back.isEmpty())
+        announce_after_burst(this, read_back);
     else if (refreshed)
         announce_after_burst(this, QStringLiteral("Settings read"));
 }
@@ -213,43 +151,4 @@ void KM_Configuration_Tool_Quorin::on_session_failure(DeviceSession::Failure fai
 void KM_Configuration_Tool_Quorin::is_not_Connected_Message()
 {
     fatal_warning(this, QStringLiteral("Check if the device is on the same network as the PC"));
-}
-
-void KM_Configuration_Tool_Quorin::show_received(const QString &piece)
-{
-    append_to_terminal(piece);
-    scroll_Cursor_to_the_end();
-    QTimer::singleShot(scroll_again_ms, this,
-                       &KM_Configuration_Tool_Quorin::scroll_Cursor_to_the_end);
-}
-
-void KM_Configuration_Tool_Quorin::append_to_terminal(const QString &piece)
-{
-    // Appending at the end gives the text that resetting it to the old text followed by the
-    // piece would give, at a cost that follows the piece and not the history.
-    QTextDocument *document = ui->textEdit_Main_Terminal->document();
-    // The undo history would keep every piece ever received.
-    if (document->isUndoRedoEnabled())
-        document->setUndoRedoEnabled(false);
-
-    QTextCursor end(document);
-    end.movePosition(QTextCursor::End);
-    end.insertText(piece);
-
-    // Removing lines at the top relays out the whole text, so old lines go in batches: a
-    // talkative device then costs a relayout per batch instead of one per piece.
-    const int lines = document->blockCount();
-    if (lines > terminal_line_limit + terminal_trim_lines) {
-        QTextCursor front(document);
-        front.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor,
-                           lines - terminal_line_limit);
-        front.removeSelectedText();
-    }
-    // A device that never ends a line would get past the line limit.
-    if (document->characterCount() > terminal_character_limit) {
-        QTextCursor front(document);
-        front.setPosition(document->characterCount() - terminal_character_limit * 3 / 4,
-                          QTextCursor::KeepAnchor);
-        front.removeSelectedText();
-    }
 }

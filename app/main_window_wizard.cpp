@@ -2,6 +2,7 @@
 // opened through the session.
 #include "app/km_configuration_tool.h"
 
+#include "pages/mouse_speed_page.h"
 #include "ui_km_configuration_tool.h"
 
 namespace {
@@ -31,7 +32,7 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Connection_Settings_clicked()
         return;
     case Wizard_outcome::Result::serial:
         fill_port_list();
-        remove_custom_resolution_items();
+        mouse_speed_page->remove_custom_resolution_items();
         ui->comboBox_SelectPort->show();
         ui->label_Select_port->show();
         ui->label_current_Ip->hide();
@@ -40,7 +41,7 @@ void KM_Configuration_Tool_Quorin::on_pushButton_Connection_Settings_clicked()
         open_serial_link(ui->comboBox_SelectPort->currentText());
         break;
     case Wizard_outcome::Result::network:
-        remove_custom_resolution_items();
+        mouse_speed_page->remove_custom_resolution_items();
         ui->label_Select_port->hide();
         ui->comboBox_SelectPort->hide();
         ui->label_current_Ip->show();

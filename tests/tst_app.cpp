@@ -10,11 +10,15 @@
 #include "support/clicks.h"
 #include "support/modal_driver.h"
 #include "support/window_view.h"
+#include "ui_configuration_page.h"
+#include "ui_layout_page.h"
+#include "ui_mouse_speed_page.h"
 #include "wizard/select_connection_method_dialog.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMap>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -92,6 +96,8 @@ private slots:
     void method_dialog_records_the_choice();
     void method_dialog_refuses_continue_without_choice();
     void main_window_starts_not_connected();
+    void main_window_holds_every_page_control_data();
+    void main_window_holds_every_page_control();
     void start_up_fit_on_a_small_screen_data();
     void start_up_fit_on_a_small_screen();
     void parts_give_way_in_width_data();
@@ -368,6 +374,65 @@ void TestApp::main_window_starts_not_connected()
     // The focus, and so its mark, starts on the first control rather than on the window.
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     QCOMPARE(QApplication::focusWidget(), view.button("ConfigurationBtn"));
+}
+
+namespace {
+// The named widgets of a page's form, set up on a widget of its own, by name and class.
+using FormWidgets = std::function<QMap<QString, QByteArray>()>;
+
+template <typename Form> FormWidgets widgets_of_form()
+{
+    return [] {
+        QWidget root;
+        Form form;
+        form.setupUi(&root);
+        QMap<QString, QByteArray> widgets;
+        for (const QWidget *w : root.findChildren<QWidget *>()) {
+            // The toolkit's own parts of a widget (a scroll area's viewport) are not the form's.
+            if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
+                widgets.insert(w->objectName(), w->metaObject()->className());
+        }
+        return widgets;
+    };
+}
+} // namespace
+Q_DECLARE_METATYPE(FormWidgets)
+
+void TestApp::main_window_holds_every_page_control_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("page_name");
+    QTest::addColumn<FormWidgets>("form_widgets");
+    QTest::newRow("configuration page")
+        << 0 << "page_1" << widgets_of_form<Ui::Configuration_Page>();
+    QTest::newRow("mouse speed page") << 1 << "page_2" << widgets_of_form<Ui::Mouse_Speed_Page>();
+    QTest::newRow("layout page") << 2 << "page_4" << widgets_of_form<Ui::Layout_Page>();
+}
+
+// As soon as the window stands, before any page but the first was shown, each page is in the
+// stack at its index with every control of its form, by the form's name and class: tools and
+// tests find them there.
+void TestApp::main_window_holds_every_page_control()
+{
+    QFETCH(int, index);
+    QFETCH(QString, page_name);
+    QFETCH(FormWidgets, form_widgets);
+
+    const auto window = window_without_link();
+    const WindowView view(*window);
+    auto *stack = view.find<QStackedWidget>("stackedWidget");
+    QCOMPARE(stack->count(), 3);
+    QCOMPARE(stack->currentIndex(), 0);
+    QWidget *page = stack->widget(index);
+    QCOMPARE(page->objectName(), page_name);
+    const QMap<QString, QByteArray> widgets = form_widgets();
+    QVERIFY(!widgets.isEmpty());
+    for (auto it = widgets.cbegin(); it != widgets.cend(); ++it) {
+        const QList<QWidget *> found = window->findChildren<QWidget *>(it.key());
+        QVERIFY2(found.size() == 1, qPrintable(it.key()));
+        QCOMPARE(QByteArray(found.first()->metaObject()->className()), it.value());
+        QVERIFY2(page->isAncestorOf(found.first()), qPrintable(it.key()));
+    }
 }
 
 void TestApp::start_up_fit_on_a_small_screen_data()

@@ -1,5 +1,6 @@
 // The forms as the rest of the program relies on them: handlers are connected by object name,
 // combo-box indexes become device commands, and a few texts carry significant blanks.
+#include "ui_configuration_page.h"
 #include "ui_km_configuration_tool.h"
 #include "ui_layout_page.h"
 #include "ui_mouse_speed_page.h"
@@ -18,7 +19,7 @@ class tst_main_form : public QObject
 private slots:
     void initTestCase();
 
-    void stacked_area_starts_on_page_1();
+    void pages_are_forms_of_their_own();
     void combo_box_items_data();
     void combo_box_items();
     void widget_classes_and_places_data();
@@ -34,9 +35,12 @@ private slots:
 
 private:
     QWidget *area(const QString &name) const;
+    template <typename Form> void add_page(Form &form);
 
     QMainWindow window;
     Ui::XNT_Mobile_Setter_UI ui;
+    int pages_in_window_form = -1;
+    Ui::Configuration_Page configuration_ui;
     Ui::Mouse_Speed_Page mouse_ui;
     Ui::Layout_Page layout_ui;
     QDialog yes_no;
@@ -48,11 +52,20 @@ private:
 void tst_main_form::initTestCase()
 {
     ui.setupUi(&window);
-    // The window builds these two pages when they are first shown.
-    mouse_ui.setupUi(ui.page_2);
-    layout_ui.setupUi(ui.page_4);
+    pages_in_window_form = ui.stackedWidget->count();
+    // As the window holds them: each page's form on a widget of its own, in the stacked area.
+    add_page(configuration_ui);
+    add_page(mouse_ui);
+    add_page(layout_ui);
     yes_no_ui.setupUi(&yes_no);
     method_ui.setupUi(&method);
+}
+
+template <typename Form> void tst_main_form::add_page(Form &form)
+{
+    auto *page = new QWidget(ui.stackedWidget);
+    form.setupUi(page);
+    ui.stackedWidget->addWidget(page);
 }
 
 QWidget *tst_main_form::area(const QString &name) const
@@ -60,18 +73,21 @@ QWidget *tst_main_form::area(const QString &name) const
     return window.findChild<QWidget *>(name);
 }
 
-void tst_main_form::stacked_area_starts_on_page_1()
+void tst_main_form::pages_are_forms_of_their_own()
 {
     QCOMPARE(window.objectName(), QStringLiteral("XNT_Mobile_Setter_UI"));
     QCOMPARE(window.centralWidget(), ui.centralwidget);
+    QVERIFY(ui.centralwidget->isAncestorOf(ui.stackedWidget));
 
-    // The page buttons switch by index, so the order is as binding as the start page.
-    QCOMPARE(ui.stackedWidget->count(), 3);
-    QCOMPARE(ui.stackedWidget->widget(0), ui.page_1);
-    QCOMPARE(ui.stackedWidget->widget(1), ui.page_2);
-    QCOMPARE(ui.stackedWidget->widget(2), ui.page_4);
-    QCOMPARE(ui.stackedWidget->currentIndex(), 0);
-    QCOMPARE(ui.stackedWidget->currentWidget(), ui.page_1);
+    // The window's form leaves the stacked area to the pages, which the window adds in index
+    // order; each page's form names its root as the window's tree has it.
+    QCOMPARE(pages_in_window_form, 0);
+    QCOMPARE(ui.stackedWidget->widget(0)->objectName(), QStringLiteral("page_1"));
+    QCOMPARE(ui.stackedWidget->widget(1)->objectName(), QStringLiteral("page_2"));
+    QCOMPARE(ui.stackedWidget->widget(2)->objectName(), QStringLiteral("page_4"));
+    const QSizePolicy first_page = ui.stackedWidget->widget(0)->sizePolicy();
+    QCOMPARE(first_page.horizontalPolicy(), QSizePolicy::Fixed);
+    QCOMPARE(first_page.verticalPolicy(), QSizePolicy::Fixed);
 }
 
 void tst_main_form::combo_box_items_data()

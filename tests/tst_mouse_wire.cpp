@@ -89,7 +89,7 @@ private slots:
     void long_name_is_cut_on_the_wire();
     void refused_input_sends_nothing_data();
     void refused_input_sends_nothing();
-    void page_first_shown_after_the_update();
+    void page_shown_after_the_update();
 };
 
 void TestMouseWire::list_choice_sends_its_resolution_data()
@@ -290,9 +290,9 @@ int main(int argc, char *argv[])
     return QTest::qExec(&test, argc, argv);
 }
 
-// The mouse speed page is built when first shown: shown after the device's update, it shows
-// what the device holds and its controls follow the connection.
-void TestMouseWire::page_first_shown_after_the_update()
+// The mouse speed page, hidden while the device's update came in, shows what the device holds
+// once shown, and its controls follow the connection.
+void TestMouseWire::page_shown_after_the_update()
 {
     SerialSession s;
     QVERIFY(s.start());
@@ -304,11 +304,9 @@ void TestMouseWire::page_first_shown_after_the_update()
     QVERIFY(QTest::qWaitFor(
         [&] { return device.connected() && !device.update_pending() && km_control->isEnabled(); },
         8000));
-    for (const char *name : {"comboBox_mouse_movement_resolution_setting_1", "label_Custom_1",
-                             "pushButton_Submit_Custom_Mouse_Movement_Settings"})
-        QVERIFY2(!window.findChild<QWidget *>(QString::fromLatin1(name)), name);
 
     const WindowView view = s.view();
+    QVERIFY(!view.find("page_2")->isVisible());
     QVERIFY(click_button(view.button("pushButton_Mouse_Speed_Settings")));
     QList<QWidget *> page_controls{view.button("pushButton_Submit_Custom_Mouse_Movement_Settings")};
     for (QComboBox *list : view.resolution_lists())

@@ -1,6 +1,7 @@
 // Reply parsing: the value lookups, the resolution codes and the network reply gathering as
 // pure functions; the device's texts on the pages, the full update with its retry rule and the
 // terminal through the simulated device on the serial port.
+#include "device/device_rules.h"
 #include "device/layout_code.h"
 #include "device/reply_text.h"
 #include "support/clicks.h"
@@ -534,8 +535,9 @@ void TestReplyParsing::reply_missing_a_key_shows_and_saves_the_rest()
     QCOMPARE(v.label("label_Current_Hotkey_Trigger_Data")->text(),
              QStringLiteral("Scroll Lock + Scroll Lock"));
     QCOMPARE(v.grid_layout(), (ChannelLayout{{{1, 0}, {1, 1}, {1, 2}, {1, 3}}}));
+    // The retry's refresh took the custom names out of the lists; its update puts them back.
     for (QComboBox *list : v.resolution_lists()) {
-        QCOMPARE(list->count(), 13);
+        QCOMPARE(list->count(), device_rules::fixed_resolution_items);
         QCOMPARE(list->currentIndex(), -1);
     }
     QByteArray without_resolutions;

@@ -25,15 +25,10 @@ public:
     KM_Configuration_Tool_Quorin &window() const { return w; }
     DeviceSession &session() const { return w.session(); }
 
-    // The named child; the test process ends with the name when there is none. A control of
-    // a page not yet shown is looked for once the window has built its pages.
+    // The named child; the test process ends with the name when there is none.
     template <typename T = QWidget> T *find(const char *name) const
     {
         T *child = w.findChild<T *>(QString::fromLatin1(name));
-        if (!child) {
-            w.build_pages();
-            child = w.findChild<T *>(QString::fromLatin1(name));
-        }
         if (!child)
             qFatal("the main window has no %s named %s", T::staticMetaObject.className(), name);
         return child;

@@ -1,9 +1,12 @@
-// The 4 x 4 display layout grid: the channels' cells drawn with the active ports' colours, drag
-// and drop and the keyboard's moves, and Submit, which asks the session to store the layout.
-#include "app/km_configuration_tool.h"
+#include "pages/layout_page.h"
 
 #include "app/scoped_flag.h"
-#include "app/topology_text.h"
+#include "forms/desktop_look.h"
+#include "forms/screen_fit.h"
+#include "pages/grid_keyboard.h"
+#include "pages/grid_speech.h"
+#include "pages/topology_text.h"
+#include "session/device_session.h"
 #include "ui_layout_page.h"
 
 #include <QFont>
@@ -24,17 +27,77 @@ QString channel_label(int channel)
 
 } // namespace
 
-void KM_Configuration_Tool_Quorin::init_layout_grid()
+LayoutPage::LayoutPage(DeviceSession &session, QWidget *parent)
+    : QWidget(parent), session(session), ui(std::make_unique<Ui::Layout_Page>())
+{
+    set_up_form([this] { ui->setupUi(this); });
+    QTableWidget *table = ui->tableWidget;
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    fit_cell_texts(*table);
+    auto *grid_mover = new GridKeyboardMover(table);
+    auto *grid_speech = new GridSpeech(table);
+    connect(grid_mover, &GridKeyboardMover::move_requested, grid_speech, &GridSpeech::before_move);
+    connect(grid_mover, &GridKeyboardMover::move_requested, this, &LayoutPage::move_grid_cell);
+    connect(grid_mover, &GridKeyboardMover::move_requested, grid_speech, &GridSpeech::after_move);
+    table->setAccessibleDescription(
+        QStringLiteral("The arrow keys go from cell to cell; Ctrl with an arrow key moves the "
+                       "channel of the current cell one cell that way."));
+    init_layout_grid();
+    // Entering the grid lands on a cell, which is then spoken.
+    table->selectionModel()->setCurrentIndex(table->model()->index(0, 0),
+                                             QItemSelectionModel::NoUpdate);
+}
+
+LayoutPage::~LayoutPage() = default;
+
+void LayoutPage::show_settings(const DeviceSettings &settings)
+{
+    const std::pair<std::optional<ChannelLayout>, int> reported{settings.layout,
+                                                                settings.port_limit};
+    if (grid_reported == reported)
+        return;
+    grid_reported = reported;
+    grid_active_ports = settings.port_limit;
+    // A layout the grid cannot show (a channel outside it, two in one cell), or none yet,
+    // keeps the previous one.
+    if (settings.layout && is_showable_layout(*settings.layout)) {
+        grid_channels = *settings.layout;
+        grid_moved = false;
+    }
+    draw_grid();
+}
+
+void LayoutPage::show_update(const DeviceSettings &settings)
+{
+    grid_reported.reset();
+    show_settings(settings);
+}
+
+std::optional<ChannelLayout> LayoutPage::shown_layout() const
+{
+    // The grid as shown is what the user means to keep; before any report or drag it shows
+    // nothing the device gave.
+    if (session.settings().layout || grid_moved)
+        return grid_channels;
+    return std::nullopt;
+}
+
+void LayoutPage::enable_device_actions(bool enabled)
+{
+    ui->pushButtonSubmit->setEnabled(enabled);
+}
+
+void LayoutPage::init_layout_grid()
 {
     draw_grid();
 }
 
-void KM_Configuration_Tool_Quorin::draw_grid()
+void LayoutPage::draw_grid()
 {
-    if (!layout_ui)
-        return;
     const ScopedFlag busy(grid_busy, true);
-    QTableWidget *table = layout_ui->tableWidget;
+    QTableWidget *table = ui->tableWidget;
     table->clearContents();
     for (int channel = 1; channel <= 4; ++channel) {
         const auto [row, column] = grid_channels[std::size_t(channel - 1)];
@@ -48,13 +111,13 @@ void KM_Configuration_Tool_Quorin::draw_grid()
     }
 }
 
-void KM_Configuration_Tool_Quorin::apply_active_ports(int index)
+void LayoutPage::show_active_ports(int ports)
 {
-    grid_active_ports = index + 2;
+    grid_active_ports = ports;
     draw_grid();
 }
 
-int KM_Configuration_Tool_Quorin::channel_in_cell(int row, int column) const
+int LayoutPage::channel_in_cell(int row, int column) const
 {
     for (int channel = 1; channel <= 4; ++channel) {
         if (grid_channels[std::size_t(channel - 1)] == std::make_pair(row, column))
@@ -63,13 +126,13 @@ int KM_Configuration_Tool_Quorin::channel_in_cell(int row, int column) const
     return 0;
 }
 
-bool KM_Configuration_Tool_Quorin::take_moved_channels()
+bool LayoutPage::take_moved_channels()
 {
     // Where the table holds each channel's label now; a drop onto another channel replaced
     // it, and the table then holds only three.
     ChannelLayout moved;
     std::array<bool, 4> found{};
-    QTableWidget *table = layout_ui->tableWidget;
+    QTableWidget *table = ui->tableWidget;
     for (int row = 0; row < table->rowCount(); ++row) {
         for (int column = 0; column < table->columnCount(); ++column) {
             const QTableWidgetItem *item = table->item(row, column);
@@ -90,35 +153,35 @@ bool KM_Configuration_Tool_Quorin::take_moved_channels()
     return whole;
 }
 
-void KM_Configuration_Tool_Quorin::select_grid_cell(int row, int column)
+void LayoutPage::select_grid_cell(int row, int column)
 {
-    layout_ui->tableWidget->selectionModel()->select(
-        layout_ui->tableWidget->model()->index(row, column), QItemSelectionModel::Select);
+    ui->tableWidget->selectionModel()->select(ui->tableWidget->model()->index(row, column),
+                                              QItemSelectionModel::Select);
 }
 
-void KM_Configuration_Tool_Quorin::deselect_grid_cell(int row, int column)
+void LayoutPage::deselect_grid_cell(int row, int column)
 {
-    layout_ui->tableWidget->selectionModel()->select(
-        layout_ui->tableWidget->model()->index(row, column), QItemSelectionModel::Deselect);
+    ui->tableWidget->selectionModel()->select(ui->tableWidget->model()->index(row, column),
+                                              QItemSelectionModel::Deselect);
 }
 
-void KM_Configuration_Tool_Quorin::enable_cell_drag()
+void LayoutPage::enable_cell_drag()
 {
-    layout_ui->tableWidget->setDragEnabled(true);
-    layout_ui->tableWidget->setDragDropMode(QAbstractItemView::InternalMove);
-    layout_ui->tableWidget->verticalHeader()->setSectionsMovable(true);
+    ui->tableWidget->setDragEnabled(true);
+    ui->tableWidget->setDragDropMode(QAbstractItemView::InternalMove);
+    ui->tableWidget->verticalHeader()->setSectionsMovable(true);
 }
 
-void KM_Configuration_Tool_Quorin::disable_cell_drag()
+void LayoutPage::disable_cell_drag()
 {
-    layout_ui->tableWidget->setDragEnabled(false);
-    layout_ui->tableWidget->setDragDropMode(QAbstractItemView::NoDragDrop);
-    layout_ui->tableWidget->verticalHeader()->setSectionsMovable(false);
+    ui->tableWidget->setDragEnabled(false);
+    ui->tableWidget->setDragDropMode(QAbstractItemView::NoDragDrop);
+    ui->tableWidget->verticalHeader()->setSectionsMovable(false);
 }
 
 // A drop is reported as two changes, the emptied source first and the filled target second;
 // only the second one shows the finished move.
-void KM_Configuration_Tool_Quorin::on_tableWidget_cellChanged(int row, int column)
+void LayoutPage::on_tableWidget_cellChanged(int row, int column)
 {
     if (grid_busy)
         return;
@@ -133,9 +196,9 @@ void KM_Configuration_Tool_Quorin::on_tableWidget_cellChanged(int row, int colum
 
 // The keyboard's drag: the same outcome as a drop of the cell onto the target, where a drop
 // onto another channel is undone.
-void KM_Configuration_Tool_Quorin::move_grid_cell(int row, int column, int to_row, int to_column)
+void LayoutPage::move_grid_cell(int row, int column, int to_row, int to_column)
 {
-    QTableWidget *table = layout_ui->tableWidget;
+    QTableWidget *table = ui->tableWidget;
     if (grid_busy || !table->item(row, column))
         return;
     {
@@ -151,18 +214,16 @@ void KM_Configuration_Tool_Quorin::move_grid_cell(int row, int column, int to_ro
 
 // A table's cells report themselves showing whenever they lie inside the table's rectangle,
 // hidden page or not; hidden rows do not.
-void KM_Configuration_Tool_Quorin::show_grid_rows(bool shown)
+void LayoutPage::show_grid_rows(bool shown)
 {
-    if (!layout_ui)
-        return;
-    QTableWidget *table = layout_ui->tableWidget;
+    QTableWidget *table = ui->tableWidget;
     for (int row = 0; row < table->rowCount(); ++row)
         table->setRowHidden(row, !shown);
 }
 
-void KM_Configuration_Tool_Quorin::on_tableWidget_cellPressed(int row, int column)
+void LayoutPage::on_tableWidget_cellPressed(int row, int column)
 {
-    QTableWidget *table = layout_ui->tableWidget;
+    QTableWidget *table = ui->tableWidget;
     const int channel = channel_in_cell(row, column);
     if (channel == 0) {
         deselect_grid_cell(row, column);
@@ -187,7 +248,7 @@ void KM_Configuration_Tool_Quorin::on_tableWidget_cellPressed(int row, int colum
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
 
-void KM_Configuration_Tool_Quorin::on_pushButtonSubmit_clicked()
+void LayoutPage::on_pushButtonSubmit_clicked()
 {
-    device_session.submit_layout(grid_channels);
+    session.submit_layout(grid_channels);
 }

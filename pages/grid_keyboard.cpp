@@ -1,4 +1,4 @@
-#include "app/grid_keyboard.h"
+#include "pages/grid_keyboard.h"
 
 #include <QKeyEvent>
 #include <QTableWidget>

@@ -1,4 +1,4 @@
-#include "app/grid_speech.h"
+#include "pages/grid_speech.h"
 
 #include "forms/screen_reader_notice.h"
 

@@ -1,4 +1,4 @@
-#include "app/topology_text.h"
+#include "pages/topology_text.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "app/value_speech.h"
+#include "pages/value_speech.h"
 
 #include "device/mouse_text.h"
 
