@@ -3,15 +3,15 @@
 #include "app/km_configuration_tool.h"
 
 #include "app/accessible_widgets.h"
-#include "app/button_pair.h"
 #include "app/port_combo_box.h"
-#include "app/scoped_flag.h"
-#include "device/event_log.h"
+#include "forms/button_pair.h"
 #include "forms/desktop_look.h"
 #include "forms/messages.h"
 #include "forms/resource_images.h"
+#include "forms/scoped_flag.h"
 #include "forms/screen_fit.h"
 #include "forms/screen_reader_notice.h"
+#include "log/event_log.h"
 #include "pages/configuration_page.h"
 #include "pages/layout_page.h"
 #include "pages/mouse_speed_page.h"
@@ -114,7 +114,6 @@ void KM_Configuration_Tool_Quorin::end_session()
     if (std::exchange(session_ended, true))
         return;
     device_session.close();
-    close_log();
 }
 
 void KM_Configuration_Tool_Quorin::keep_on_screen()

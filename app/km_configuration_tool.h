@@ -34,8 +34,7 @@ public:
     explicit KM_Configuration_Tool_Quorin(QWidget *parent = nullptr);
     ~KM_Configuration_Tool_Quorin() override;
 
-    // Closes the open link and writes the event log's stop line; once, also when called
-    // before the destructor (which calls it).
+    // Closes the open link; once, also when called before the destructor (which calls it).
     void end_session();
 
     // Keeps the shown window inside the available area of its screen (fit_to_screen), also
@@ -108,8 +107,7 @@ private:
     // Network link: app/main_window_network_link.cpp
     void open_network_link(const USR_module_record &module);
 
-    // Fields, in this order: construction follows it, and the wizard's constructor (its
-    // method dialog's) opens the event log before anything below the form can fail.
+    // Fields, in the order of construction.
     DeviceSession device_session;
     bool refresh_enabled = true;
     SettingsFile settings_file;

@@ -1,8 +1,7 @@
 #include "app/accessible_widgets.h"
-#include "app/km_configuration_tool.h"
+#include "app/window_program.h"
 #include "cli/command_line.h"
 #include "forms/desktop_look.h"
-#include "forms/messages.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -93,12 +92,6 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(KM_VERSION));
     adapt_look_to_platform();
     install_accessible_widgets();
-    install_notice_boxes();
-    main_window = new KM_Configuration_Tool_Quorin;
-    main_window->show();
-    main_window->keep_on_screen();
-    const int status = QApplication::exec();
-    // What the destructor would do beyond freeing memory: the link closed, the log's stop line.
-    main_window->end_session();
+    const int status = run_window_program(&main_window);
     return end_process(status);
 }

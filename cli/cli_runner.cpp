@@ -3,7 +3,7 @@
 #include "cli/cli_report.h"
 #include "cli/command_line.h"
 #include "cli/fleet_run.h"
-#include "device/event_log.h"
+#include "log/event_log.h"
 #include "settingsfile/settings_document.h"
 #include "usr/module_protocol.h"
 #include "usr/usr_notices.h"

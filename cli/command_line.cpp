@@ -3,8 +3,8 @@
 #include "cli/command_line.h"
 
 #include "cli/cli_runner.h"
-#include "device/event_log.h"
 #include "link/queued_timer.h"
+#include "log/event_log.h"
 #include "platform/platform.h"
 #include "usr/usr_notices.h"
 

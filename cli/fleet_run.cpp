@@ -2,9 +2,9 @@
 
 #include "cli/command_line.h"
 #include "cli/step_bound.h"
-#include "device/event_log.h"
 #include "link/device_link.h"
 #include "link/queued_timer.h"
+#include "log/event_log.h"
 #include "session/device_session.h"
 #include "settingsfile/settings_text.h"
 #include "usr/module_protocol.h"

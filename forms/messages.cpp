@@ -1,6 +1,6 @@
 #include "forms/messages.h"
 
-#include "device/event_log.h"
+#include "log/event_log.h"
 #include "usr/usr_notices.h"
 
 #include <QAbstractButton>

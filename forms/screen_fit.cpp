@@ -49,17 +49,20 @@ namespace {
 class NaturalHeight : public QObject
 {
 public:
-    explicit NaturalHeight(QScrollArea &scroll) : QObject(&scroll), scroll(scroll)
+    explicit NaturalHeight(QScrollArea &scroll)
+        : QObject(&scroll), scroll(scroll), content(scroll.widget())
     {
         scroll.installEventFilter(this);
-        scroll.widget()->installEventFilter(this);
+        content->installEventFilter(this);
     }
 
 protected:
+    // Compares addresses only: while the scroll area is being destroyed its children still
+    // send events here, and it is no longer a QScrollArea to ask.
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if ((watched == &scroll && event->type() == QEvent::Resize) ||
-            (watched == scroll.widget() && event->type() == QEvent::LayoutRequest))
+            (watched == content && event->type() == QEvent::LayoutRequest))
             update();
         return QObject::eventFilter(watched, event);
     }
@@ -67,7 +70,6 @@ protected:
 private:
     void update()
     {
-        QWidget *content = scroll.widget();
         if (!content || !content->layout())
             return;
         const QSize least = content->layout()->totalMinimumSize();
@@ -79,6 +81,7 @@ private:
     }
 
     QScrollArea &scroll;
+    QPointer<QWidget> content;
 };
 
 } // namespace

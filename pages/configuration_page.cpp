@@ -1,10 +1,10 @@
 #include "pages/configuration_page.h"
 
-#include "app/button_pair.h"
-#include "app/scoped_flag.h"
-#include "app/yes_no_dialog.h"
+#include "forms/button_pair.h"
 #include "forms/desktop_look.h"
+#include "forms/scoped_flag.h"
 #include "forms/screen_reader_notice.h"
+#include "forms/yes_no_dialog.h"
 #include "pages/list_selection.h"
 #include "pages/value_speech.h"
 #include "session/device_session.h"

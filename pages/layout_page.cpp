@@ -1,7 +1,7 @@
 #include "pages/layout_page.h"
 
-#include "app/scoped_flag.h"
 #include "forms/desktop_look.h"
+#include "forms/scoped_flag.h"
 #include "forms/screen_fit.h"
 #include "pages/grid_keyboard.h"
 #include "pages/grid_speech.h"

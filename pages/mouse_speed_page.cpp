@@ -1,9 +1,9 @@
 #include "pages/mouse_speed_page.h"
 
-#include "app/scoped_flag.h"
 #include "device/device_rules.h"
 #include "device/mouse_text.h"
 #include "forms/desktop_look.h"
+#include "forms/scoped_flag.h"
 #include "forms/screen_reader_notice.h"
 #include "pages/list_selection.h"
 #include "pages/value_speech.h"

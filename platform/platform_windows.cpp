@@ -1,7 +1,5 @@
 #include "platform/platform.h"
 
-#include "device/event_log.h"
-
 #include <cstdio>
 
 #include <windows.h>
@@ -10,7 +8,8 @@ namespace platform {
 
 QString log_file_path()
 {
-    return QString::fromLatin1(windows_log_file_path);
+    // Fixed, so that every user of a meeting room's PC finds the same log.
+    return QStringLiteral("C:\\Users\\Public\\Documents\\KM_log.txt");
 }
 
 QString example_port_name()

@@ -1,10 +1,10 @@
 #include "session/device_session.h"
 
 #include "device/device_commands.h"
-#include "device/event_log.h"
 #include "link/device_link.h"
 #include "link/port_failure.h"
 #include "link/queued_timer.h"
+#include "log/event_log.h"
 #include "settingsfile/settings_text.h"
 
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "support/accessibility.h"
 #include "support/surfaces.h"
 
-#include "device/event_log.h"
 #include "forms/screen_reader_notice.h"
+#include "log/event_log.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

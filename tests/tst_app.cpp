@@ -1,12 +1,13 @@
 // Application shell: event log, notification and confirmation dialogs, the fatal warning,
 // the main window frame and the connection-method dialog.
 #include "app/km_configuration_tool.h"
-#include "app/yes_no_dialog.h"
-#include "device/event_log.h"
+#include "app/window_program.h"
 #include "forms/desktop_look.h"
 #include "forms/messages.h"
 #include "forms/resource_images.h"
 #include "forms/screen_fit.h"
+#include "forms/yes_no_dialog.h"
+#include "log/event_log.h"
 #include "support/clicks.h"
 #include "support/modal_driver.h"
 #include "support/window_view.h"
@@ -26,6 +27,7 @@
 #include <QSpacerItem>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -113,7 +115,6 @@ private slots:
     void return_presses_the_focused_button();
     void return_in_the_confirmation_dialog_data();
     void return_in_the_confirmation_dialog();
-    void normal_close_writes_the_stop_line_data();
     void normal_close_writes_the_stop_line();
 };
 
@@ -702,31 +703,38 @@ void TestApp::return_in_the_confirmation_dialog()
     QTRY_COMPARE(dialog.get_result(), result);
 }
 
-void TestApp::normal_close_writes_the_stop_line_data()
-{
-    // The program ends its session itself and leaves the window to the process's exit.
-    QTest::addColumn<bool>("session_ended_first");
-    QTest::newRow("by the destructor") << false;
-    QTest::newRow("ended, then destroyed") << true;
-}
-
+// The window's program as main() runs it: the log is open before the first dialog, and a
+// normal close writes its stop line once, after the link closed.
 void TestApp::normal_close_writes_the_stop_line()
 {
-    QFETCH(bool, session_ended_first);
-    {
-        auto window = window_without_link();
-        window->show();
-        window->close();
-        if (session_ended_first) {
-            window->end_session();
-            QCOMPARE(log_lines().value(log_lines().size() - 1), QStringLiteral("Stop........."));
-        }
-    }
+    close_log();
+    QFile::remove(QString::fromStdString(log_file_path()));
+    QStringList while_asked;
+    ModalDriver driver;
+    driver.then([&](QWidget *dialog) {
+        while_asked = log_lines();
+        dialog->close();
+    });
+    KM_Configuration_Tool_Quorin *window = nullptr;
+    // Closed as soon as it shows: a timer, since the wizard's dialog runs a loop of its own
+    // before the window is there.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        if (window && window->isVisible())
+            window->close();
+    });
+    closer.start(20);
+    QCOMPARE(run_window_program(&window), 0);
+    const std::unique_ptr<KM_Configuration_Tool_Quorin> owned(window);
+    QCOMPARE(while_asked, QStringList{QStringLiteral("Start.........")});
     const QStringList lines = log_lines();
     QVERIFY(!lines.isEmpty());
     QCOMPARE(lines.first(), QStringLiteral("Start........."));
     QCOMPARE(lines.last(), QStringLiteral("Stop........."));
     QCOMPARE(lines.count(QStringLiteral("Stop.........")), 1);
+    // The window's own end, later, writes nothing more.
+    window->end_session();
+    QCOMPARE(log_lines(), lines);
 }
 
 void TestApp::main_form_is_built_after_the_method_dialog()

@@ -17,14 +17,6 @@ DeviceSettings typical()
     return read_device_replies({typical_settings, typical_status, typical_layout}, {}).settings;
 }
 
-std::string replaced(std::string text, const std::string &from, const std::string &to)
-{
-    const std::size_t at = text.find(from);
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 std::string every_replaced(std::string text, const std::string &from, const std::string &to)
 {
     for (std::size_t at = text.find(from); at != std::string::npos;

@@ -2,7 +2,7 @@
 // a simulated module on each. The modules live in their own network namespace, so every frame
 // really leaves by one of the PC's interfaces; km-sim records on which LAN each one arrived.
 
-#include "device/event_log.h"
+#include "log/event_log.h"
 #include "support/modal_driver.h"
 #include "support/sim_client.h"
 #include "support/usr_sync.h"

@@ -1,7 +1,7 @@
 // A search answered by a thousand simulated modules at once, on the far side of a veth pair:
 // every reply is kept, in the order the modules sent them.
 
-#include "device/event_log.h"
+#include "log/event_log.h"
 #include "support/modal_driver.h"
 #include "support/sim_client.h"
 #include "support/usr_sync.h"

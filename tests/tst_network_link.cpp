@@ -1,7 +1,7 @@
 // The network link on real UDP sockets, through the simulated modules to the simulated
 // device (inside the test namespace): opening with ON, the labels, OFF, reopening, and the
 // checks that end the program (in child processes).
-#include "device/event_log.h"
+#include "log/event_log.h"
 #include "support/modal_driver.h"
 #include "support/network_checks.h"
 #include "support/sim_client.h"

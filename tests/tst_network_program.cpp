@@ -3,7 +3,7 @@
 // system's line ends into the file, applies that file to a device that has changed since,
 // and checks it, all through the module's relay; the event log is where the system keeps it.
 // Built for Windows too, where it runs under Wine.
-#include "device/event_log.h"
+#include "log/event_log.h"
 #include "support/program_run.h"
 #include "support/sample_settings.h"
 #include "support/sim_client.h"

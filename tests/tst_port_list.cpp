@@ -2,8 +2,8 @@
 // why. Ports are made to appear and disappear in a private mount namespace: the system's tty
 // class folder is replaced by one the test fills, with real sysfs device folders behind each
 // entry, and a pseudo-terminal mounted over each new port's device file.
-#include "device/event_log.h"
 #include "link/port_failure.h"
+#include "log/event_log.h"
 #include "support/sample_replies.h"
 #include "support/serial_session.h"
 
@@ -237,6 +237,8 @@ void tst_port_list::initTestCase()
         QFAIL("must run inside scripts/ns-run");
     QVERIFY(ports.set_up(qEnvironmentVariable("KM_SERIAL_PORT")));
     first_port = QFileInfo(qEnvironmentVariable("KM_SERIAL_PORT")).fileName();
+    // As the program's main() does, before the window.
+    QCOMPARE(open_log(), 1);
     session = std::make_unique<SerialSession>();
     QVERIFY(session->start());
 }

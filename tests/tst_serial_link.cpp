@@ -1,6 +1,6 @@
 // The serial link through a real QSerialPort on the simulator's pseudo-terminal: opening,
 // the start-up queries, the wire bytes of commands, port changes, OFF and ON, bad ports.
-#include "device/event_log.h"
+#include "log/event_log.h"
 #include "support/clicks.h"
 #include "support/device_check.h"
 #include "support/serial_session.h"

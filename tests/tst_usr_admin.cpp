@@ -4,7 +4,7 @@
 // tests/CMakeLists.txt. What the window keeps of a change shows in its name label and in the
 // frames of the next change.
 
-#include "device/event_log.h"
+#include "log/event_log.h"
 #include "support/clicks.h"
 #include "support/countdown_watch.h"
 #include "support/modal_driver.h"

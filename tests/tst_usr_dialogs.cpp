@@ -3,7 +3,7 @@
 // the higher address; module 1 (DHCP) has an all-zero name and moves to 10.99.0.41 when it is
 // switched to DHCP. See tests/CMakeLists.txt.
 
-#include "device/event_log.h"
+#include "log/event_log.h"
 #include "support/clicks.h"
 #include "support/countdown_watch.h"
 #include "support/modal_driver.h"

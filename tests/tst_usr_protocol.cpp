@@ -1,8 +1,8 @@
 // The module configuration clients over real UDP against km-sim's simulated modules, inside
 // the test network namespace. Frames are checked as the modules received them.
 
-#include "device/event_log.h"
 #include "forms/messages.h"
+#include "log/event_log.h"
 #include "support/modal_driver.h"
 #include "support/process_cpu.h"
 #include "support/sim_client.h"

@@ -5,17 +5,18 @@
 # Pure: the value, the texts, the module protocol's frames, the forms.
 km_add_session_test(tst_device_settings SOURCES tst_device_settings.cpp)
 km_add_session_test(tst_module_protocol SOURCES tst_module_protocol.cpp)
-km_add_session_test(tst_step_bound SOURCES tst_step_bound.cpp)
+km_add_session_test(tst_step_bound SOURCES tst_step_bound.cpp LABELS cli)
 target_link_libraries(tst_step_bound PRIVATE km_cli)
 km_add_session_test(tst_mouse_settings SOURCES tst_mouse_settings.cpp)
 km_add_session_test(tst_config_appliers SOURCES tst_config_appliers.cpp)
-km_add_test(tst_usr_frames SOURCES tst_usr_frames.cpp)
-km_add_test(tst_topology_text SOURCES tst_topology_text.cpp)
+km_add_session_test(tst_usr_frames SOURCES tst_usr_frames.cpp)
+km_add_session_test(tst_topology_text SOURCES tst_topology_text.cpp)
+km_add_session_test(tst_reply_text SOURCES tst_reply_text.cpp)
 # The forms' labels and tab order; whether their texts fit depends on the fonts, and Wine has
 # none of those Windows has.
 km_add_test(tst_usr_forms SOURCES tst_usr_forms.cpp
     ARGS labels_name_their_controls tab_order_follows_layout)
-km_add_test(tst_usr_interfaces SOURCES tst_usr_interfaces.cpp)
+km_add_session_test(tst_usr_interfaces SOURCES tst_usr_interfaces.cpp)
 
 # The module protocol over Wine's UDP against the simulated modules.
 km_add_test(tst_usr_protocol SOURCES tst_usr_protocol.cpp ISOLATED SIM_ARGS
@@ -30,9 +31,7 @@ km_add_test(tst_wizard SOURCES tst_wizard.cpp ISOLATED SIM_ARGS ${KM_WIZARD_MODU
     ARGS network_setup_reaches_the_device static_ip_change_then_connect_uses_the_new_address
          mode_clicked_without_apply_is_not_written_by_admin_settings
          mode_switched_by_apply_ip_is_kept_by_admin_settings)
-foreach(test IN ITEMS tst_usr_protocol tst_network_program tst_wizard)
-    set_tests_properties(${test} PROPERTIES LABELS wine-network)
-endforeach()
+set_tests_properties(tst_network_program PROPERTIES LABELS cli)
 
 # The package that scripts/windows-package writes to package/: the zip and the installer as a
 # user meets them, the installed program against the module (its command line, and its window
@@ -46,11 +45,11 @@ add_test(NAME windows_package
             -- ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_package.sh ${PROJECT_BINARY_DIR}/package
                ${PROJECT_BINARY_DIR}/wine ${PROJECT_BINARY_DIR}/windows_package-failure.png)
 set_tests_properties(windows_package PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
-    LABELS wine-network)
+    LABELS checks)
 
 # The program with the screenshot probe of scripts/screenshot linked in, since Windows cannot
 # preload it: scripts/windows-screenshot runs it (not a test).
 qt_add_executable(km-config-shots WIN32 ${PROJECT_SOURCE_DIR}/app/main.cpp bench/gui_probe.cpp)
-target_link_libraries(km-config-shots PRIVATE km_core km_cli)
+target_link_libraries(km-config-shots PRIVATE km_gui km_cli)
 target_compile_definitions(km-config-shots PRIVATE KM_VERSION="${PROJECT_VERSION}")
 set_target_properties(km-config-shots PROPERTIES AUTOUIC OFF)

@@ -1,6 +1,6 @@
 #include "usr/usr_notices.h"
 
-#include "device/event_log.h"
+#include "log/event_log.h"
 
 #include <cstdio>
 

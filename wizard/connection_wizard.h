@@ -22,7 +22,6 @@ struct Wizard_outcome
 class Connection_wizard
 {
 public:
-    // Constructs the method dialog, which opens the event log.
     Connection_wizard();
 
     // Runs the dialogs. while_asked runs once while the method dialog waits for the user,

@@ -1,7 +1,7 @@
 #include "wizard/ip_settings_dialog.h"
 
-#include "device/event_log.h"
 #include "forms/messages.h"
+#include "log/event_log.h"
 #include "ui_ip_settings_dialog.h"
 #include "usr/module_change.h"
 #include "usr/usr_configurator.h"

@@ -1,6 +1,5 @@
 #include "wizard/select_connection_method_dialog.h"
 
-#include "device/event_log.h"
 #include "forms/desktop_look.h"
 #include "forms/messages.h"
 #include "forms/resource_images.h"
@@ -18,7 +17,6 @@ Select_connection_method_Dialog::Select_connection_method_Dialog(QWidget *parent
     setWindowTitle(QStringLiteral("Quorin® Pylora Utility"));
     setWindowIcon(resource_png_icon(QStringLiteral(":/img/logos/Pylora_app_icon.png")));
     ui->radioButton_TCP_IP->setChecked(true);
-    open_log();
 }
 
 Select_connection_method_Dialog::~Select_connection_method_Dialog() = default;

@@ -9,7 +9,7 @@ class Select_connection_method_Dialog;
 }
 
 // Asks for the connection method. The main window keeps one for the whole run: its last
-// recorded choice says which link is in use. Constructing it opens the event log.
+// recorded choice says which link is in use.
 class Select_connection_method_Dialog : public QDialog
 {
     Q_OBJECT

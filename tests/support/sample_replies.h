@@ -20,3 +20,21 @@ inline const std::string typical_status = "Current Hotkey Trigger: Scroll Lock +
                                           "Current KM Control: 3\n"
                                           "Current USB Control 2\n";
 inline const std::string typical_layout = "//FF01B05FF02B06FF03B07FF04B08\n";
+
+// The text without the line that begins with line_start (unchanged when there is none).
+inline std::string without_line(std::string text, const std::string &line_start)
+{
+    const std::size_t at = text.find(line_start);
+    if (at != std::string::npos)
+        text.erase(at, text.find('\n', at) + 1 - at);
+    return text;
+}
+
+// The text with the first from replaced by to (unchanged when there is none).
+inline std::string replaced(std::string text, const std::string &from, const std::string &to)
+{
+    const std::size_t at = text.find(from);
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}

@@ -2,8 +2,8 @@
 // each page, and each dialog. A dialog joins every such test with one line in add_surface_rows.
 #pragma once
 
-#include "app/yes_no_dialog.h"
 #include "forms/messages.h"
+#include "forms/yes_no_dialog.h"
 #include "support/module_record.h"
 #include "support/serial_session.h"
 #include "wizard/change_setting_for_usr_dialog.h"

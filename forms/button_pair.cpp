@@ -1,4 +1,4 @@
-#include "app/button_pair.h"
+#include "forms/button_pair.h"
 
 #include <QPushButton>
 

@@ -5,9 +5,6 @@
 // The process-wide event log: a start line, one line per caught error, a stop line.
 // A log that cannot be opened stays silent; every write then does nothing.
 
-// The log's fixed path on Windows (compiled on every platform, used on Windows only).
-inline constexpr char windows_log_file_path[] = "C:\\Users\\Public\\Documents\\KM_log.txt";
-
 // Path of the log file: the fixed public path on Windows, KM_log.txt in the user's
 // documents folder elsewhere (the folder is created when missing).
 std::string log_file_path();

@@ -1,4 +1,4 @@
-#include "app/yes_no_dialog.h"
+#include "forms/yes_no_dialog.h"
 
 #include "forms/desktop_look.h"
 #include "ui_yes_no_dialog.h"

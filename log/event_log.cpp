@@ -1,4 +1,4 @@
-#include "device/event_log.h"
+#include "log/event_log.h"
 
 #include "platform/platform.h"
 
