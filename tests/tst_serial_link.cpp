@@ -1,5 +1,6 @@
 // The serial link through a real QSerialPort on the simulator's pseudo-terminal: opening,
 // the start-up queries, the wire bytes of commands, port changes, OFF and ON, bad ports.
+#include "app/window_program.h"
 #include "log/event_log.h"
 #include "support/clicks.h"
 #include "support/device_check.h"
@@ -99,7 +100,8 @@ int no_port_child()
         std::printf("message: %s\n", qPrintable(w->findChild<QLabel *>("qt_msgbox_label")->text()));
         std::fflush(stdout);
     });
-    KM_Configuration_Tool_Quorin window;
+    KM_Configuration_Tool_Quorin *window = nullptr;
+    run_window_program(&window);
     return 0; // not reached: no port ends the program
 }
 

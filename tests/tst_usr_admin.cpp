@@ -169,6 +169,8 @@ QString tst_usr_admin::name_label() const
 void tst_usr_admin::initTestCase()
 {
     QVERIFY2(qEnvironmentVariableIsSet("KM_ISOLATED"), "run through scripts/ns-run");
+    // The log of this run, as the window's program opens it: no password may reach it.
+    QCOMPARE(open_log(), 1);
 }
 
 void tst_usr_admin::init()
@@ -206,7 +208,7 @@ void tst_usr_admin::connect_window(const QString &address, const QString &name)
 
 void tst_usr_admin::cleanup()
 {
-    window.reset(); // writes the stop line
+    window.reset();
 }
 
 void tst_usr_admin::cleanupTestCase()
@@ -214,6 +216,7 @@ void tst_usr_admin::cleanupTestCase()
     QFile file(QString::fromStdString(log_file_path()));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray log = file.readAll();
+    QVERIFY(log.startsWith("Start"));
     for (const QString &password : passwords) {
         QVERIFY2(!log.contains(password.toUtf8()), "a password reached the event log");
         QVERIFY(!modal.messages().join('\n').contains(password));

@@ -1,12 +1,15 @@
 #include "support/serial_session.h"
 #include "forms/messages.h"
+#include "log/event_log.h"
 
 #include <QTest>
 
 SerialSession::SerialSession()
 {
-    // The module protocol's notices in boxes, as the program's main() has them.
+    // The module protocol's notices in boxes and the event log open, as the window's program
+    // has them.
     install_notice_boxes();
+    open_log();
 }
 
 SerialSession::~SerialSession() = default;

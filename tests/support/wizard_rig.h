@@ -4,6 +4,7 @@
 #pragma once
 
 #include "forms/messages.h"
+#include "log/event_log.h"
 #include "support/modal_driver.h"
 #include "support/network_checks.h"
 #include "support/sim_client.h"
@@ -57,8 +58,10 @@ class WizardRig
 public:
     WizardRig()
     {
-        // The module protocol's notices in boxes, as the program's main() has them.
+        // The module protocol's notices in boxes and the event log open, as the window's
+        // program has them.
         install_notice_boxes();
+        open_log();
         // A dialog nobody acts on would block the test: after the time limit every modal
         // widget is closed, and the test fails on what it then finds.
         watchdog.setInterval(200);
