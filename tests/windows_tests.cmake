@@ -23,6 +23,10 @@ km_add_test(tst_usr_protocol SOURCES tst_usr_protocol.cpp ISOLATED SIM_ARGS
     --usr ip=10.99.0.20,mac=d8:b0:4c:00:00:01,name=USR-A,user=admin,pass=s3cr3t,mode=static,mask=255.255.255.0,gw=10.99.0.1,hang=200
     --usr ip=10.99.0.21,mac=d8:b0:4c:00:00:02,name_hex=4142430044454600000000000000005a,user=root,pass=toor,mode=dhcp,mask=255.255.0.0,gw=10.99.0.2,hang=200)
 
+# A change of a module's settings (write, restart, found again, confirmed) below any window.
+km_add_session_test(tst_module_change SOURCES tst_module_change.cpp ISOLATED SIM_ARGS
+    ${KM_MODULE_CHANGE_MODULES})
+
 # The program: km-config.exe's command line through the module (save with CR LF, check,
 # apply), and the window through the network wizard to the device, a setting changed there.
 km_add_test(tst_network_program SOURCES tst_network_program.cpp ISOLATED SIM_ARGS
