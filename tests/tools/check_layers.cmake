@@ -2,7 +2,7 @@
 # includes none beside or above it. The widget-free library stays below the window: none of its
 # sources includes a header of the window's library (its own headers, the generated forms) or of
 # Qt Gui or Qt Widgets, and it links neither. The window and its pages reach the device through
-# the session alone: none of them includes a link's header.
+# the session alone: none of them includes a link's header, and no page the window's form.
 # cmake -DSOURCE_DIR=... -DSESSION_SOURCES=... -DGUI_HEADERS=... -DGUI_HEADER_DIRS=...
 #       -DSESSION_LINKS=... -DVIEW_SOURCES=... -P
 cmake_minimum_required(VERSION 3.25)
@@ -46,7 +46,9 @@ endforeach()
 foreach(source IN LISTS VIEW_SOURCES)
     included_by(${source} includes)
     foreach(included IN LISTS includes)
-        if(included MATCHES "^link/")
+        # A page knows nothing of the window's frame, its generated form included.
+        if(included MATCHES "^link/" OR (source MATCHES "/pages/[^/]+$"
+                                         AND included MATCHES "(^|/)ui_km_configuration_tool\\.h$"))
             list(APPEND failures "${source}: ${included}")
         endif()
     endforeach()
