@@ -1,6 +1,6 @@
 #include "cli/cli_report.h"
 
-#include "cli/command_line.h"
+#include "cli/exit_codes.h"
 #include "settingsfile/settings_text.h"
 
 #include <QJsonArray>

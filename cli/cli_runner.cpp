@@ -1,7 +1,7 @@
 #include "cli/cli_runner.h"
 
 #include "cli/cli_report.h"
-#include "cli/command_line.h"
+#include "cli/exit_codes.h"
 #include "cli/fleet_run.h"
 #include "log/event_log.h"
 #include "settingsfile/settings_document.h"

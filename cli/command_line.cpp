@@ -3,6 +3,7 @@
 #include "cli/command_line.h"
 
 #include "cli/cli_runner.h"
+#include "cli/exit_codes.h"
 #include "link/queued_timer.h"
 #include "log/event_log.h"
 #include "platform/platform.h"

@@ -1,6 +1,6 @@
 #include "cli/fleet_run.h"
 
-#include "cli/command_line.h"
+#include "cli/exit_codes.h"
 #include "cli/step_bound.h"
 #include "link/device_link.h"
 #include "link/queued_timer.h"

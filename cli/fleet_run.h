@@ -38,7 +38,7 @@ struct Device_target
 // What became of one device.
 struct Device_outcome
 {
-    int code = -1; // the device's exit code (command_line.h)
+    int code = -1; // the device's exit code (exit_codes.h)
     QString outcome;
     std::vector<EntryDifference> differences;
     std::vector<SettingsEntry> skipped;      // entries not sent, or that would not be

@@ -2,7 +2,8 @@
 # includes none beside or above it. The widget-free library stays below the window: none of its
 # sources includes a header of the window's library (its own headers, the generated forms) or of
 # Qt Gui or Qt Widgets, and it links neither. The window and its pages reach the device through
-# the session alone: none of them includes a link's header, and no page the window's form.
+# the session alone: none of them includes a link's header, and no page the window's form. No
+# includes go round in a circle, except between a class's own header and source.
 # cmake -DSOURCE_DIR=... -DSESSION_SOURCES=... -DGUI_HEADERS=... -DGUI_HEADER_DIRS=...
 #       -DSESSION_LINKS=... -DVIEW_SOURCES=... -P
 cmake_minimum_required(VERSION 3.25)
@@ -68,14 +69,23 @@ foreach(entry IN LISTS ranks)
     list(APPEND folders ${folder})
 endforeach()
 set(folder_count 0)
+set(units "")
 foreach(folder IN LISTS folders)
     file(GLOB sources ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
     math(EXPR folder_count "${folder_count} + 1")
     foreach(source IN LISTS sources)
         included_by(${source} includes)
+        # A class's header and source are one unit of the include graph.
+        file(RELATIVE_PATH unit ${SOURCE_DIR} ${source})
+        string(REGEX REPLACE "\\.(h|cpp)$" "" unit ${unit})
+        list(APPEND units ${unit})
         foreach(included IN LISTS includes)
             if(NOT included MATCHES "^([a-z_]+)/")
                 continue()
+            endif()
+            string(REGEX REPLACE "\\.h$" "" used ${included})
+            if(NOT used STREQUAL unit)
+                list(APPEND uses_${unit} ${used})
             endif()
             set(target ${CMAKE_MATCH_1})
             if(target STREQUAL folder OR NOT target IN_LIST folders)
@@ -88,6 +98,31 @@ foreach(folder IN LISTS folders)
         endforeach()
     endforeach()
 endforeach()
+# No circle of includes between units, within a folder either: take away, round by round,
+# every unit that uses none of those left; what never goes is on a circle or leads to one.
+list(REMOVE_DUPLICATES units)
+set(left ${units})
+set(taken TRUE)
+while(taken)
+    set(taken FALSE)
+    foreach(unit IN LISTS left)
+        set(free TRUE)
+        foreach(used IN LISTS uses_${unit})
+            if(used IN_LIST left)
+                set(free FALSE)
+                break()
+            endif()
+        endforeach()
+        if(free)
+            list(REMOVE_ITEM left ${unit})
+            set(taken TRUE)
+        endif()
+    endforeach()
+endwhile()
+if(left)
+    list(JOIN left ", " text)
+    list(APPEND failures "includes go round in a circle among: ${text}")
+endif()
 # A source folder of the program that has no rank is a layer nobody placed.
 file(GLOB top RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*/CMakeLists.txt)
 foreach(entry IN LISTS top)
