@@ -322,7 +322,10 @@ void tst_screen_fit::terminal_scrolls_and_shows_its_last_line()
             ModalDriver::click(w, QStringLiteral("pushButton_ip_allocation"));
         });
         driver.then([](QWidget *w) {
-            QTest::qWait(500); // the module's settings read
+            // The module's settings read into the form.
+            auto *address = w->findChild<QLineEdit *>(QStringLiteral("lineEdit_IPv4_Address"));
+            if (!QTest::qWaitFor([address] { return !address->text().isEmpty(); }, 5000))
+                qWarning("the module's settings were not read");
             ModalDriver::click(w, QStringLiteral("pushButton_Connect"));
         });
         own = std::make_unique<KM_Configuration_Tool_Quorin>();

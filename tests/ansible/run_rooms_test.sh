@@ -7,32 +7,10 @@
 # change every room again, and the inventory script lists the modules the search finds.
 # Exit status: 0 when all of that holds; 77 when ansible-playbook is missing (1 when CI=true).
 set -euo pipefail
-km_config=${1:?usage: run_rooms_test.sh KM_CONFIG SOURCE_DIR}
-source_dir=${2:?usage: run_rooms_test.sh KM_CONFIG SOURCE_DIR}
-skip_code=77
-[[ ${CI:-} == true ]] && skip_code=1
-
-if ! command -v ansible-playbook >/dev/null; then
-    echo "ansible-playbook is not installed (Debian package ansible-core; scripts/install-deps" \
-        "installs it); skipping" >&2
-    exit "$skip_code"
-fi
-# The module searches the network: only ever inside the test namespace.
-[[ ${KM_ISOLATED:-} == 1 && -n ${KM_SIM_CONTROL:-} ]] || {
-    echo "not inside scripts/ns-run: refusing to run" >&2
-    exit 1
-}
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export LC_ALL=C.UTF-8 PYTHONDONTWRITEBYTECODE=1
-export ANSIBLE_HOME=$work/ansible ANSIBLE_LOCAL_TEMP=$work/tmp ANSIBLE_REMOTE_TEMP=$work/tmp
-export ANSIBLE_LIBRARY=$source_dir/contrib/ansible/library ANSIBLE_CONFIG=$work/none.cfg
-export ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0
-export QT_QPA_PLATFORM=offscreen PATH=$(dirname "$km_config"):$PATH
+source "$(dirname "$0")/ansible_env.sh"
+export PATH=$(dirname "$km_config"):$PATH
 ctl=$source_dir/scripts/sim-control
 rooms=$source_dir/contrib/ansible/rooms
-cd "$work"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 

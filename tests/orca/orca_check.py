@@ -135,6 +135,16 @@ def expect(what, regex, timeout=12.0):
     return False
 
 
+def press_to_open(what, regex):
+    """Presses space on the focused button and waits until Orca speaks the dialog it opens."""
+    speech.mark()
+    key("space")
+    if speech.wait_for(regex, 15):
+        return True
+    fail("%s was not spoken: %r" % (what, speech.since_mark()))
+    return False
+
+
 def tab_to(regex, keys=("Tab",), tries=40):
     """Presses the keys until Orca speaks something matching regex; the speech of that stop."""
     for _ in range(tries):
@@ -470,10 +480,7 @@ def network_run(program):
         key("Up")
         expect_alone("the first module in the list", r"10\.99\.0\.20 +Desk-A", r"Below is a list")
         tab_to(r"Continue push button")
-        speech.mark()
-        key("space")
-        if not speech.wait_for(r"Username: text", 15):
-            fail("the login dialog was not spoken: %r" % speech.since_mark())
+        if not press_to_open("the login dialog", r"Username: text"):
             return
         speech.settle()
 
@@ -544,10 +551,7 @@ def network_run(program):
 
         # A change in the admin settings: its wait is said alone.
         tab_to(r"Admin Settings push button")
-        speech.mark()
-        key("space")
-        if not speech.wait_for(r"New Device Name", 15):
-            fail("the admin settings dialog was not spoken: %r" % speech.since_mark())
+        if not press_to_open("the admin settings dialog", r"New Device Name"):
             return
         speech.settle()
         type_text("Desk-Z")
@@ -575,10 +579,7 @@ def network_run(program):
         speech.settle()
         key("Down")
         tab_to(r"Continue push button")
-        speech.mark()
-        key("space")
-        if not speech.wait_for(r"Username: text", 15):
-            fail("the second login dialog was not spoken: %r" % speech.since_mark())
+        if not press_to_open("the second login dialog", r"Username: text"):
             return
         speech.settle()
         log_in("admin")
